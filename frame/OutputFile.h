@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <span>
+#include <string>
+
+namespace RipUtil {
+
+// Names the run's input file, which no output may ever replace: a damaged
+// command line such as "tarnex foo-log.txt -o foo" must not truncate its own input.
+void protectInputFile(const std::string& path);
+// Forgets the protected file (for tests that run several rips in one process).
+void clearProtectedFile();
+// True when `name` denotes the protected input file on disk (the same file,
+// also through a link or another spelling of its path).
+bool denotesInputFile(const std::string& name);
+
+// One output file, created anew in binary mode. Writes are buffered; large
+// blocks go straight to the file.
+class OutputFile {
+public:
+    // Creates (or truncates) `name`. When `name` denotes the input file nothing
+    // is created and the file counts as failed.
+    explicit OutputFile(const std::string& name);
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // False when the file could not be created.
+    bool isOpen() const { return opened_; }
+
+    void write(std::span<const uint8_t> bytes);
+    void write(const void* bytes, size_t count);
+
+    // Closes the file; true only when it was created and every byte reached it.
+    bool close();
+
+private:
+    std::ofstream stream_;
+    bool opened_ = false;
+};
+
+// Opens `stream` on `name` for binary writing with truncation, unless `name`
+// denotes the input file. False when the file is not open afterwards.
+bool openOutputStream(std::ofstream& stream, const std::string& name);
+
+} // namespace RipUtil

@@ -1,0 +1,37 @@
+#include "frame/OutputNames.h"
+
+#include <charconv>
+
+namespace RipUtil {
+
+std::string intToText(int32_t value)
+{
+    char text[16];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::string uintToText(uint32_t value)
+{
+    char text[16];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+int32_t lastSeparator(const std::string& text)
+{
+    const size_t found = text.find_last_of("/\\");
+    return found == std::string::npos ? -1 : static_cast<int32_t>(found);
+}
+
+std::string outputBaseName(const std::string& path)
+{
+    std::string trimmed = path;
+    if (!trimmed.empty() && (trimmed.back() == '/' || trimmed.back() == '\\')) {
+        trimmed.pop_back();
+    }
+    const int32_t separator = lastSeparator(trimmed);
+    return separator < 0 ? trimmed : trimmed.substr(static_cast<size_t>(separator) + 1);
+}
+
+} // namespace RipUtil

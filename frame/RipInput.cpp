@@ -1,0 +1,139 @@
+#include "frame/RipInput.h"
+
+#include "frame/Exceptions.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <vector>
+
+namespace RipUtil {
+
+namespace {
+
+// Opens `path` for binary reading, refusing directories (which a stream would
+// open on some systems and then fail to read).
+std::ifstream openForReading(const std::string& path)
+{
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        throw FileOpenException(path);
+    }
+    std::ifstream stream(path, std::ios::in | std::ios::binary);
+    if (!stream.is_open()) {
+        throw FileOpenException(path);
+    }
+    return stream;
+}
+
+} // namespace
+
+RipInput::RipInput(std::string path) : path_(std::move(path))
+{
+    std::ifstream stream = openForReading(path_);
+    constexpr uint64_t largestSize = std::numeric_limits<int32_t>::max();
+
+    stream.seekg(0, std::ios::end);
+    const std::streamoff measured = stream.tellg();
+    if (measured >= 0) {
+        if (static_cast<uint64_t>(measured) > largestSize) {
+            throw FileOpenException(path_);
+        }
+        size_ = static_cast<int32_t>(measured);
+        stream.seekg(0, std::ios::beg);
+        bytes_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size_) + 1);
+        stream.read(reinterpret_cast<char*>(bytes_.get()), size_);
+        if (stream.gcount() != size_) {
+            throw FileOpenException(path_);
+        }
+        return;
+    }
+
+    // Not seekable (a pipe or a character device): read until it ends.
+    stream.clear();
+    std::vector<uint8_t> gathered;
+    char block[65536];
+    while (stream.read(block, sizeof block) || stream.gcount() > 0) {
+        gathered.insert(gathered.end(), block, block + stream.gcount());
+        if (gathered.size() > largestSize) {
+            throw FileOpenException(path_);
+        }
+    }
+    size_ = static_cast<int32_t>(gathered.size());
+    bytes_ = std::make_unique_for_overwrite<uint8_t[]>(gathered.size() + 1);
+    std::copy(gathered.begin(), gathered.end(), bytes_.get());
+}
+
+void RipInput::read(int32_t count, void* destination)
+{
+    if (count <= 0) {
+        return;
+    }
+    const std::span<const uint8_t> available = readAvailable(count);
+    auto* out = static_cast<uint8_t*>(destination);
+    if (!available.empty()) {
+        std::memcpy(out, available.data(), available.size());
+    }
+    if (available.size() < static_cast<size_t>(count)) {
+        std::memset(out + available.size(), 0, static_cast<size_t>(count) - available.size());
+        atEnd_ = true;
+    }
+}
+
+std::span<const uint8_t> RipInput::readAvailable(int32_t count)
+{
+    if (count <= 0) {
+        return {};
+    }
+    const int32_t taken = std::min(count, size_ - position_);
+    const std::span<const uint8_t> view(bytes_.get() + position_, static_cast<size_t>(taken));
+    skip(taken);
+    if (taken < count) {
+        atEnd_ = true;
+    }
+    return view;
+}
+
+void RipInput::skip(int32_t count)
+{
+    if (count <= 0 || position_ == size_) {
+        return;
+    }
+    position_ = count >= size_ - position_ ? size_ : position_ + count;
+    if (position_ == size_) {
+        atEnd_ = true;
+    }
+}
+
+void RipInput::skipBack(int32_t count)
+{
+    if (count <= 0) {
+        return;
+    }
+    position_ = count >= position_ ? 0 : position_ - count;
+}
+
+void RipInput::seekTo(int64_t offset)
+{
+    const int64_t target = std::clamp<int64_t>(offset, 0, size_);
+    if (target > position_) {
+        skip(static_cast<int32_t>(target - position_));
+    } else if (target < position_) {
+        skipBack(static_cast<int32_t>(position_ - target));
+    }
+}
+
+int32_t RipInput::reopen()
+{
+    // The bytes loaded at opening are kept: no output of this program may
+    // replace the input, so they are what a fresh read would bring. Opening
+    // again still tells whether the file has become unreadable.
+    openForReading(path_);
+    atEnd_ = false;
+    position_ = 0;
+    return position_;
+}
+
+} // namespace RipUtil

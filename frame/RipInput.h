@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace RipUtil {
+
+// The one reader over the input file of a run. The whole file is held in
+// memory, so moves and reads never touch the disk after opening. Every move is
+// clamped to [0, size]; reading or skipping never fails.
+class RipInput {
+public:
+    // Opens `path` and loads the whole file. Throws FileOpenException (with
+    // `fileName` = path) when the file cannot be opened or read, is a directory,
+    // or is larger than 2^31 - 1 bytes (positions are signed 32-bit).
+    explicit RipInput(std::string path);
+    RipInput(const RipInput&) = delete;
+    RipInput& operator=(const RipInput&) = delete;
+
+    int32_t position() const { return position_; }
+    int32_t size() const { return size_; }
+    // Set when a forward move brings the position to the end, and by a read
+    // that asks for more than remains. Moving back never clears it; only reopen does.
+    bool atEnd() const { return atEnd_; }
+    const std::string& path() const { return path_; }
+
+    // Copies `count` bytes from the position into `destination` and moves past
+    // them. Past the end it copies what remains, zero-fills the rest of the
+    // `count` bytes and sets atEnd. A count of 0 or less does nothing.
+    void read(int32_t count, void* destination);
+
+    // Like read, but without copying and without inventing bytes: returns a
+    // view of at most `count` bytes that lie inside the file (fewer near the
+    // end) and moves past them. Sets atEnd as read does.
+    std::span<const uint8_t> readAvailable(int32_t count);
+
+    // Moves forward by `count` bytes, stopping at the end (and then setting atEnd).
+    void skip(int32_t count);
+    // Moves back by `count` bytes, stopping at 0. Never clears atEnd.
+    void skipBack(int32_t count);
+    // Moves to an absolute offset, clamped to [0, size]: forward like skip,
+    // backward like skipBack.
+    void seekTo(int64_t offset);
+
+    // Checks that the file can still be opened from its path and returns to the
+    // state just after opening: position 0, atEnd clear. The size measured at
+    // opening is kept. Throws FileOpenException when the file cannot be opened.
+    // Returns the new position, 0.
+    int32_t reopen();
+
+private:
+    std::string path_;
+    std::unique_ptr<uint8_t[]> bytes_;
+    int32_t size_ = 0;
+    int32_t position_ = 0;
+    bool atEnd_ = false;
+};
+
+} // namespace RipUtil

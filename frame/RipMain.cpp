@@ -1,0 +1,102 @@
+#include "frame/RipMain.h"
+
+#include "frame/Exceptions.h"
+#include "frame/OutputFile.h"
+#include "frame/OutputNames.h"
+
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+
+namespace RipUtil {
+
+namespace {
+
+// Milliseconds of processor time used by the run so far: the figure is only
+// informational, and processor time is steady however busy the disk is.
+int64_t processMilliseconds()
+{
+    return static_cast<int64_t>(std::clock()) * 1000 / CLOCKS_PER_SEC;
+}
+
+// "tarnex --help" alone asks for the usage, unless a file of that name exists
+// to be extracted.
+bool asksForHelp(int argc, const char* const argv[])
+{
+    if (argc != 2 || !(textEquals(argv[1], "--help") || textEquals(argv[1], "-h"))) {
+        return false;
+    }
+    std::error_code ignored;
+    return !std::filesystem::exists(argv[1], ignored);
+}
+
+int run(int argc, const char* const argv[], ModuleList (*buildModules)())
+{
+    const ModuleList modules = buildModules();
+
+    if (argc < 2 || asksForHelp(argc, argv)) {
+        printUsage();
+        for (const auto& module : modules) {
+            if (module->showUsage) {
+                std::cout << module->usageText;
+            }
+        }
+        return argc < 2 ? 1 : 0;
+    }
+
+    RipSettings settings;
+    parseOptions(argc, argv, settings);
+    settings.argCount = argc;
+    settings.args.assign(argv, argv + argc);
+
+    const int64_t startTime = processMilliseconds();
+    const std::string inputPath = argv[1];
+    const std::string inputName = outputBaseName(inputPath);
+    const std::string outputBase = settings.output.empty() ? inputName : settings.output;
+
+    RipInput input(inputPath);
+    protectInputFile(inputPath);
+    ModuleContext context;
+
+    if (modules.empty()) {
+        std::cout << "Ripper was built with no modules!\n";
+        return 5;
+    }
+
+    bool handled = false;
+    for (const auto& module : modules) {
+        if (module->recognise(input, settings, context)) {
+            std::cout << "Input file: " << inputName << '\n';
+            module->rip(input, outputBase, settings, context);
+            handled = true;
+        }
+        input.reopen();
+    }
+    if (!handled) {
+        std::cout << "No module could recognize this file: no output\n";
+    }
+
+    const auto elapsed = static_cast<int32_t>(processMilliseconds() - startTime);
+    std::cout << "Time elapsed: " << elapsed / 1000.0 << " secs\n";
+    return 0;
+}
+
+} // namespace
+
+int runRipper(int argc, const char* const argv[], ModuleList (*buildModules)())
+{
+    try {
+        return run(argc, argv, buildModules);
+    } catch (const FileOpenException& failure) {
+        std::cerr << "Error opening file " << failure.fileName << " for reading \n";
+        return 4;
+    } catch (const std::exception& failure) {
+        std::cerr << "Error: " << failure.what() << '\n';
+        return 3;
+    } catch (...) {
+        std::cerr << "Unhandled exception: aborting\n";
+        return 2;
+    }
+}
+
+} // namespace RipUtil

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "frame/RipInput.h"
+#include "frame/RipSettings.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace RipUtil {
+
+// Per-run context handed to every module call. The entry point sets it to (1, 0);
+// the built-in module neither reads nor changes it.
+struct ModuleContext {
+    int32_t first = 1;
+    int32_t second = 0;
+};
+
+// One file format. The frame asks each module whether it recognises the input
+// and lets every module that does extract it.
+class RipModule {
+public:
+    RipModule(std::string name, std::string description, bool showUsageIn = false, std::string usage = {})
+        : moduleName(std::move(name)), moduleDescription(std::move(description)), showUsage(showUsageIn),
+          usageText(std::move(usage))
+    {
+    }
+    virtual ~RipModule() = default;
+    RipModule(const RipModule&) = delete;
+    RipModule& operator=(const RipModule&) = delete;
+
+    // True when this module handles the open input. May move the input freely
+    // and read anything; must not close it. Never throws for bad data.
+    virtual bool recognise(RipInput& input, RipSettings& settings, ModuleContext& context) = 0;
+
+    // Extracts everything from a recognised input, naming every output file
+    // `outputBase` + a suffix. Recoverable problems go to RipLog; fatal ones
+    // are thrown (DefaultException, FileOpenException or another standard exception).
+    virtual void rip(RipInput& input, const std::string& outputBase, RipSettings& settings,
+                     ModuleContext& context) = 0;
+
+    const std::string moduleName;
+    const std::string moduleDescription;
+    const bool showUsage;
+    const std::string usageText;
+};
+
+using ModuleList = std::vector<std::unique_ptr<RipModule>>;
+} // namespace RipUtil

@@ -1,0 +1,100 @@
+#include "tests/builder/TestSupport.h"
+
+#include "frame/OutputFile.h"
+#include "frame/RipLog.h"
+#include "frame/RipMain.h"
+#include "module/ModuleList.h"
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <unistd.h>
+
+namespace TestSupport {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir()
+{
+    static std::atomic<int> counter{0};
+    path_ = fs::temp_directory_path() /
+            ("tarnex-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+std::string TempDir::file(const std::string& name) const
+{
+    return (path_ / name).string();
+}
+
+std::string TempDir::write(const std::string& name, const Bytes& bytes) const
+{
+    const std::string full = file(name);
+    std::ofstream out(full, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return full;
+}
+
+std::vector<std::string> TempDir::names() const
+{
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(path_)) {
+        found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+Bytes readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string readText(const std::string& path)
+{
+    return textOf(readFile(path));
+}
+
+bool fileExists(const std::string& path)
+{
+    return fs::exists(path);
+}
+
+RunResult runTarnex(const std::vector<std::string>& args)
+{
+    std::vector<const char*> argv{"tarnex"};
+    for (const std::string& arg : args) {
+        argv.push_back(arg.c_str());
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    std::streambuf* oldOut = std::cout.rdbuf(out.rdbuf());
+    std::streambuf* oldErr = std::cerr.rdbuf(err.rdbuf());
+    RunResult result;
+    result.status = RipUtil::runRipper(static_cast<int>(argv.size()), argv.data(), LegoIsland::buildModuleList);
+    std::cout.rdbuf(oldOut);
+    std::cerr.rdbuf(oldErr);
+    RipUtil::RipLog::close();
+    RipUtil::clearProtectedFile();
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+}
+
+std::string textOf(const Bytes& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+} // namespace TestSupport

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace TestSupport {
+
+using Bytes = std::vector<uint8_t>;
+
+// A fresh, empty folder that is removed with everything in it at destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // Full path of `name` inside the folder, as text.
+    std::string file(const std::string& name) const;
+    // Writes `bytes` to `name` inside the folder and returns its full path.
+    std::string write(const std::string& name, const Bytes& bytes) const;
+    // The names of the files in the folder, sorted.
+    std::vector<std::string> names() const;
+
+private:
+    std::filesystem::path path_;
+};
+
+Bytes readFile(const std::string& path);
+std::string readText(const std::string& path);
+bool fileExists(const std::string& path);
+
+// What one run of the program printed and returned.
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program in this process with the real module list, as if started
+// with `args` after the program name, capturing standard output and error.
+// The log file of the run is closed afterwards so it can be read.
+RunResult runTarnex(const std::vector<std::string>& args);
+
+// Text from the bytes, for comparing binary output in messages.
+std::string textOf(const Bytes& bytes);
+
+} // namespace TestSupport

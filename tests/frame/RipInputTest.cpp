@@ -1,0 +1,141 @@
+#include "frame/Exceptions.h"
+#include "frame/RipInput.h"
+#include "tests/builder/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using RipUtil::RipInput;
+using TestSupport::Bytes;
+using TestSupport::TempDir;
+
+namespace {
+
+Bytes countingBytes(size_t count)
+{
+    Bytes bytes(count);
+    for (size_t i = 0; i < count; ++i) {
+        bytes[i] = static_cast<uint8_t>(i + 1);
+    }
+    return bytes;
+}
+
+} // namespace
+
+TEST(RipInput, EmptyFileOpensAtZeroAndSkipLeavesAtEndClear)
+{
+    TempDir dir;
+    RipInput input(dir.write("empty", {}));
+    EXPECT_EQ(input.size(), 0);
+    EXPECT_EQ(input.position(), 0);
+    EXPECT_FALSE(input.atEnd());
+    input.skip(5);
+    EXPECT_EQ(input.position(), 0);
+    EXPECT_FALSE(input.atEnd());
+}
+
+TEST(RipInput, AtEndIsStickyUntilReopen)
+{
+    TempDir dir;
+    RipInput input(dir.write("f", countingBytes(10)));
+    input.skip(10);
+    EXPECT_EQ(input.position(), 10);
+    EXPECT_TRUE(input.atEnd());
+    input.skipBack(1);
+    EXPECT_EQ(input.position(), 9);
+    EXPECT_TRUE(input.atEnd());
+    input.seekTo(0);
+    EXPECT_EQ(input.position(), 0);
+    EXPECT_TRUE(input.atEnd());
+    EXPECT_EQ(input.reopen(), 0);
+    EXPECT_FALSE(input.atEnd());
+    EXPECT_EQ(input.size(), 10);
+}
+
+TEST(RipInput, MovesAreClamped)
+{
+    TempDir dir;
+    RipInput input(dir.write("f", countingBytes(10)));
+    input.skip(4);
+    input.skipBack(100);
+    EXPECT_EQ(input.position(), 0);
+    EXPECT_FALSE(input.atEnd());
+    input.seekTo(-5);
+    EXPECT_EQ(input.position(), 0);
+    input.seekTo(int64_t{1} << 40);
+    EXPECT_EQ(input.position(), 10);
+    EXPECT_TRUE(input.atEnd());
+    input.reopen();
+    input.skip(0);
+    input.skip(-3);
+    input.skipBack(-3);
+    EXPECT_EQ(input.position(), 0);
+    input.seekTo(7);
+    EXPECT_EQ(input.position(), 7);
+    EXPECT_FALSE(input.atEnd());
+}
+
+TEST(RipInput, ReadCopiesInFileOrderAndSetsAtEndOnlyAtTheEnd)
+{
+    TempDir dir;
+    RipInput input(dir.write("f", countingBytes(6)));
+    uint8_t out[4] = {};
+    input.read(4, out);
+    EXPECT_EQ(Bytes(out, out + 4), (Bytes{1, 2, 3, 4}));
+    EXPECT_FALSE(input.atEnd());
+    input.read(2, out);
+    EXPECT_EQ(Bytes(out, out + 2), (Bytes{5, 6}));
+    EXPECT_TRUE(input.atEnd());
+}
+
+TEST(RipInput, ReadPastTheEndZeroFillsAndSetsAtEnd)
+{
+    TempDir dir;
+    RipInput input(dir.write("f", countingBytes(6)));
+    input.seekTo(4);
+    uint8_t out[5] = {9, 9, 9, 9, 9};
+    input.read(5, out);
+    EXPECT_EQ(Bytes(out, out + 5), (Bytes{5, 6, 0, 0, 0}));
+    EXPECT_EQ(input.position(), 6);
+    EXPECT_TRUE(input.atEnd());
+
+    // Already at the end: nothing is left to copy, and the bytes are still defined.
+    uint8_t more[2] = {9, 9};
+    input.read(2, more);
+    EXPECT_EQ(Bytes(more, more + 2), (Bytes{0, 0}));
+    EXPECT_EQ(input.position(), 6);
+}
+
+TEST(RipInput, ReadAvailableNeverInventsBytes)
+{
+    TempDir dir;
+    RipInput input(dir.write("f", countingBytes(6)));
+    input.seekTo(3);
+    const auto view = input.readAvailable(10);
+    EXPECT_EQ(Bytes(view.begin(), view.end()), (Bytes{4, 5, 6}));
+    EXPECT_EQ(input.position(), 6);
+    EXPECT_TRUE(input.atEnd());
+    EXPECT_TRUE(input.readAvailable(3).empty());
+    EXPECT_TRUE(input.readAvailable(-1).empty());
+}
+
+TEST(RipInput, MissingFileThrowsWithItsPath)
+{
+    TempDir dir;
+    const std::string missing = dir.file("missing.si");
+    try {
+        RipInput input(missing);
+        FAIL() << "opened a missing file";
+    } catch (const RipUtil::FileOpenException& failure) {
+        EXPECT_EQ(failure.fileName, missing);
+    }
+    EXPECT_THROW(RipInput{dir.path().string()}, RipUtil::FileOpenException);
+}
+
+TEST(RipInput, ReopenOfAVanishedFileThrows)
+{
+    TempDir dir;
+    const std::string path = dir.write("f", countingBytes(3));
+    RipInput input(path);
+    std::filesystem::remove(path);
+    EXPECT_THROW(input.reopen(), RipUtil::FileOpenException);
+}

@@ -1,0 +1,253 @@
+#include "frame/Exceptions.h"
+#include "frame/RipMain.h"
+#include "tests/builder/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <regex>
+#include <sstream>
+
+using namespace RipUtil;
+using TestSupport::runTarnex;
+using TestSupport::TempDir;
+
+namespace {
+
+const char* const usageText =
+    "Extremely primitive Lego Island resource extractor\n"
+    "Only supports sounds, videos, and certain 2D graphics. FLC and phoneme ripping\n"
+    "is unfinished and should be left disabled due to freezing/crashing issues\n"
+    "\n"
+    "Usage: tarnex <infile> [parameters]\n"
+    "infile is a Lego Island script (.si) file\n"
+    "Parameters: \n"
+    "\t-o <outfile>\t\t\tSet output base directory/filename\n"
+    "\n"
+    "\t--nolog\t\t\t\tDisable logging\n"
+    "\t--enable_report\t\t\tEnable chunk info logging\n"
+    "\n"
+    "\t--nosmacker\t\t\tDisable Smacker video ripping\n"
+    "\t--nobmap\t\t\tDisable BMP ripping\n"
+    "\t--nowave\t\t\tDisable RIFF WAVE ripping\n"
+    "\n"
+    "\t--smackeronly\n"
+    "\t--bmaponly\n"
+    "\t--waveonly\t\t\tEnable only one kind of ripping\n"
+    "\n"
+    "\t--enable_partial_flc\t\tEnable unfinished and broken FLC\n"
+    "\t\t\t\t\tgraphic ripping\n"
+    "\t--enable_partial_phoneme\tEnable unfinished and broken phoneme\n"
+    "\t\t\t\t\t(face texture) ripping\n"
+    "\n"
+    "\t--force_wave_loop\t\tLoop all WAVEs beginning to end (only\n"
+    "\t\t\t\t\tuseful for certain music tracks\n"
+    "\t\t\t\t\tdesigned to loop this way)\n"
+    "\t-loopfadelen <len>\t\tSet loop fade time (secs)\n"
+    "\t-loopfadesil <len>\t\tSet post-fade silence (secs)\n";
+
+// The smallest file the script module recognises: the RIFF head, "OMNI" and an
+// empty "MxHd" chunk.
+const TestSupport::Bytes minimalScript = {'R', 'I', 'F', 'F', 12, 0, 0, 0, 'O', 'M', 'N', 'I',
+                                          'M', 'x', 'H', 'd', 0,  0, 0, 0};
+
+const std::regex elapsedLine("Time elapsed: [0-9.e+-]+ secs\n");
+
+// A module that recognises every file and fails in its rip in a chosen way.
+class FailingModule : public RipModule {
+public:
+    explicit FailingModule(int how) : RipModule("fail", "fails"), how_(how) {}
+    bool recognise(RipInput&, RipSettings&, ModuleContext& context) override
+    {
+        EXPECT_EQ(context.first, 1);
+        EXPECT_EQ(context.second, 0);
+        return true;
+    }
+    void rip(RipInput&, const std::string&, RipSettings&, ModuleContext&) override
+    {
+        switch (how_) {
+        case 0: throw DefaultException("error writing to file");
+        case 1: throw FileOpenException("gone.si");
+        default: throw 42;
+        }
+    }
+
+private:
+    int how_;
+};
+
+template <int How>
+ModuleList failingModules()
+{
+    ModuleList modules;
+    modules.push_back(std::make_unique<FailingModule>(How));
+    return modules;
+}
+
+ModuleList noModules()
+{
+    return {};
+}
+
+TestSupport::RunResult runWith(ModuleList (*build)(), const std::vector<std::string>& args)
+{
+    std::vector<const char*> argv{"tarnex"};
+    for (const std::string& arg : args) {
+        argv.push_back(arg.c_str());
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    std::streambuf* oldOut = std::cout.rdbuf(out.rdbuf());
+    std::streambuf* oldErr = std::cerr.rdbuf(err.rdbuf());
+    TestSupport::RunResult result;
+    result.status = runRipper(static_cast<int>(argv.size()), argv.data(), build);
+    std::cout.rdbuf(oldOut);
+    std::cerr.rdbuf(oldErr);
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+}
+
+// Runs the body with the working directory set to `dir`.
+template <typename Body>
+void inDirectory(const std::filesystem::path& dir, Body body)
+{
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    body();
+    std::filesystem::current_path(previous);
+}
+
+} // namespace
+
+TEST(EntryPoint, NoArgumentsPrintsTheUsageAndReturnsOne)
+{
+    const auto result = runTarnex({});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, usageText);
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(EntryPoint, HelpAloneShowsTheUsageUnlessSuchAFileExists)
+{
+    TempDir dir;
+    inDirectory(dir.path(), [&] {
+        for (const char* help : {"--help", "-h"}) {
+            SCOPED_TRACE(help);
+            const auto result = runTarnex({help});
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(result.out, usageText);
+        }
+        dir.write("-h", {'x'});
+        const auto asFile = runTarnex({"-h"});
+        EXPECT_EQ(asFile.status, 0);
+        EXPECT_TRUE(std::regex_match(asFile.out,
+                                     std::regex("No module could recognize this file: no output\n"
+                                                "Time elapsed: [0-9.e+-]+ secs\n")))
+            << asFile.out;
+        const auto withMore = runTarnex({"--help", "x"});
+        EXPECT_EQ(withMore.status, 4);
+    });
+}
+
+TEST(EntryPoint, MissingInputIsStatusFour)
+{
+    TempDir dir;
+    const std::string missing = dir.file("nothing.si");
+    const auto result = runTarnex({missing, "-o", dir.file("out")});
+    EXPECT_EQ(result.status, 4);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Error opening file " + missing + " for reading \n");
+    EXPECT_TRUE(dir.names().empty());
+}
+
+TEST(EntryPoint, UnrecognisedFileGivesNoOutput)
+{
+    TempDir dir;
+    const std::string path = dir.write("plain.txt", {'h', 'e', 'l', 'l', 'o'});
+    const auto result = runTarnex({path, "-o", dir.file("out")});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(std::regex_match(result.out, std::regex("No module could recognize this file: no output\n"
+                                                        "Time elapsed: [0-9.e+-]+ secs\n")))
+        << result.out;
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"plain.txt"});
+}
+
+TEST(EntryPoint, RecognisedFileShowsItsNameNotTheOutputBase)
+{
+    TempDir dir;
+    const std::string path = dir.write("ISLE.SI", minimalScript);
+    const auto result = runTarnex({path, "-o", dir.file("x")});
+    EXPECT_EQ(result.status, 0);
+    ASSERT_EQ(result.out.rfind("Input file: ISLE.SI\n", 0), 0u) << result.out;
+    EXPECT_TRUE(std::regex_search(result.out, elapsedLine));
+    EXPECT_TRUE(TestSupport::fileExists(dir.file("x-log.txt")));
+}
+
+TEST(EntryPoint, OutputBaseDefaultsToTheInputName)
+{
+    TempDir dir;
+    dir.write("ISLE.SI", minimalScript);
+    inDirectory(dir.path(), [&] {
+        std::filesystem::create_directory("sub");
+        std::filesystem::rename("ISLE.SI", "sub/ISLE.SI");
+        const auto result = runTarnex({"sub/ISLE.SI"});
+        EXPECT_EQ(result.status, 0);
+    });
+    // Written in the working directory, not beside the input.
+    EXPECT_TRUE(TestSupport::fileExists(dir.file("ISLE.SI-log.txt")));
+    EXPECT_FALSE(TestSupport::fileExists(dir.file("sub/ISLE.SI-log.txt")));
+}
+
+TEST(EntryPoint, ExceptionHandlersSetTheStatus)
+{
+    TempDir dir;
+    const std::string path = dir.write("f", {'x'});
+    struct Case {
+        const char* name;
+        ModuleList (*build)();
+        int status;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"DefaultException", failingModules<0>, 3, "Error: error writing to file\n"},
+        {"FileOpenException", failingModules<1>, 4, "Error opening file gone.si for reading \n"},
+        {"AnythingElse", failingModules<2>, 2, "Unhandled exception: aborting\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = runWith(c.build, {path});
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.err);
+        // A fatal failure inside rip ends the run before the elapsed time.
+        EXPECT_EQ(result.out, "Input file: f\n");
+    }
+}
+
+TEST(EntryPoint, EmptyModuleListIsStatusFiveAfterOpening)
+{
+    TempDir dir;
+    const std::string path = dir.write("f", {'x'});
+    const auto result = runWith(noModules, {path});
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(result.out, "Ripper was built with no modules!\n");
+
+    const auto missing = runWith(noModules, {dir.file("missing")});
+    EXPECT_EQ(missing.status, 4);
+}
+
+TEST(EntryPoint, LogNamedLikeTheInputNeverReplacesIt)
+{
+    TempDir dir;
+    const std::string path = dir.write("foo-log.txt", minimalScript);
+    const auto result = runTarnex({path, "-o", dir.file("foo")});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(TestSupport::readFile(path), minimalScript);
+
+    // Also through a symbolic link to the input.
+    std::filesystem::create_symlink(path, dir.file("bar-log.txt"));
+    const auto linked = runTarnex({path, "-o", dir.file("bar")});
+    EXPECT_EQ(linked.status, 0);
+    EXPECT_EQ(TestSupport::readFile(path), minimalScript);
+}
