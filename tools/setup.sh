@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs what this machine lacks for building and testing tarnex, using
+# apt-get and only for what is missing. Usage:
+#   tools/setup.sh            build tools, GoogleTest, and the decoders the tests use
+#   tools/setup.sh --minimal  only what building the program needs
+#   tools/setup.sh --all      also clang with libFuzzer and Google Benchmark
+set -euo pipefail
+
+mode=${1:-tests}
+wanted=()
+
+need_command() { command -v "$1" >/dev/null 2>&1 || wanted+=("$2"); }
+need_package() { dpkg -s "$1" >/dev/null 2>&1 || wanted+=("$1"); }
+
+need_command cmake cmake
+need_command ninja ninja-build
+need_command g++ g++
+if [ "$mode" != "--minimal" ]; then
+    need_package libgtest-dev
+    need_command python3 python3
+    need_command ffprobe ffmpeg
+fi
+if [ "$mode" = "--all" ]; then
+    need_command clang++ clang
+    need_package libclang-rt-14-dev
+    need_package libbenchmark-dev
+fi
+
+if [ ${#wanted[@]} -eq 0 ]; then
+    exit 0
+fi
+echo "Installing: ${wanted[*]}"
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${wanted[@]}" >/dev/null
