@@ -66,6 +66,16 @@ RipInput::RipInput(std::string path) : path_(std::move(path))
     std::copy(gathered.begin(), gathered.end(), bytes_.get());
 }
 
+RipInput::RipInput(std::string path, std::span<const uint8_t> bytes) : path_(std::move(path)), inMemory_(true)
+{
+    if (bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+        throw FileOpenException(path_);
+    }
+    size_ = static_cast<int32_t>(bytes.size());
+    bytes_ = std::make_unique_for_overwrite<uint8_t[]>(bytes.size() + 1);
+    std::copy(bytes.begin(), bytes.end(), bytes_.get());
+}
+
 void RipInput::read(int32_t count, void* destination)
 {
     if (count <= 0) {
@@ -130,7 +140,9 @@ int32_t RipInput::reopen()
     // The bytes loaded at opening are kept: no output of this program may
     // replace the input, so they are what a fresh read would bring. Opening
     // again still tells whether the file has become unreadable.
-    openForReading(path_);
+    if (!inMemory_) {
+        openForReading(path_);
+    }
     atEnd_ = false;
     position_ = 0;
     return position_;

@@ -16,6 +16,9 @@ public:
     // `fileName` = path) when the file cannot be opened or read, is a directory,
     // or is larger than 2^31 - 1 bytes (positions are signed 32-bit).
     explicit RipInput(std::string path);
+    // An input over bytes already in memory (tests and fuzzing), named `path`;
+    // reopen never touches the disk for it.
+    RipInput(std::string path, std::span<const uint8_t> bytes);
     RipInput(const RipInput&) = delete;
     RipInput& operator=(const RipInput&) = delete;
 
@@ -56,6 +59,7 @@ private:
     int32_t size_ = 0;
     int32_t position_ = 0;
     bool atEnd_ = false;
+    bool inMemory_ = false;
 };
 
 } // namespace RipUtil

@@ -139,3 +139,17 @@ TEST(RipInput, ReopenOfAVanishedFileThrows)
     std::filesystem::remove(path);
     EXPECT_THROW(input.reopen(), RipUtil::FileOpenException);
 }
+
+TEST(RipInput, InMemoryInputBehavesLikeAFile)
+{
+    const Bytes bytes = countingBytes(4);
+    RipInput input("memory.si", bytes);
+    EXPECT_EQ(input.size(), 4);
+    EXPECT_EQ(input.path(), "memory.si");
+    uint8_t out[6] = {};
+    input.read(6, out);
+    EXPECT_EQ(Bytes(out, out + 6), (Bytes{1, 2, 3, 4, 0, 0}));
+    EXPECT_TRUE(input.atEnd());
+    EXPECT_EQ(input.reopen(), 0);
+    EXPECT_FALSE(input.atEnd());
+}
