@@ -1,0 +1,40 @@
+// Command lines of any shape: the option parsers must accept every one.
+#include "frame/RipSettings.h"
+#include "module/LegoIslandRip.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // Arguments are separated by zero bytes, as they are in memory.
+    std::vector<std::string> args{"tarnex"};
+    std::string current;
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == 0) {
+            args.push_back(current);
+            current.clear();
+        } else {
+            current.push_back(static_cast<char>(data[i]));
+        }
+    }
+    args.push_back(current);
+
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(arg.c_str());
+    }
+    RipUtil::RipSettings settings;
+    RipUtil::parseOptions(static_cast<int>(argv.size()), argv.data(), settings);
+    settings.argCount = static_cast<int32_t>(args.size());
+    settings.args = args;
+    LegoIsland::LegoIslandRip module;
+    module.parseModuleOptions(settings);
+    for (const std::string& arg : args) {
+        RipUtil::textToInt(arg, 0);
+        RipUtil::textToReal(arg, 0.0);
+    }
+    return 0;
+}
