@@ -97,4 +97,11 @@ std::string textOf(const Bytes& bytes)
     return std::string(bytes.begin(), bytes.end());
 }
 
+void appendLittle(Bytes& bytes, uint32_t value, int width)
+{
+    for (int i = 0; i < width; ++i) {
+        bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    }
+}
+
 } // namespace TestSupport

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,5 +49,22 @@ RunResult runTarnex(const std::vector<std::string>& args);
 
 // Text from the bytes, for comparing binary output in messages.
 std::string textOf(const Bytes& bytes);
+
+// What `body` writes to standard output (log lines among it) while it runs.
+template <typename Body>
+std::string consoleOf(Body body)
+{
+    std::ostringstream captured;
+    // Restores standard output also when `body` throws.
+    struct Redirect {
+        std::streambuf* old;
+        ~Redirect() { std::cout.rdbuf(old); }
+    } redirect{std::cout.rdbuf(captured.rdbuf())};
+    body();
+    return captured.str();
+}
+
+// Appends the low `width` bytes of `value`, least significant first.
+void appendLittle(Bytes& bytes, uint32_t value, int width);
 
 } // namespace TestSupport

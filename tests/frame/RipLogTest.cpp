@@ -3,27 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
-#include <sstream>
-
 using RipUtil::RipLog;
+using TestSupport::consoleOf;
 using TestSupport::readText;
 using TestSupport::TempDir;
-
-namespace {
-
-// Captures what the log writes to standard output while `body` runs.
-template <typename Body>
-std::string consoleOf(Body body)
-{
-    std::ostringstream captured;
-    std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
-    body();
-    std::cout.rdbuf(old);
-    return captured.str();
-}
-
-} // namespace
 
 TEST(RipLog, ConsoleLinesEndInLineFeedFileLinesInCrLf)
 {

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace Writers {
+
+// Palette index to colour value: red in bits 0-7, green in bits 8-15, blue in
+// bits 16-23. Only indices 0 to 255 ever reach a file.
+using Palette = std::map<int32_t, uint32_t>;
+
+// A grid of palette indices with its own palette; the one picture type of the
+// program, written out as an 8-bit BMP file. Copies are deep.
+class PalettedImage {
+public:
+    // No cells, all sizes 0, an empty palette.
+    PalettedImage() = default;
+    // An empty palette and setSize(width, height); throws as setSize does.
+    PalettedImage(int32_t width, int32_t height);
+
+    // Replaces the cells by width x height cells of value 0 and sets
+    // bitsPerPixel to 8. Throws std::bad_alloc for a negative width or height,
+    // more than 2^31 - 1 cells or memory exhaustion; the image then holds no
+    // cells and its width, height and cell count are 0.
+    void setSize(int32_t width, int32_t height);
+
+    int32_t width() const { return width_; }
+    int32_t height() const { return height_; }
+    // 8 once sized; files are always written with 8 bits per pixel regardless.
+    int32_t bitsPerPixel() const { return bitsPerPixel_; }
+    int32_t cellCount() const { return cellCount_; }
+
+    // The cells row by row, row 0 the top of the picture, column 0 the left.
+    // Only the low 8 bits of a cell reach a file.
+    std::span<int32_t> cells() { return cells_; }
+    std::span<const int32_t> cells() const { return cells_; }
+
+    const Palette& palette() const { return palette_; }
+    // Gives the image its own copy of `palette`, replacing the old one.
+    void setPalette(const Palette& palette) { palette_ = palette; }
+
+    // Copies the cells of the top-left region both images share from
+    // `source`; the other cells, both palettes and both sizes stay as they are.
+    void copyRegionFrom(const PalettedImage& source);
+
+    // Writes the image as an uncompressed 8-bit BMP file with a 256-entry
+    // colour table (missing palette entries are black) and rows bottom first,
+    // each padded with zero bytes to a multiple of 4. A file that cannot be
+    // created (also when `path` denotes the run's input file) or not completely
+    // written is logged as "Could not write file " + path and gives false.
+    bool writeBmp(const std::string& path) const;
+
+private:
+    std::vector<int32_t> cells_;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    int32_t bitsPerPixel_ = 0;
+    int32_t cellCount_ = 0;
+    Palette palette_;
+};
+
+// The file header and information header of a BMP file, field by field in
+// file order with the field widths of the file.
+struct BmpHeader {
+    uint16_t fileType = 0;         // "BM"
+    uint32_t fileSize = 0;         // whole file in bytes
+    uint16_t reserved1 = 0;
+    uint16_t reserved2 = 0;
+    uint32_t pixelOffset = 0;      // where the pixel rows start
+    uint32_t infoSize = 0;         // size of the information header, 40
+    int32_t width = 0;
+    int32_t height = 0;            // positive: rows stored bottom first
+    uint16_t planes = 0;
+    uint16_t bitsPerPixel = 0;
+    uint32_t compression = 0;      // 0: uncompressed
+    uint32_t imageSize = 0;        // bytes of the pixel rows with their padding
+    int32_t horizontalResolution = 0;
+    int32_t verticalResolution = 0;
+    uint32_t coloursUsed = 0;
+    uint32_t importantColours = 0;
+};
+
+// Bytes of a BMP file header and information header together.
+constexpr size_t bmpHeaderSize = 54;
+
+// Appends the 16 fields of `header` to `bytes` one by one, little-endian, each
+// with its own width: exactly bmpHeaderSize bytes whatever the record's layout
+// in memory.
+void writeBmpHeader(const BmpHeader& header, std::vector<uint8_t>& bytes);
+
+} // namespace Writers

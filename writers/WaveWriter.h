@@ -1,0 +1,74 @@
+#pragma once
+
+#include "frame/Bytes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Writers {
+
+// A PCM sound in memory. One sample value is one channel's value of one frame
+// and takes bitsPerSample / 8 bytes; channels are interleaved as stored.
+// Positions and counts handed to the operations below are in sample values.
+struct WaveData {
+    // The sample bytes; expected to hold at least `byteCount` bytes.
+    std::vector<uint8_t> samples;
+    int32_t byteCount = 0;
+    int32_t channels = 0;
+    // Sample frames per second.
+    int32_t sampleRate = 0;
+    int32_t bitsPerSample = 0;
+    // Only `signedValue` counts as signed; any other value as unsigned.
+    RipUtil::Signedness signedness = RipUtil::Signedness::unsignedValue;
+    // Only `big` counts as big-endian; any other value as little-endian.
+    RipUtil::ByteOrder byteOrder = RipUtil::ByteOrder::little;
+};
+
+// Writes `data` to `name` as a RIFF WAVE file: the 44-byte canonical header,
+// then max(byteCount, 0) sample bytes, little-endian whatever `data.byteOrder`
+// says (big-endian values are written byte-swapped). Signedness is not changed.
+// Header products wrap modulo 2^32. Should `samples` hold fewer bytes than
+// `byteCount`, zero bytes make up the rest so the file agrees with its header.
+// Throws RipUtil::DefaultException("error writing to file") when the file
+// cannot be created (also when `name` denotes the run's input file) or not all
+// of it reaches the disk; whatever was written stays.
+void writeWave(const std::string& name, const WaveData& data);
+
+// Appends a tail for sounds made to loop: the values from `loopStart` up to
+// `length` played again and again for `fadeSeconds` while fading to silence,
+// then `silenceSeconds` of silence. Values from `length` on are dropped first.
+// Durations count sample values, so with two channels each lasts half as long.
+// Replaces `samples` and `byteCount`.
+// Leaves `data` untouched unless bitsPerSample is 8, 16, 24 or 32, there are
+// sample bytes and sampleRate is above 0. Negative or NaN durations count as 0;
+// `length` is cut to the values held and `loopStart` to [0, length]. An empty
+// loop region makes the fade part silence.
+// Throws RipUtil::DefaultException("loop tail too long") when the result would
+// exceed 2^31 - 1 bytes; `data` is then unchanged.
+void extendLoop(int32_t loopStart, int32_t length, double fadeSeconds, double silenceSeconds, WaveData& data);
+
+// Ramps the gain of the sample values [first, end) down from 1 towards
+// `finalGain`, in place. From 1024 values on, the gain drops by
+// (1 - finalGain) / 1024 after the first value and after every further
+// (count / 1024)-th value. For fewer, value i gets 1 - (1 - finalGain) * i / (count - 1),
+// so the last value gets exactly `finalGain` (a single value keeps its level).
+// Unsigned values are scaled around their midpoint. Products are truncated
+// toward zero and only their low bytes are stored, so gains above 1 wrap
+// (a NaN or infinite product stores 0).
+// The run is first cut to the values held; values wider than 4 bytes or
+// narrower than 1 byte are left alone.
+void fadeSamples(WaveData& data, int32_t first, int32_t end, double finalGain);
+
+// Converts every sample value between signed and unsigned by subtracting or
+// adding half the value range (modulo the value's width) and records `target`.
+// Nothing changes when the data already has the target signedness or values
+// are narrower than one byte.
+void convertSignedness(RipUtil::Signedness target, WaveData& data);
+
+// Reverses the bytes of every whole sample value when the data's byte order
+// differs from `target`, then records `target`. Bytes after the last whole
+// value are left as they are.
+void convertByteOrder(WaveData& data, RipUtil::ByteOrder target);
+
+} // namespace Writers
