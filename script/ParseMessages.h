@@ -1,0 +1,30 @@
+#pragma once
+
+#include "frame/RipInput.h"
+#include "script/Chunks.h"
+
+namespace LegoIsland {
+
+// How one kind of container names itself in its messages.
+struct MessagePlace {
+    // "RIFFOMNI", "LISTMxSt", ...
+    const char* name;
+    // What an unrecognised tag is called there: "subchunk chunk type" or "subchunk type".
+    const char* unrecognizedChunk;
+};
+
+constexpr MessagePlace riffPlace{"RIFFOMNI", "subchunk chunk type"};
+constexpr MessagePlace streamListPlace{"LISTMxSt", "subchunk type"};
+constexpr MessagePlace streamPlace{"MxSt", "subchunk chunk type"};
+constexpr MessagePlace childListPlace{"LISTMxCh", "subchunk chunk type"};
+constexpr MessagePlace dataListPlace{"LISTMxDa", "subchunk type"};
+
+// ERROR for a chunk that does not belong in `place`: "Unrecognized ..." for an
+// unrecognised tag, "Unexpected ... (ID kind)" for a known one; the position
+// is the input's.
+void reportUnwantedChunk(const MessagePlace& place, const ChunkBase& head, const RipUtil::RipInput& input);
+
+// ERROR for a LIST whose type does not belong in `place`, in the same two forms.
+void reportUnwantedList(const MessagePlace& place, const LISTChunkBase& head, const RipUtil::RipInput& input);
+
+} // namespace LegoIsland
