@@ -1,5 +1,5 @@
 #include "script/ChunkHeads.h"
-#include "script/ParseMessages.h"
+#include "script/ParseSteps.h"
 #include "script/Parser.h"
 
 #include "frame/OutputNames.h"
@@ -42,9 +42,7 @@ void parseLISTMxDa(LISTMxDaChunk& record, RipInput& input)
     readListHead(record, input);
     seekToBody(input, record);
     const uint32_t end = chunkEnd(record);
-    while (inside(input, end)) {
-        ChunkHead head;
-        readChunkHead(head, input);
+    forEachSubChunk(input, end, end, [&](const ChunkHead& head) {
         switch (head.kind) {
         case ChunkKind::MxCh: {
             MxChChunk chunk;
@@ -64,13 +62,13 @@ void parseLISTMxDa(LISTMxDaChunk& record, RipInput& input)
         }
         case ChunkKind::unrecognized:
             resynchronise(head, input, end);
-            continue;
+            return false;
         default:
             reportUnwantedChunk(dataListPlace, head, input);
             break;
         }
-        moveAfter(input, head, end);
-    }
+        return true;
+    });
     seekToClamped(input, end);
 }
 

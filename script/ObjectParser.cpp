@@ -1,5 +1,5 @@
 #include "script/ChunkHeads.h"
-#include "script/ParseMessages.h"
+#include "script/ParseSteps.h"
 #include "script/Parser.h"
 
 #include "frame/Bytes.h"
@@ -121,9 +121,7 @@ void parseLISTMxCh(LISTMxChChunk& record, RipInput& input, int32_t ownerDepth, u
 
     const uint32_t end = chunkEnd(record);
     const uint32_t childLimit = std::min(end, limit);
-    while (inside(input, childLimit)) {
-        ChunkHead head;
-        readChunkHead(head, input);
+    forEachSubChunk(input, childLimit, end, [&](const ChunkHead& head) {
         switch (head.kind) {
         case ChunkKind::MxOb: {
             MxObChunk child;
@@ -141,8 +139,8 @@ void parseLISTMxCh(LISTMxChChunk& record, RipInput& input, int32_t ownerDepth, u
             reportUnwantedChunk(childListPlace, head, input);
             break;
         }
-        moveAfter(input, head, end);
-    }
+        return true;
+    });
     seekToClamped(input, end);
 }
 

@@ -2,7 +2,7 @@
 
 #include "frame/Bytes.h"
 #include "script/ChunkHeads.h"
-#include "script/ParseMessages.h"
+#include "script/ParseSteps.h"
 
 #include <algorithm>
 
@@ -16,9 +16,7 @@ void parseRIFFOMNI(RIFFOMNIChunk& file, RipInput& input)
     // Past the head and the form type, which recognition has already checked.
     input.skip(listHeadSize);
     const uint32_t end = chunkEnd(file);
-    while (inside(input, end)) {
-        ChunkHead head;
-        readChunkHead(head, input);
+    forEachSubChunk(input, end, end, [&](const ChunkHead& head) {
         switch (head.kind) {
         case ChunkKind::MxHd:
             parseMxHd(file.mxHd, input);
@@ -40,8 +38,8 @@ void parseRIFFOMNI(RIFFOMNIChunk& file, RipInput& input)
             reportUnwantedChunk(riffPlace, head, input);
             break;
         }
-        moveAfter(input, head, end);
-    }
+        return true;
+    });
 }
 
 void parseMxHd(MxHdChunk& record, RipInput& input)
@@ -81,9 +79,7 @@ void parseLISTMxSt(LISTMxStChunk& record, RipInput& input)
     readListHead(record, input);
     seekToBody(input, record);
     const uint32_t end = chunkEnd(record);
-    while (inside(input, end)) {
-        ChunkHead head;
-        readChunkHead(head, input);
+    forEachSubChunk(input, end, end, [&](const ChunkHead& head) {
         switch (head.kind) {
         case ChunkKind::MxSt: {
             MxStChunk stream;
@@ -98,8 +94,8 @@ void parseLISTMxSt(LISTMxStChunk& record, RipInput& input)
             reportUnwantedChunk(streamListPlace, head, input);
             break;
         }
-        moveAfter(input, head, end);
-    }
+        return true;
+    });
     seekToClamped(input, end);
 }
 
@@ -108,9 +104,7 @@ void parseMxSt(MxStChunk& record, RipInput& input)
     readChunkHead(record, input);
     seekToBody(input, record);
     const uint32_t end = chunkEnd(record);
-    while (inside(input, end)) {
-        ChunkHead head;
-        readChunkHead(head, input);
+    forEachSubChunk(input, end, end, [&](const ChunkHead& head) {
         switch (head.kind) {
         case ChunkKind::MxOb:
             parseMxOb(record.mxOb, input);
@@ -129,8 +123,8 @@ void parseMxSt(MxStChunk& record, RipInput& input)
             reportUnwantedChunk(streamPlace, head, input);
             break;
         }
-        moveAfter(input, head, end);
-    }
+        return true;
+    });
     seekToClamped(input, end);
 }
 

@@ -96,22 +96,22 @@ bool hasChildList(const MxObChunk& object)
     return object.listMxCh.listKind == ChunkKind::MxCh;
 }
 
+void entryListLine(std::string& out, std::string_view which, const LISTMxChChunk& list)
+{
+    out.append("!!!=== ");
+    out.append(which);
+    out.append(" ENTRY LIST (");
+    appendNumber(out, static_cast<uint32_t>(list.children.size()));
+    out.append(" ENTRIES) ===!!!\n");
+}
+
 // The list lines and the START line of a composite object.
 void childListStart(std::string& out, const LISTMxChChunk& list)
 {
     label(out, 4, "LISTMxCh");
     placeLines(out, 5, list);
     countLine(out, 5, "Entries: ", list.children.size());
-    out.append("!!!=== START ENTRY LIST (");
-    appendNumber(out, static_cast<uint32_t>(list.children.size()));
-    out.append(" ENTRIES) ===!!!\n");
-}
-
-void childListEnd(std::string& out, const LISTMxChChunk& list)
-{
-    out.append("!!!=== END ENTRY LIST (");
-    appendNumber(out, static_cast<uint32_t>(list.children.size()));
-    out.append(" ENTRIES) ===!!!\n");
+    entryListLine(out, "START", list);
 }
 
 void fileLines(std::string& out, const RIFFOMNIChunk& file)
@@ -175,7 +175,7 @@ void writeObjectReport(const MxObChunk& object, std::string& out)
     while (!open.empty()) {
         const LISTMxChChunk& list = open.back().object->listMxCh;
         if (open.back().nextChild == list.children.size()) {
-            childListEnd(out, list);
+            entryListLine(out, "END", list);
             open.pop_back();
             continue;
         }

@@ -1,4 +1,4 @@
-#include "script/ParseMessages.h"
+#include "script/ParseSteps.h"
 
 #include "frame/OutputNames.h"
 #include "frame/RipLog.h"

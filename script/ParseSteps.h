@@ -1,9 +1,28 @@
 #pragma once
 
 #include "frame/RipInput.h"
+#include "script/ChunkHeads.h"
 #include "script/Chunks.h"
 
 namespace LegoIsland {
+
+// The loop of every container: reads the head of each sub-chunk from the
+// input's position on, while the position lies before `loopEnd` and inside the
+// input, and hands it to `handle` with the input at the head's start. Unless
+// `handle` returns false (it then has moved the input forward itself), the
+// loop goes on at the sub-chunk's end, or at `containerEnd` when that end
+// does not lie beyond the sub-chunk's offset.
+template <typename Handle>
+void forEachSubChunk(RipUtil::RipInput& input, uint32_t loopEnd, uint32_t containerEnd, Handle&& handle)
+{
+    while (inside(input, loopEnd)) {
+        ChunkHead head;
+        readChunkHead(head, input);
+        if (handle(head)) {
+            moveAfter(input, head, containerEnd);
+        }
+    }
+}
 
 // How one kind of container names itself in its messages.
 struct MessagePlace {
