@@ -33,7 +33,7 @@ constexpr int32_t listHeadSize = 12;
 // Where one chunk lies in the file. A fresh record (no head read) has kind
 // `none`, an empty tag and -1 for offset and both sizes. Records are plain
 // values: copying copies everything they hold, and they are never destroyed
-// through a base reference.
+// through a base reference (the records that are stored are final).
 struct ChunkBase {
     ChunkKind kind = ChunkKind::none;
     // The four tag bytes exactly as read, zero or unprintable bytes included.
@@ -61,14 +61,14 @@ struct LISTChunkBase : ChunkBase {
 };
 
 // Scratch records into which a container reads the next head to decide what it is.
-struct ChunkHead : ChunkBase {};
-struct LISTChunkHead : LISTChunkBase {};
+struct ChunkHead final : ChunkBase {};
+struct LISTChunkHead final : LISTChunkBase {};
 
 // The head of a "pad " chunk; its bytes carry nothing.
-struct padChunk : ChunkBase {};
+struct padChunk final : ChunkBase {};
 
 // The file header. Four u16 fields and one u32, each held as read.
-struct MxHdChunk : ChunkBase {
+struct MxHdChunk final : ChunkBase {
     int32_t unk1 = 0;
     int32_t unk2 = 0;
     int32_t unk3 = 0;
@@ -77,7 +77,7 @@ struct MxHdChunk : ChunkBase {
 };
 
 // The offset table: the count it states and the u32 entries that were present.
-struct MxOfChunk : ChunkBase {
+struct MxOfChunk final : ChunkBase {
     int32_t reportedEntries = 0;
     std::vector<uint32_t> entries;
 };
@@ -85,7 +85,7 @@ struct MxOfChunk : ChunkBase {
 struct MxObChunk;
 
 // The child objects of a composite object.
-struct LISTMxChChunk : LISTChunkBase {
+struct LISTMxChChunk final : LISTChunkBase {
     // The u32 that starts the list body; left at 0 when the body starts with "RAND".
     int32_t leadWord = 0;
     std::vector<MxObChunk> children;
@@ -96,7 +96,7 @@ constexpr int32_t unkTailWords = 6;
 
 // One object description. Numbers are held as read (u16 or u32 bit patterns);
 // texts are the file's own bytes, unconverted.
-struct MxObChunk : ChunkBase {
+struct MxObChunk final : ChunkBase {
     int32_t typeId = 0;
     std::string typeName;
     int32_t unk1 = 0;
@@ -123,7 +123,7 @@ static_assert(sizeof(MxObChunk::unkTail) == 4 * unkTailWords, "the tail holds si
 
 // One data chunk: where it lies and the two header fields the parser decodes.
 // Its media bytes are the dataSize - 14 bytes from bodyOffset() + 14.
-struct MxChChunk : ChunkBase {
+struct MxChChunk final : ChunkBase {
     int32_t flags = 0;
     int32_t objectId = 0;
 };
@@ -132,27 +132,27 @@ struct MxChChunk : ChunkBase {
 constexpr int32_t mxChHeaderSize = 14;
 
 // The data chunks of one stream.
-struct LISTMxDaChunk : LISTChunkBase {
+struct LISTMxDaChunk final : LISTChunkBase {
     // The head of the last "pad " chunk in the list; fresh if there was none.
     padChunk pad;
     std::vector<MxChChunk> chunks;
 };
 
 // One stream: its object (with all descendants) and its data chunks.
-struct MxStChunk : ChunkBase {
+struct MxStChunk final : ChunkBase {
     MxObChunk mxOb;
     LISTMxDaChunk listMxDa;
 };
 
 // The list of all streams.
-struct LISTMxStChunk : LISTChunkBase {
+struct LISTMxStChunk final : LISTChunkBase {
     std::vector<MxStChunk> streams;
     // The head of the last "pad " chunk in the list; fresh if there was none.
     padChunk pad;
 };
 
 // A whole script file.
-struct RIFFOMNIChunk : ChunkBase {
+struct RIFFOMNIChunk final : ChunkBase {
     MxHdChunk mxHd;
     MxOfChunk mxOf;
     LISTMxStChunk listMxSt;
