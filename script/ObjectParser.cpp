@@ -31,8 +31,11 @@ std::array<char, tagSize> peekTag(RipInput& input)
 }
 
 // The end before which the descendants of `object` are parsed: its own end,
-// bounded by the `limit` of its list. An end that wraps to before the object
-// gives no bound of its own, as the list then goes on at its end.
+// bounded by the `limit` of the list holding it. The list goes on after the
+// object at the object's end, so anything parsed beyond would be parsed again
+// there, and a hostile file could make that multiply at every level. An end
+// that wraps to before the object bounds nothing: the list then goes on at
+// its own end.
 uint32_t descentLimit(const MxObChunk& object, uint32_t limit)
 {
     const uint32_t end = chunkEnd(object);
