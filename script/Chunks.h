@@ -1,0 +1,161 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace LegoIsland {
+
+// The code of a four-character tag. The numbers are the ones the whole program
+// uses; `none` marks a record that no head has been read into and is never
+// produced from a tag.
+enum class ChunkKind : int32_t {
+    none = 0,
+    unrecognized = 1,
+    RIFF = 2,
+    OMNI = 3,
+    LIST = 4,
+    MxHd = 5,
+    MxOf = 6,
+    MxSt = 7,
+    MxOb = 8,
+    MxDa = 9,
+    MxCh = 10,
+    pad = 11, // "pad " with a trailing blank
+};
+
+// Tag and size field of every chunk head.
+constexpr int32_t chunkHeadSize = 8;
+// A LIST head adds the four characters of its list type.
+constexpr int32_t listHeadSize = 12;
+
+// Where one chunk lies in the file. A fresh record (no head read) has kind
+// `none`, an empty tag and -1 for offset and both sizes. Records are plain
+// values: copying copies everything they hold, and they are never destroyed
+// through a base reference (the records that are stored are final).
+struct ChunkBase {
+    ChunkKind kind = ChunkKind::none;
+    // The four tag bytes exactly as read, zero or unprintable bytes included.
+    std::string tag;
+    // File offset of the head's first byte.
+    int32_t offset = -1;
+    // Head plus data rounded up to even: the distance to the next chunk.
+    int32_t totalSize = -1;
+    // The size field as stored (for LIST records, less the list type).
+    int32_t dataSize = -1;
+
+    // totalSize - 8 and offset + 8, wrapping modulo 2^32 (a fresh record gives -9 and 7).
+    virtual int32_t bodySize() const;
+    virtual int32_t bodyOffset() const;
+};
+
+// A chunk whose tag is "LIST": its body starts after the list type.
+struct LISTChunkBase : ChunkBase {
+    ChunkKind listKind = ChunkKind::none;
+    std::string listTag;
+
+    // totalSize - 12 and offset + 12, wrapping modulo 2^32.
+    int32_t bodySize() const override;
+    int32_t bodyOffset() const override;
+};
+
+// Scratch records into which a container reads the next head to decide what it is.
+struct ChunkHead final : ChunkBase {};
+struct LISTChunkHead final : LISTChunkBase {};
+
+// The head of a "pad " chunk; its bytes carry nothing.
+struct padChunk final : ChunkBase {};
+
+// The file header. Four u16 fields and one u32, each held as read.
+struct MxHdChunk final : ChunkBase {
+    int32_t unk1 = 0;
+    int32_t unk2 = 0;
+    int32_t unk3 = 0;
+    int32_t unk4 = 0;
+    int32_t unk5 = 0;
+};
+
+// The offset table: the count it states and the u32 entries that were present.
+struct MxOfChunk final : ChunkBase {
+    int32_t reportedEntries = 0;
+    std::vector<uint32_t> entries;
+};
+
+struct MxObChunk;
+
+// The child objects of a composite object.
+struct LISTMxChChunk final : LISTChunkBase {
+    // The u32 that starts the list body; left at 0 when the body starts with "RAND".
+    int32_t leadWord = 0;
+    std::vector<MxObChunk> children;
+};
+
+constexpr int32_t unkBlockSize = 72;
+constexpr int32_t unkTailWords = 6;
+
+// One object description. Numbers are held as read (u16 or u32 bit patterns);
+// texts are the file's own bytes, unconverted.
+struct MxObChunk final : ChunkBase {
+    int32_t typeId = 0;
+    std::string typeName;
+    int32_t unk1 = 0;
+    std::string name;
+    // The key that ties data chunks to this object.
+    int32_t objectId = 0;
+    int32_t unk5 = 0;
+    int32_t unk6 = 0;
+    int32_t unk7 = 0;
+    int32_t unk8 = 0;
+    std::array<uint8_t, unkBlockSize> unkBlock{};
+    int32_t objinfRunlen = 0;
+    std::string objinf;
+    // Empty for an object with children.
+    std::string filename;
+    // Fresh (listKind none) for a leaf object.
+    LISTMxChChunk listMxCh;
+    // Six little-endian words after a leaf's file name; untouched for a composite object.
+    std::array<uint32_t, unkTailWords> unkTail{};
+};
+
+static_assert(sizeof(MxObChunk::unkBlock) == unkBlockSize, "the raw block is kept byte for byte");
+static_assert(sizeof(MxObChunk::unkTail) == 4 * unkTailWords, "the tail holds six 32-bit words");
+
+// One data chunk: where it lies and the two header fields the parser decodes.
+// Its media bytes are the dataSize - 14 bytes from bodyOffset() + 14.
+struct MxChChunk final : ChunkBase {
+    int32_t flags = 0;
+    int32_t objectId = 0;
+};
+
+// The bytes every data chunk body starts with, before its media bytes.
+constexpr int32_t mxChHeaderSize = 14;
+
+// The data chunks of one stream.
+struct LISTMxDaChunk final : LISTChunkBase {
+    // The head of the last "pad " chunk in the list; fresh if there was none.
+    padChunk pad;
+    std::vector<MxChChunk> chunks;
+};
+
+// One stream: its object (with all descendants) and its data chunks.
+struct MxStChunk final : ChunkBase {
+    MxObChunk mxOb;
+    LISTMxDaChunk listMxDa;
+};
+
+// The list of all streams.
+struct LISTMxStChunk final : LISTChunkBase {
+    std::vector<MxStChunk> streams;
+    // The head of the last "pad " chunk in the list; fresh if there was none.
+    padChunk pad;
+};
+
+// A whole script file.
+struct RIFFOMNIChunk final : ChunkBase {
+    MxHdChunk mxHd;
+    MxOfChunk mxOf;
+    LISTMxStChunk listMxSt;
+};
+
+} // namespace LegoIsland

@@ -1,0 +1,84 @@
+#include "script/ChunkHeads.h"
+#include "script/ParseSteps.h"
+#include "script/Parser.h"
+
+#include "frame/OutputNames.h"
+#include "frame/RipLog.h"
+
+namespace LegoIsland {
+
+using RipUtil::RipInput;
+
+namespace {
+
+// After an unrecognised tag `head`, looks for a known tag 2, 4 and 6 bytes on:
+// some files carry stray bytes between data chunks. When one is found the
+// input stays on it, for the list's loop to read it again; the bytes before it
+// are dropped. Otherwise the chunk is skipped by its own size when that stays
+// inside the list, else the rest of the list is given up.
+void resynchronise(const ChunkHead& head, RipInput& input, uint32_t listEnd)
+{
+    for (const int32_t distance : {2, 4, 6}) {
+        seekToClamped(input, static_cast<uint32_t>(head.offset) + static_cast<uint32_t>(distance));
+        ChunkHead found;
+        readChunkHead(found, input);
+        if (found.kind != ChunkKind::unrecognized) {
+            RipUtil::RipLog::warning("Initially unrecognized LISTMxDa subchunk type " + found.tag + " at " +
+                                     RipUtil::intToText(input.position()) + ", recovered in " +
+                                     RipUtil::intToText(distance) + " bytes");
+            return;
+        }
+    }
+    reportUnwantedChunk(dataListPlace, head, input);
+    const uint32_t end = chunkEnd(head);
+    const bool trusted = end <= listEnd && end > static_cast<uint32_t>(head.offset);
+    seekToClamped(input, trusted ? end : listEnd);
+}
+
+} // namespace
+
+void parseLISTMxDa(LISTMxDaChunk& record, RipInput& input)
+{
+    readListHead(record, input);
+    seekToBody(input, record);
+    const uint32_t end = chunkEnd(record);
+    forEachSubChunk(input, end, end, [&](const ChunkHead& head) {
+        switch (head.kind) {
+        case ChunkKind::MxCh: {
+            MxChChunk chunk;
+            parseMxCh(chunk, input);
+            record.chunks.push_back(std::move(chunk));
+            break;
+        }
+        case ChunkKind::pad:
+            readChunkHead(record.pad, input);
+            break;
+        case ChunkKind::LIST: {
+            // Skipped whole: nothing inside a misplaced list is parsed.
+            LISTChunkHead list;
+            readListHead(list, input);
+            reportUnwantedList(dataListPlace, list, input);
+            break;
+        }
+        case ChunkKind::unrecognized:
+            resynchronise(head, input, end);
+            return false;
+        default:
+            reportUnwantedChunk(dataListPlace, head, input);
+            break;
+        }
+        return true;
+    });
+    seekToClamped(input, end);
+}
+
+void parseMxCh(MxChChunk& record, RipInput& input)
+{
+    readChunkHead(record, input);
+    seekToBody(input, record);
+    record.flags = static_cast<int32_t>(readUInt(input, 2));
+    record.objectId = static_cast<int32_t>(readUInt(input, 4));
+    seekToClamped(input, chunkEnd(record));
+}
+
+} // namespace LegoIsland

@@ -1,0 +1,150 @@
+#include "script/ChunkHeads.h"
+#include "script/ParseSteps.h"
+#include "script/Parser.h"
+
+#include "frame/Bytes.h"
+#include "frame/OutputNames.h"
+#include "frame/RipLog.h"
+
+#include <algorithm>
+#include <array>
+
+namespace LegoIsland {
+
+using RipUtil::RipInput;
+
+namespace {
+
+constexpr int32_t tagSize = 4;
+// Bytes after "RAND" that come before the children of a child list.
+constexpr int32_t randSkip = 15;
+
+// The next four bytes, leaving the input where it was (also near the end,
+// where fewer than four bytes remain and the rest reads as zero).
+std::array<char, tagSize> peekTag(RipInput& input)
+{
+    const int32_t at = input.position();
+    std::array<char, tagSize> tag{};
+    input.read(tagSize, tag.data());
+    input.seekTo(at);
+    return tag;
+}
+
+// The end before which the descendants of `object` are parsed: its own end,
+// bounded by the `limit` of the list holding it. The list goes on after the
+// object at the object's end, so anything parsed beyond would be parsed again
+// there, and a hostile file could make that multiply at every level. An end
+// that wraps to before the object bounds nothing: the list then goes on at
+// its own end.
+uint32_t descentLimit(const MxObChunk& object, uint32_t limit)
+{
+    const uint32_t end = chunkEnd(object);
+    return end > static_cast<uint32_t>(object.offset) ? std::min(end, limit) : limit;
+}
+
+} // namespace
+
+void readString(RipInput& input, std::string& text)
+{
+    // Whole runs are taken, but never the last byte of the input: reading that
+    // one alone sets atEnd exactly when a byte-by-byte reader would.
+    constexpr int32_t runSize = 256;
+    while (!input.atEnd()) {
+        const int32_t remaining = input.size() - input.position();
+        if (remaining <= 1) {
+            char last = 0;
+            input.read(1, &last);
+            if (last != 0) {
+                text.push_back(last);
+            }
+            return;
+        }
+        const std::span<const uint8_t> run = input.readAvailable(std::min(remaining - 1, runSize));
+        const auto zero = std::find(run.begin(), run.end(), uint8_t{0});
+        text.append(run.begin(), zero);
+        if (zero != run.end()) {
+            input.skipBack(static_cast<int32_t>(run.end() - zero) - 1);
+            return;
+        }
+    }
+}
+
+void parseMxOb(MxObChunk& record, RipInput& input, int32_t depth, uint32_t limit)
+{
+    readChunkHead(record, input);
+    seekToBody(input, record);
+    record.typeName.clear();
+    record.name.clear();
+    record.objinf.clear();
+    record.filename.clear();
+
+    record.typeId = static_cast<int32_t>(readUInt(input, 2));
+    readString(input, record.typeName);
+    record.unk1 = static_cast<int32_t>(readUInt(input, 4));
+    readString(input, record.name);
+    record.objectId = static_cast<int32_t>(readUInt(input, 4));
+    record.unk5 = static_cast<int32_t>(readUInt(input, 4));
+    record.unk6 = static_cast<int32_t>(readUInt(input, 4));
+    record.unk7 = static_cast<int32_t>(readUInt(input, 4));
+    record.unk8 = static_cast<int32_t>(readUInt(input, 4));
+    input.read(unkBlockSize, record.unkBlock.data());
+    // The run length is kept but not trusted as a length: the text ends at its zero byte.
+    record.objinfRunlen = static_cast<int32_t>(readUInt(input, 2));
+    if (record.objinfRunlen != 0) {
+        readString(input, record.objinf);
+    }
+
+    if (RipUtil::tagEquals(peekTag(input).data(), "LIST")) {
+        if (depth >= maxObjectDepth) {
+            RipUtil::RipLog::error("LISTMxCh nested too deeply at " + RipUtil::intToText(input.position()));
+        } else {
+            parseLISTMxCh(record.listMxCh, input, depth, descentLimit(record, limit));
+        }
+    } else {
+        readString(input, record.filename);
+        for (uint32_t& word : record.unkTail) {
+            word = readUInt(input, 4);
+        }
+    }
+    seekToClamped(input, chunkEnd(record));
+}
+
+void parseLISTMxCh(LISTMxChChunk& record, RipInput& input, int32_t ownerDepth, uint32_t limit)
+{
+    // Any LIST after an object's fields is parsed as its child list, whatever its type.
+    readListHead(record, input);
+    seekToBody(input, record);
+    if (RipUtil::tagEquals(peekTag(input).data(), "RAND")) {
+        // Lists that start with "RAND" end one byte before their stated size.
+        record.totalSize = static_cast<int32_t>(static_cast<uint32_t>(record.totalSize) - 1u);
+        input.skip(tagSize + randSkip);
+    } else {
+        record.leadWord = static_cast<int32_t>(readUInt(input, 4));
+    }
+
+    const uint32_t end = chunkEnd(record);
+    const uint32_t childLimit = std::min(end, limit);
+    forEachSubChunk(input, childLimit, end, [&](const ChunkHead& head) {
+        switch (head.kind) {
+        case ChunkKind::MxOb: {
+            MxObChunk child;
+            parseMxOb(child, input, ownerDepth + 1, childLimit);
+            record.children.push_back(std::move(child));
+            break;
+        }
+        case ChunkKind::LIST: {
+            LISTChunkHead list;
+            readListHead(list, input);
+            reportUnwantedList(childListPlace, list, input);
+            break;
+        }
+        default:
+            reportUnwantedChunk(childListPlace, head, input);
+            break;
+        }
+        return true;
+    });
+    seekToClamped(input, end);
+}
+
+} // namespace LegoIsland

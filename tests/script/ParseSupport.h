@@ -1,0 +1,79 @@
+#pragma once
+
+// Shared steps of the script tests: parse bytes made by the builder and
+// capture what the parser logged.
+
+#include "frame/RipInput.h"
+#include "script/Chunks.h"
+#include "script/Parser.h"
+#include "tests/builder/ScriptBuilder.h"
+
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace ParseSupport {
+
+using Bytes = std::vector<uint8_t>;
+
+// What `body` wrote to standard output, where RipLog writes its lines.
+template <typename Body>
+std::string consoleOf(Body body)
+{
+    std::ostringstream captured;
+    std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
+    body();
+    std::cout.rdbuf(old);
+    return captured.str();
+}
+
+struct ParsedFile {
+    LegoIsland::RIFFOMNIChunk file;
+    std::string log;
+    int32_t endPosition = -1;
+};
+
+inline ParsedFile parseFile(const Bytes& bytes)
+{
+    RipUtil::RipInput input("test.si", bytes);
+    ParsedFile parsed;
+    parsed.log = consoleOf([&] { LegoIsland::parseRIFFOMNI(parsed.file, input); });
+    parsed.endPosition = input.position();
+    return parsed;
+}
+
+// One record parsed by `parse` from `at` in `bytes`, with the log and the
+// position the parser left the input at.
+template <typename Record>
+struct Parsed {
+    Record record;
+    std::string log;
+    int32_t endPosition = -1;
+};
+
+template <typename Record, typename Parse>
+Parsed<Record> parseAt(const Bytes& bytes, int32_t at, Parse parse)
+{
+    RipUtil::RipInput input("test.si", bytes);
+    input.seekTo(at);
+    Parsed<Record> parsed;
+    parsed.log = consoleOf([&] { parse(parsed.record, input); });
+    parsed.endPosition = input.position();
+    return parsed;
+}
+
+// A file of the usual shape around one stream whose sub-chunks `body` writes,
+// so a test states only the part it is about.
+template <typename Body>
+Bytes fileWithStream(Body body)
+{
+    TestSupport::ScriptBuilder b;
+    b.riff([&] {
+        b.mxHd();
+        b.list("MxSt", [&] { b.mxSt([&] { body(b); }); });
+    });
+    return b.take();
+}
+
+} // namespace ParseSupport
