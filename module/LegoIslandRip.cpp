@@ -1,16 +1,60 @@
 #include "module/LegoIslandRip.h"
 
 #include "frame/Bytes.h"
+#include "frame/OutputNames.h"
 #include "frame/RipLog.h"
+#include "module/Extractors.h"
+#include "script/Parser.h"
+#include "script/Report.h"
 
 #include <array>
 #include <cstdint>
+#include <map>
 
 namespace LegoIsland {
 
 using RipUtil::RipInput;
 using RipUtil::RipLog;
 using RipUtil::RipSettings;
+
+namespace {
+
+// Object type codes of the object records.
+enum class ObjectType : int32_t {
+    movingPicture = 3, // Smacker video, FLC or phoneme animation, told apart by their data
+    sound = 4,
+    stillImage = 10,
+};
+
+// Where the media bytes of a moving picture's first chunk tell its kind.
+constexpr int32_t smackerSignatureAt = mxChHeaderSize;
+constexpr int32_t flcSignatureAt = 40;
+
+// Enters `object` and its descendants, each before its children, so that of two
+// objects with the same id the one met later in the walk is kept.
+void indexObject(const MxObChunk& object, std::map<int32_t, const MxObChunk*>& objectsById)
+{
+    std::vector<const MxObChunk*> pending{&object};
+    while (!pending.empty()) {
+        const MxObChunk* current = pending.back();
+        pending.pop_back();
+        objectsById[current->objectId] = current;
+        const auto& children = current->listMxCh.children;
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
+            pending.push_back(&*child);
+        }
+    }
+}
+
+bool bodyHoldsTag(RipInput& input, const MxChChunk& chunk, int32_t bodyPosition, const char* tag)
+{
+    input.seekTo(int64_t{chunk.bodyOffset()} + bodyPosition);
+    char found[4];
+    input.read(4, found);
+    return RipUtil::tagEquals(found, tag);
+}
+
+} // namespace
 
 LegoIslandRip::LegoIslandRip() : RipModule("LEGO Island", "Ripper for LEGO Island scripts") {}
 
@@ -104,6 +148,76 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
         RipLog::open(outputBase + "-log.txt");
     }
     input.reopen();
+
+    RIFFOMNIChunk file;
+    parseRIFFOMNI(file, input);
+    if (reportEnabled) {
+        writeReport(file, outputBase + "-report.txt");
+    }
+
+    std::map<int32_t, const MxObChunk*> objectsById;
+    std::map<int32_t, ChunkList> chunksById;
+    for (const MxStChunk& stream : file.listMxSt.streams) {
+        if (stream.mxOb.kind == ChunkKind::MxOb) {
+            indexObject(stream.mxOb, objectsById);
+        }
+    }
+    for (const MxStChunk& stream : file.listMxSt.streams) {
+        for (const MxChChunk& chunk : stream.listMxDa.chunks) {
+            chunksById[chunk.objectId].push_back(&chunk);
+        }
+    }
+
+    for (const auto& [id, chunks] : chunksById) {
+        const auto found = objectsById.find(id);
+        if (found == objectsById.end()) {
+            // Data chunks of an object the file does not describe: nothing
+            // says how to extract them.
+            RipLog::warning("Missing MxOb for object " + RipUtil::intToText(id));
+            continue;
+        }
+        const MxObChunk& object = *found->second;
+        switch (object.typeId) {
+        case static_cast<int32_t>(ObjectType::movingPicture): {
+            // The first chunk settles the kind even when its extraction is off.
+            const MxChChunk& first = *chunks.front();
+            if (bodyHoldsTag(input, first, smackerSignatureAt, "SMK2")) {
+                if (smackerEnabled) {
+                    ripSmacker(outputBase, input, id, chunks);
+                }
+            } else if (bodyHoldsTag(input, first, flcSignatureAt, "BABL")) {
+                if (partialFlcEnabled) {
+                    ripFlc(outputBase, input, id, chunks);
+                }
+            } else if (partialPhonemeEnabled) {
+                ripPhoneme(outputBase, input, id, chunks);
+            }
+            break;
+        }
+        case static_cast<int32_t>(ObjectType::sound):
+            if (waveEnabled) {
+                ripSound(outputBase, input, id, chunks, *this);
+            }
+            break;
+        case static_cast<int32_t>(ObjectType::stillImage):
+            if (bmapEnabled) {
+                ripBitmap(outputBase, input, id, chunks);
+            }
+            break;
+        // Types with nothing to extract, passed over without a message.
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 11:
+            break;
+        default:
+            RipLog::warning("Unrecognized MxOb ID " + RipUtil::intToText(object.typeId) + " for object " +
+                            RipUtil::intToText(object.objectId) + " (address: " +
+                            RipUtil::uintToText(static_cast<uint32_t>(object.offset)) + ")");
+            break;
+        }
+    }
 }
 
 } // namespace LegoIsland

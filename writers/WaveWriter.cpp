@@ -199,16 +199,41 @@ void writeWave(const std::string& name, const WaveData& data)
     }
 }
 
+void writeWave(const std::string& name, const WaveData& format, std::span<const std::span<const uint8_t>> pieces)
+{
+    uint32_t dataLength = 0;
+    for (const auto& piece : pieces) {
+        dataLength += static_cast<uint32_t>(piece.size());
+    }
+    RipUtil::OutputFile file(name);
+    if (!file.isOpen()) {
+        throw RipUtil::DefaultException("error writing to file");
+    }
+    const auto header = waveHeader(format, dataLength);
+    file.write(header.data(), header.size());
+    for (const auto& piece : pieces) {
+        file.write(piece);
+    }
+    if (!file.close()) {
+        throw RipUtil::DefaultException("error writing to file");
+    }
+}
+
+bool canFormLoop(const WaveData& format, int64_t byteCount)
+{
+    const int32_t bits = format.bitsPerSample;
+    return (bits == 8 || bits == 16 || bits == 24 || bits == 32) && byteCount > 0 && format.sampleRate > 0;
+}
+
 void extendLoop(int32_t loopStart, int32_t length, double fadeSeconds, double silenceSeconds, WaveData& data)
 {
-    const int32_t bits = data.bitsPerSample;
     const size_t held = heldBytes(data);
     // Without whole-byte values, samples or a rate there is no loop to form;
     // the sound is then written as it is.
-    if ((bits != 8 && bits != 16 && bits != 24 && bits != 32) || held == 0 || data.sampleRate <= 0) {
+    if (!canFormLoop(data, static_cast<int64_t>(held))) {
         return;
     }
-    const int64_t width = bits / 8;
+    const int64_t width = data.bitsPerSample / 8;
     const int64_t end = std::clamp<int64_t>(length, 0, static_cast<int64_t>(held) / width);
     const int64_t start = std::clamp<int64_t>(loopStart, 0, end);
     const int64_t lengthBytes = end * width;

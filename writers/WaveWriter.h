@@ -3,6 +3,7 @@
 #include "frame/Bytes.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,18 @@ struct WaveData {
 // cannot be created (also when `name` denotes the run's input file) or not all
 // of it reaches the disk; whatever was written stays.
 void writeWave(const std::string& name, const WaveData& data);
+
+// Writes a little-endian sound whose sample bytes lie in several pieces (the
+// media bytes of data chunks, straight from the input) without gathering them:
+// the header of `format` (whose samples are not used) with a data length of
+// the pieces' total, wrapping modulo 2^32, then the pieces in order.
+// Throws as writeWave does.
+void writeWave(const std::string& name, const WaveData& format, std::span<const std::span<const uint8_t>> pieces);
+
+// True when extendLoop would form a tail for a sound of this format holding
+// `byteCount` sample bytes: whole-byte values of 8, 16, 24 or 32 bits, some
+// bytes, and a sample rate above 0.
+bool canFormLoop(const WaveData& format, int64_t byteCount);
 
 // Appends a tail for sounds made to loop: the values from `loopStart` up to
 // `length` played again and again for `fadeSeconds` while fading to silence,

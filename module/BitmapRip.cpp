@@ -1,0 +1,106 @@
+#include "frame/Exceptions.h"
+#include "module/Extractors.h"
+#include "script/ChunkHeads.h"
+#include "writers/PalettedImage.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace LegoIsland {
+
+namespace {
+
+// Offsets in the first chunk's body. The bitmap information header follows the
+// data chunk header; the word before it is read with the header and dropped.
+constexpr int32_t headerWordAt = 10;
+constexpr int32_t colourTableAt = 54;
+constexpr int32_t colourCount = 256;
+
+struct BitmapHeader {
+    int32_t width = 0;
+    int32_t height = 0;
+    uint32_t planes = 0;
+    uint32_t bitsPerPixel = 0;
+    int32_t imageSize = 0;
+};
+
+BitmapHeader readBitmapHeader(RipUtil::RipInput& input, const MxChChunk& first)
+{
+    input.seekTo(int64_t{first.bodyOffset()} + headerWordAt);
+    BitmapHeader header;
+    readUInt(input, 4); // last word of the data chunk header
+    readUInt(input, 4); // information header size
+    header.width = static_cast<int32_t>(readUInt(input, 4));
+    header.height = static_cast<int32_t>(readUInt(input, 4));
+    header.planes = readUInt(input, 2);
+    header.bitsPerPixel = readUInt(input, 2);
+    readUInt(input, 4); // compression: the rows are taken as stored whatever it says
+    header.imageSize = static_cast<int32_t>(readUInt(input, 4));
+    readUInt(input, 4); // horizontal resolution
+    readUInt(input, 4); // vertical resolution
+    return header;
+}
+
+// The colour table: blue, green, red and a reserved byte per entry.
+Writers::Palette readPalette(RipUtil::RipInput& input, const MxChChunk& first)
+{
+    input.seekTo(int64_t{first.bodyOffset()} + colourTableAt);
+    Writers::Palette palette;
+    for (int32_t i = 0; i < colourCount; ++i) {
+        uint8_t entry[4];
+        input.read(3, entry);
+        input.skip(1);
+        palette[i] = uint32_t{entry[0]} << 16 | uint32_t{entry[1]} << 8 | entry[2];
+    }
+    return palette;
+}
+
+} // namespace
+
+void ripBitmap(const std::string& outputBase, RipUtil::RipInput& input, int32_t objectId, const ChunkList& chunks)
+{
+    const MxChChunk& first = *chunks.front();
+    const BitmapHeader header = readBitmapHeader(input, first);
+    if (header.planes != 1) {
+        throw RipUtil::DefaultException("unexpected image compression");
+    }
+    if (header.bitsPerPixel != 8) {
+        throw RipUtil::DefaultException("unexpected image bpp");
+    }
+    const int64_t cellCount = int64_t{header.width} * header.height;
+    if (header.width < 0 || header.height < 0 || cellCount > std::numeric_limits<int32_t>::max()) {
+        throw RipUtil::DefaultException("unexpected image size");
+    }
+
+    Writers::PalettedImage image(header.width, header.height);
+    image.setPalette(readPalette(input, first));
+
+    // The rows are gathered into a buffer of image size + 1 bytes; bytes the
+    // chunks do not supply are 0 and bytes beyond the buffer are dropped. Only
+    // the supplied part is held, so a damaged image size costs no memory.
+    const int64_t bufferSize = std::max<int64_t>(0, int64_t{header.imageSize} + 1);
+    std::vector<uint8_t> gathered;
+    for (size_t k = 1; k + 1 < chunks.size() && static_cast<int64_t>(gathered.size()) < bufferSize; ++k) {
+        const auto media = readMedia(input, *chunks[k]);
+        const auto room = static_cast<size_t>(bufferSize - static_cast<int64_t>(gathered.size()));
+        gathered.insert(gathered.end(), media.begin(), media.begin() + std::min(room, media.size()));
+    }
+
+    // Stored rows run bottom row first, each padded to a multiple of 4 bytes;
+    // every pixel is taken one byte further on than a plain bottom-up layout
+    // would put it, which is how these images are stored.
+    const int64_t stride = (int64_t{header.width} + 3) / 4 * 4;
+    const auto cells = image.cells();
+    const auto available = static_cast<int64_t>(gathered.size());
+    // Cells past the supplied bytes keep the 0 they were made with.
+    for (int64_t r = 0; r < header.height && r * stride + 1 < available; ++r) {
+        int32_t* row = cells.data() + (header.height - 1 - r) * int64_t{header.width};
+        const int64_t rowStart = r * stride + 1;
+        const int64_t present = std::min<int64_t>(available - rowStart, header.width);
+        std::copy(gathered.begin() + rowStart, gathered.begin() + rowStart + present, row);
+    }
+    image.writeBmp(objectFileName(outputBase, "bmp", objectId, ".bmp"));
+}
+
+} // namespace LegoIsland

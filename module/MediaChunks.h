@@ -1,0 +1,27 @@
+#pragma once
+
+#include "frame/RipInput.h"
+#include "script/Chunks.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace LegoIsland {
+
+// The data chunks of one object, in file order (at least one).
+using ChunkList = std::vector<const MxChChunk*>;
+
+// Number of media bytes a data chunk states: dataSize - 14, or 0 when the chunk
+// is too small to hold its header (or states a size of 2^31 or more).
+int32_t mediaLength(const MxChChunk& chunk);
+
+// The media bytes of `chunk` that are present in the input: fewer than
+// mediaLength when the file ends inside the chunk, never invented ones.
+std::span<const uint8_t> readMedia(RipUtil::RipInput& input, const MxChChunk& chunk);
+
+// The name of an output file of one object: base + "-" + kind + "-" + id + extension.
+std::string objectFileName(const std::string& base, const char* kind, int32_t objectId, const char* extension);
+
+} // namespace LegoIsland
