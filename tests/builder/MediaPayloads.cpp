@@ -1,0 +1,110 @@
+#include "tests/builder/MediaPayloads.h"
+
+#include "tests/builder/TestSupport.h"
+
+#include <algorithm>
+
+namespace TestSupport {
+
+Bytes waveFormatPayload(const WaveFormat& format)
+{
+    Bytes bytes;
+    appendLittle(bytes, format.formatCode, 2);
+    appendLittle(bytes, format.channels, 2);
+    appendLittle(bytes, format.sampleRate, 4);
+    const uint32_t frameBytes = uint32_t{format.channels} * format.bitsPerSample / 8;
+    appendLittle(bytes, format.sampleRate * frameBytes, 4);
+    appendLittle(bytes, frameBytes, 2);
+    appendLittle(bytes, format.bitsPerSample, 2);
+    return bytes;
+}
+
+Bytes waveFile(const WaveFormat& format, const Bytes& samples)
+{
+    const auto dataLength = static_cast<uint32_t>(samples.size());
+    Bytes bytes{'R', 'I', 'F', 'F'};
+    appendLittle(bytes, dataLength + 36, 4);
+    bytes.insert(bytes.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    appendLittle(bytes, 16, 4);
+    appendLittle(bytes, 1, 2);
+    appendLittle(bytes, format.channels, 2);
+    appendLittle(bytes, format.sampleRate, 4);
+    // Products wrap at 32 bits and are divided as signed numbers.
+    const uint32_t perSecond = uint32_t{format.bitsPerSample} * format.sampleRate * format.channels;
+    const uint32_t perFrame = uint32_t{format.channels} * format.bitsPerSample;
+    appendLittle(bytes, static_cast<uint32_t>(static_cast<int32_t>(perSecond) / 8), 4);
+    appendLittle(bytes, static_cast<uint32_t>(static_cast<int32_t>(perFrame) / 8), 2);
+    appendLittle(bytes, format.bitsPerSample, 2);
+    bytes.insert(bytes.end(), {'d', 'a', 't', 'a'});
+    appendLittle(bytes, dataLength, 4);
+    bytes.insert(bytes.end(), samples.begin(), samples.end());
+    return bytes;
+}
+
+ColourTable distinctColours()
+{
+    ColourTable colours;
+    for (size_t i = 0; i < colours.size(); ++i) {
+        colours[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7 + 3)};
+    }
+    return colours;
+}
+
+Bytes bitmapHeaderPayload(const BitmapInfo& info, const ColourTable& colours, uint8_t reserved)
+{
+    Bytes bytes;
+    appendLittle(bytes, 40, 4);
+    appendLittle(bytes, static_cast<uint32_t>(info.width), 4);
+    appendLittle(bytes, static_cast<uint32_t>(info.height), 4);
+    appendLittle(bytes, info.planes, 2);
+    appendLittle(bytes, info.bitsPerPixel, 2);
+    appendLittle(bytes, info.compression, 4);
+    appendLittle(bytes, info.imageSize, 4);
+    appendLittle(bytes, 2835, 4);
+    appendLittle(bytes, 2835, 4);
+    appendLittle(bytes, 256, 4);
+    appendLittle(bytes, 256, 4);
+    for (const Colour& colour : colours) {
+        bytes.insert(bytes.end(), {colour.blue, colour.green, colour.red, reserved});
+    }
+    return bytes;
+}
+
+Bytes bottomUpRows(int32_t width, int32_t height, const Bytes& pixels)
+{
+    const size_t stride = (static_cast<size_t>(width) + 3) / 4 * 4;
+    Bytes rows;
+    for (int32_t row = height - 1; row >= 0; --row) {
+        const auto start = pixels.begin() + static_cast<ptrdiff_t>(row) * width;
+        rows.insert(rows.end(), start, start + width);
+        rows.resize(rows.size() + stride - static_cast<size_t>(width), 0);
+    }
+    return rows;
+}
+
+Bytes bmpFile(int32_t width, int32_t height, const ColourTable& colours, const Bytes& pixels)
+{
+    const Bytes rows = bottomUpRows(width, height, pixels);
+    Bytes bytes{'B', 'M'};
+    appendLittle(bytes, static_cast<uint32_t>(1078 + rows.size()), 4);
+    appendLittle(bytes, 0, 4);
+    appendLittle(bytes, 1078, 4);
+    appendLittle(bytes, 40, 4);
+    appendLittle(bytes, static_cast<uint32_t>(width), 4);
+    appendLittle(bytes, static_cast<uint32_t>(height), 4);
+    appendLittle(bytes, 1, 2);
+    appendLittle(bytes, 8, 2);
+    appendLittle(bytes, 0, 4);
+    appendLittle(bytes, static_cast<uint32_t>(rows.size()), 4);
+    appendLittle(bytes, 0, 4);
+    appendLittle(bytes, 0, 4);
+    appendLittle(bytes, 256, 4);
+    appendLittle(bytes, 256, 4);
+    for (const Colour& colour : colours) {
+        bytes.insert(bytes.end(), {colour.blue, colour.green, colour.red, 0});
+    }
+    bytes.insert(bytes.end(), rows.begin(), rows.end());
+    return bytes;
+}
+
+} // namespace TestSupport

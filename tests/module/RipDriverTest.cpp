@@ -1,0 +1,180 @@
+#include "tests/module/RipSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+using namespace RipSupport;
+using TestSupport::BitmapInfo;
+using TestSupport::ScriptBuilder;
+using TestSupport::WaveFormat;
+
+namespace {
+
+// A sound, a still image and a Smacker video, each with a few data chunks.
+StreamSpec sound(uint32_t id)
+{
+    return objectStream(4, id, {TestSupport::waveFormatPayload({}), counting(8, 1), {0xEE}});
+}
+
+StreamSpec stillImage(uint32_t id, uint16_t planes = 1)
+{
+    const BitmapInfo info{.width = 4, .height = 1, .planes = planes, .imageSize = 4};
+    return objectStream(10, id,
+                        {TestSupport::bitmapHeaderPayload(info, TestSupport::distinctColours()), counting(5), {}});
+}
+
+StreamSpec smacker(uint32_t id)
+{
+    return objectStream(3, id, {smackerPayload(30), counting(6)});
+}
+
+// A file of these streams; `streamAt` receives the offset of each "MxSt".
+Bytes fileOf(const std::vector<StreamSpec>& streams, std::vector<int32_t>* streamAt = nullptr)
+{
+    ScriptBuilder b;
+    b.riff([&] {
+        b.mxHd();
+        b.list("MxSt", [&] {
+            for (const StreamSpec& stream : streams) {
+                int32_t at = 0;
+                b.mark(at).stream(stream);
+                if (streamAt != nullptr) {
+                    streamAt->push_back(at);
+                }
+            }
+        });
+    });
+    return b.take();
+}
+
+std::string withoutElapsed(const std::string& console)
+{
+    return std::regex_replace(console, std::regex("Time elapsed: [^\n]*\n"), "");
+}
+
+} // namespace
+
+TEST(RipDriver, ObjectsGoInAscendingSignedIdOrder)
+{
+    std::vector<int32_t> at;
+    const Bytes file =
+        fileOf({objectStream(0, 9, {{1}}), sound(3), objectStream(7, 8, {{1}}), objectStream(5, 0xFFFFFFFF, {{1}}),
+                stillImage(1), smacker(2)},
+               &at);
+    const auto ripped = rip(file);
+    EXPECT_EQ(ripped->result.status, 0);
+    // Object records start 8 bytes into their "MxSt".
+    const std::string warnings = "WARNING: Unrecognized MxOb ID 5 for object -1 (address: " + std::to_string(at[3] + 8) +
+                                 ")\nWARNING: Unrecognized MxOb ID 0 for object 9 (address: " +
+                                 std::to_string(at[0] + 8) + ")\n";
+    EXPECT_EQ(withoutElapsed(ripped->result.out), "Input file: in.si\n" + warnings);
+    EXPECT_EQ(TestSupport::readText(ripped->path("-log.txt")), std::regex_replace(warnings, std::regex("\n"), "\r\n"));
+    EXPECT_EQ(ripped->outputs(), (std::vector<std::string>{"-bmp-1.bmp", "-smk-2.smk", "-wav-3.wav"}));
+}
+
+TEST(RipDriver, AFatalObjectStopsTheObjectsAfterIt)
+{
+    const auto ripped = rip(fileOf({sound(3), stillImage(2, 2), sound(1)}));
+    EXPECT_EQ(ripped->result.status, 3);
+    EXPECT_EQ(ripped->result.err, "Error: unexpected image compression\n");
+    EXPECT_EQ(ripped->outputs(), std::vector<std::string>{"-wav-1.wav"});
+}
+
+TEST(RipDriver, SwitchesChooseWhatIsWritten)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::vector<std::string> outputs;
+    };
+    const Case cases[] = {
+        {"Defaults", {}, {"-bmp-2.bmp", "-smk-3.smk", "-wav-1.wav"}},
+        {"NoWave", {"--nowave"}, {"-bmp-2.bmp", "-smk-3.smk"}},
+        {"NoBmap", {"--nobmap"}, {"-smk-3.smk", "-wav-1.wav"}},
+        {"NoSmacker", {"--nosmacker"}, {"-bmp-2.bmp", "-wav-1.wav"}},
+        {"SmackerOnly", {"--smackeronly"}, {"-smk-3.smk"}},
+        {"BmapOnly", {"--bmaponly"}, {"-bmp-2.bmp"}},
+        {"WaveOnly", {"--waveonly"}, {"-wav-1.wav"}},
+        {"FlcOnly", {"--flconly"}, {}},
+        {"NoWaveThenWaveOnly", {"--nowave", "--waveonly"}, {"-wav-1.wav"}},
+        {"Report", {"--enable_report"}, {"-bmp-2.bmp", "-report.txt", "-smk-3.smk", "-wav-1.wav"}},
+    };
+    const Bytes file = fileOf({sound(1), stillImage(2), smacker(3)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto ripped = rip(file, c.options);
+        EXPECT_EQ(ripped->result.status, 0);
+        EXPECT_EQ(ripped->outputs(), c.outputs);
+        // Skipped kinds leave no line anywhere.
+        EXPECT_EQ(withoutElapsed(ripped->result.out), "Input file: in.si\n");
+    }
+}
+
+TEST(RipDriver, ChildObjectsAreExtractedLikeTopLevelOnes)
+{
+    ObjectSpec parent{.typeId = 7, .name = "parent", .objectId = 10};
+    parent.children.push_back(ObjectSpec{.typeId = 9, .name = "middle", .objectId = 11});
+    parent.children[0].children.push_back(ObjectSpec{.typeId = 4, .name = "voice", .objectId = 12, .filename = "v"});
+    const auto ripped =
+        rip(fileOf({StreamSpec{parent, dataChunks(12, {TestSupport::waveFormatPayload({}), {7, 8}, {}})}}));
+    EXPECT_EQ(ripped->outputs(), std::vector<std::string>{"-wav-12.wav"});
+    EXPECT_EQ(ripped->read("-wav-12.wav"), TestSupport::waveFile({}, {7, 8}));
+}
+
+TEST(RipDriver, TheObjectMetLaterDecidesAndTakesEveryChunk)
+{
+    StreamSpec image = stillImage(5);
+    StreamSpec voice = objectStream(4, 5, {{9, 9}, {3}});
+    const auto ripped = rip(fileOf({image, voice}));
+    EXPECT_EQ(ripped->result.status, 0);
+    // In file order the first chunk is the image header (read as the sound's
+    // format: 0 channels, 0 per second, 0 bits); every chunk but it and the
+    // last carries samples.
+    Bytes samples = counting(5);
+    samples.push_back(9);
+    samples.push_back(9);
+    EXPECT_EQ(ripped->outputs(), std::vector<std::string>{"-wav-5.wav"});
+    const Bytes wave = ripped->read("-wav-5.wav");
+    ASSERT_EQ(wave.size(), 44u + samples.size());
+    EXPECT_EQ(Bytes(wave.begin() + 44, wave.end()), samples);
+}
+
+TEST(RipDriver, OddObjectsAndOrphanChunks)
+{
+    struct Case {
+        const char* name;
+        std::vector<StreamSpec> streams;
+        std::string console;
+    };
+    StreamSpec orphan{ObjectSpec{.typeId = 4, .objectId = 1, .filename = "x"}, dataChunks(42, {{1}, {2}, {3}})};
+    const Case cases[] = {
+        {"SilentTypes",
+         {objectStream(6, 1, {{1}}), objectStream(7, 2, {{1}}), objectStream(8, 3, {{1}}), objectStream(9, 4, {{1}}),
+          objectStream(11, 5, {{1}})},
+         ""},
+        {"NoDataChunks", {objectStream(4, 1, {}), objectStream(5, 2, {})}, ""},
+        {"ChunksWithoutObject", {orphan}, "WARNING: Missing MxOb for object 42\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto ripped = rip(fileOf(c.streams));
+        EXPECT_EQ(ripped->result.status, 0);
+        EXPECT_EQ(withoutElapsed(ripped->result.out), "Input file: in.si\n" + c.console);
+        EXPECT_TRUE(ripped->outputs().empty());
+    }
+}
+
+TEST(RipDriver, ReportIsWrittenEvenWithNothingToExtract)
+{
+    const auto ripped = rip(fileOf({}), {"--enable_report"});
+    EXPECT_EQ(ripped->outputs(), std::vector<std::string>{"-report.txt"});
+    EXPECT_EQ(TestSupport::readText(ripped->path("-report.txt")).rfind("RIFF/OMNI: length ", 0), 0u);
+}
+
+TEST(RipDriver, NoLogKeepsTheLogFileAwayButNotTheConsoleLines)
+{
+    const auto ripped = rip(fileOf({objectStream(5, 2, {{1}})}), {"--nolog"});
+    EXPECT_FALSE(ripped->has("-log.txt"));
+    EXPECT_NE(ripped->result.out.find("WARNING: Unrecognized MxOb ID 5 for object 2"), std::string::npos);
+}
