@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Builds tarnex and shows what it does.
+# Builds tarnex and extracts the bundled demo script file into demo-out/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/setup.sh --minimal
 cmake --workflow --preset release >/dev/null
-build/release/tarnex || true
+rm -rf demo-out
+mkdir -p demo-out
+build/release/tarnex samples/demo.si -o demo-out/demo --enable_report --enable_partial_flc --enable_partial_phoneme
+echo
+echo "Extracted into $(pwd)/demo-out:"
+ls -l demo-out

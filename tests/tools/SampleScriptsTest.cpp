@@ -1,0 +1,58 @@
+#include "tests/module/RipSupport.h"
+#include "tools/samples/SampleScripts.h"
+
+#include <gtest/gtest.h>
+
+using namespace RipSupport;
+
+TEST(SampleScripts, CommittedDemoIsWhatTheToolWrites)
+{
+    EXPECT_EQ(TestSupport::readFile(std::string(TARNEX_SOURCE_DIR) + "/samples/demo.si"), Samples::demoScript());
+}
+
+TEST(SampleScripts, DemoExtractsToTheSynthesisedMedia)
+{
+    const auto ripped = rip(Samples::demoScript());
+    EXPECT_EQ(ripped->result.status, 0);
+    EXPECT_EQ(ripped->outputs(), (std::vector<std::string>{"-bmp-12.bmp", "-bmp-4.bmp", "-bmp-5.bmp", "-smk-6.smk",
+                                                           "-wav-1.wav", "-wav-11.wav", "-wav-2.wav", "-wav-3.wav"}));
+    EXPECT_EQ(TestSupport::readText(ripped->path("-log.txt")), "");
+
+    const TestSupport::WaveFormat mono8{.channels = 1, .sampleRate = 11025, .bitsPerSample = 8};
+    EXPECT_EQ(ripped->read("-wav-1.wav"), TestSupport::waveFile(mono8, Samples::monoTones(11025, 1.0, {262, 330, 392})));
+    EXPECT_EQ(ripped->read("-wav-2.wav"),
+              TestSupport::waveFile({.channels = 2, .sampleRate = 22050, .bitsPerSample = 16},
+                                    Samples::stereoTones(22050, 1.0, 330, 495)));
+    EXPECT_EQ(ripped->read("-wav-11.wav"), TestSupport::waveFile(mono8, Samples::monoTones(11025, 0.5, {523})));
+    for (const auto& [suffix, width, height] :
+         {std::tuple{"-bmp-4.bmp", 64, 48}, std::tuple{"-bmp-5.bmp", 37, 23}, std::tuple{"-bmp-12.bmp", 16, 16}}) {
+        SCOPED_TRACE(suffix);
+        EXPECT_EQ(ripped->read(suffix), TestSupport::bmpFile(width, height, Samples::testCardColours(),
+                                                             Samples::testCard(width, height)));
+    }
+    EXPECT_EQ(ripped->read("-smk-6.smk"), Samples::smackerStandIn(20000, 6));
+}
+
+TEST(SampleScripts, BenchmarkFilesParseWithoutComplaint)
+{
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool someOutputs;
+    };
+    const Case cases[] = {
+        {"Mixed", Samples::mixedScript(4 << 20), true},
+        {"ManyObjects", Samples::manyObjectsScript(30), true},
+        {"ManyChunks", Samples::manyChunksScript(1000), true},
+        // Only object records: nothing to extract.
+        {"Deep", Samples::deepScript(255, 2), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto ripped = rip(c.file);
+        EXPECT_EQ(ripped->result.status, 0);
+        EXPECT_EQ(TestSupport::readText(ripped->path("-log.txt")), "");
+        EXPECT_EQ(!ripped->outputs().empty(), c.someOutputs);
+    }
+    EXPECT_EQ(rip(Samples::manyObjectsScript(30))->outputs().size(), 30u);
+}

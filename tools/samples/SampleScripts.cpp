@@ -1,0 +1,356 @@
+#include "tools/samples/SampleScripts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace Samples {
+
+using TestSupport::BitmapInfo;
+using TestSupport::ColourTable;
+using TestSupport::DataSpec;
+using TestSupport::ObjectSpec;
+using TestSupport::ScriptBuilder;
+using TestSupport::StreamSpec;
+using TestSupport::WaveFormat;
+
+namespace {
+
+// A small deterministic generator, so every run writes the same files.
+class Noise {
+public:
+    explicit Noise(uint32_t seed) : state_(seed * 2654435761u + 1u) {}
+    uint8_t next()
+    {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return static_cast<uint8_t>(state_ >> 24);
+    }
+
+private:
+    uint32_t state_;
+};
+
+ObjectSpec leafObject(uint16_t typeId, uint32_t objectId, const std::string& name, const std::string& filename)
+{
+    ObjectSpec object;
+    object.typeId = typeId;
+    object.typeName = typeId == soundType ? "Sound" : typeId == stillImageType ? "Still image" : "Moving picture";
+    object.name = name;
+    object.objectId = objectId;
+    object.filename = filename;
+    return object;
+}
+
+// Writes one stream straight into the builder, without copying its media into
+// specs first: the benchmarks write files of hundreds of megabytes.
+void writeStream(ScriptBuilder& b, const ObjectSpec& object, const Bytes& first, const Bytes& media)
+{
+    b.mxSt([&] {
+        b.mxOb(object);
+        b.list("MxDa", [&] {
+            b.mxCh(DataSpec{.objectId = object.objectId, .payload = first});
+            for (size_t at = 0; at < media.size(); at += mediaPerChunk) {
+                const size_t length = std::min(mediaPerChunk, media.size() - at);
+                DataSpec chunk{.objectId = object.objectId};
+                chunk.payload.assign(media.begin() + static_cast<ptrdiff_t>(at),
+                                     media.begin() + static_cast<ptrdiff_t>(at + length));
+                b.mxCh(chunk);
+            }
+            b.mxCh(DataSpec{.objectId = object.objectId});
+        });
+    });
+}
+
+Bytes stillImageFirstChunk(int32_t width, int32_t height, const ColourTable& colours)
+{
+    const auto stride = static_cast<uint32_t>((width + 3) / 4 * 4);
+    const BitmapInfo info{.width = width, .height = height, .imageSize = stride * static_cast<uint32_t>(height)};
+    return TestSupport::bitmapHeaderPayload(info, colours);
+}
+
+// The stored rows of a picture as the extractor reads them: one leading byte,
+// then the rows bottom first, padded to 4 bytes.
+Bytes stillImageRows(int32_t width, int32_t height, const Bytes& topDownPixels)
+{
+    Bytes rows{0};
+    const Bytes stored = TestSupport::bottomUpRows(width, height, topDownPixels);
+    rows.insert(rows.end(), stored.begin(), stored.end());
+    return rows;
+}
+
+template <typename Body>
+Bytes scriptOf(size_t expectedSize, Body body)
+{
+    ScriptBuilder b;
+    b.reserve(expectedSize + 4096);
+    b.riff([&] {
+        b.mxHd(TestSupport::HeaderSpec{.unk1 = 2, .unk2 = 2, .unk3 = 1, .unk5 = 0x10000});
+        b.list("MxSt", [&] { body(b); });
+    });
+    return b.take();
+}
+
+} // namespace
+
+Bytes monoTones(uint32_t rate, double seconds, const std::vector<double>& frequencies)
+{
+    const auto count = static_cast<size_t>(rate * seconds);
+    Bytes samples(count);
+    for (size_t i = 0; i < count; ++i) {
+        double value = 0;
+        for (double frequency : frequencies) {
+            value += std::sin(2 * std::numbers::pi * frequency * static_cast<double>(i) / rate);
+        }
+        value /= static_cast<double>(std::max<size_t>(frequencies.size(), 1));
+        samples[i] = static_cast<uint8_t>(std::lround(128 + 100 * value));
+    }
+    return samples;
+}
+
+Bytes stereoTones(uint32_t rate, double seconds, double left, double right)
+{
+    const auto count = static_cast<size_t>(rate * seconds);
+    Bytes samples;
+    samples.reserve(count * 4);
+    for (size_t i = 0; i < count; ++i) {
+        for (double frequency : {left, right}) {
+            const auto value = static_cast<int16_t>(
+                std::lround(12000 * std::sin(2 * std::numbers::pi * frequency * static_cast<double>(i) / rate)));
+            const auto bits = static_cast<uint16_t>(value);
+            samples.push_back(static_cast<uint8_t>(bits));
+            samples.push_back(static_cast<uint8_t>(bits >> 8));
+        }
+    }
+    return samples;
+}
+
+ColourTable testCardColours()
+{
+    // Eight bars, then a grey ramp filling the rest of the table.
+    const TestSupport::Colour bars[] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
+                                        {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0}};
+    ColourTable colours;
+    for (size_t i = 0; i < colours.size(); ++i) {
+        const auto grey = static_cast<uint8_t>(i);
+        colours[i] = i < 8 ? bars[i] : TestSupport::Colour{grey, grey, grey};
+    }
+    return colours;
+}
+
+Bytes testCard(int32_t width, int32_t height)
+{
+    Bytes pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t index = static_cast<uint8_t>(x * 8 / std::max(width, 1));
+            if (y >= height * 3 / 4) {
+                // A grey ramp along the bottom quarter.
+                index = static_cast<uint8_t>(8 + x * 247 / std::max(width - 1, 1));
+            }
+            if (x == 0 || y == 0 || x == width - 1 || y == height - 1 || x * height == y * width) {
+                index = 7;
+            }
+            pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = index;
+        }
+    }
+    return pixels;
+}
+
+std::vector<DataSpec> objectChunks(uint32_t objectId, const Bytes& first, const Bytes& media)
+{
+    std::vector<DataSpec> chunks{DataSpec{.objectId = objectId, .payload = first}};
+    for (size_t at = 0; at < media.size(); at += mediaPerChunk) {
+        const size_t length = std::min(mediaPerChunk, media.size() - at);
+        chunks.push_back(DataSpec{.objectId = objectId,
+                                  .payload = Bytes(media.begin() + static_cast<ptrdiff_t>(at),
+                                                   media.begin() + static_cast<ptrdiff_t>(at + length))});
+    }
+    chunks.push_back(DataSpec{.objectId = objectId});
+    return chunks;
+}
+
+StreamSpec soundStream(uint32_t objectId, const std::string& name, const WaveFormat& format, const Bytes& samples)
+{
+    return StreamSpec{leafObject(soundType, objectId, name, name + ".wav"),
+                      objectChunks(objectId, TestSupport::waveFormatPayload(format), samples)};
+}
+
+StreamSpec stillImageStream(uint32_t objectId, const std::string& name, int32_t width, int32_t height,
+                            const Bytes& topDownPixels, const ColourTable& colours)
+{
+    return StreamSpec{leafObject(stillImageType, objectId, name, name + ".bmp"),
+                      objectChunks(objectId, stillImageFirstChunk(width, height, colours),
+                                   stillImageRows(width, height, topDownPixels))};
+}
+
+Bytes smackerStandIn(size_t length, uint32_t seed)
+{
+    Noise noise(seed);
+    Bytes video(std::max<size_t>(length, 4));
+    std::copy_n("SMK2", 4, video.begin());
+    for (size_t i = 4; i < video.size(); ++i) {
+        video[i] = noise.next();
+    }
+    return video;
+}
+
+StreamSpec smackerStream(uint32_t objectId, const std::string& name, const Bytes& video)
+{
+    // The video's first chunk holds its first bytes, the signature among them.
+    const size_t head = std::min<size_t>(video.size(), 64);
+    const Bytes first(video.begin(), video.begin() + static_cast<ptrdiff_t>(head));
+    const Bytes rest(video.begin() + static_cast<ptrdiff_t>(head), video.end());
+    StreamSpec stream{leafObject(movingPictureType, objectId, name, name + ".smk"), objectChunks(objectId, first, rest)};
+    // Every chunk of a video is part of it, the last one too.
+    stream.chunks.pop_back();
+    return stream;
+}
+
+Bytes demoScript()
+{
+    std::vector<StreamSpec> streams;
+    const WaveFormat mono8{.channels = 1, .sampleRate = 11025, .bitsPerSample = 8};
+    const WaveFormat stereo16{.channels = 2, .sampleRate = 22050, .bitsPerSample = 16};
+    streams.push_back(soundStream(1, "chord", mono8, monoTones(11025, 1.0, {262, 330, 392})));
+    streams.push_back(soundStream(2, "stereo", stereo16, stereoTones(22050, 1.0, 330, 495)));
+    // 441 Hz at 22050 per second is 50 values a period: one second loops seamlessly.
+    streams.push_back(soundStream(3, "loop", {.channels = 1, .sampleRate = 22050, .bitsPerSample = 8},
+                                  monoTones(22050, 1.0, {441})));
+    streams.push_back(stillImageStream(4, "card", 64, 48, testCard(64, 48), testCardColours()));
+    streams.push_back(stillImageStream(5, "narrow", 37, 23, testCard(37, 23), testCardColours()));
+    streams.push_back(smackerStream(6, "intro", smackerStandIn(20000, 6)));
+
+    // A composite object whose children carry the media.
+    StreamSpec scene{ObjectSpec{.typeId = compositeType, .typeName = "Group", .name = "scene",
+                                .objectId = 10},
+                     {}};
+    scene.object.children.push_back(leafObject(soundType, 11, "scene voice", "voice.wav"));
+    scene.object.children.push_back(leafObject(stillImageType, 12, "scene still", "still.bmp"));
+    for (const DataSpec& chunk : objectChunks(11, TestSupport::waveFormatPayload(mono8), monoTones(11025, 0.5, {523}))) {
+        scene.chunks.push_back(chunk);
+    }
+    const Bytes small = testCard(16, 16);
+    for (const DataSpec& chunk :
+         objectChunks(12, stillImageFirstChunk(16, 16, testCardColours()), stillImageRows(16, 16, small))) {
+        scene.chunks.push_back(chunk);
+    }
+    streams.push_back(scene);
+    return ScriptBuilder::scriptFile(streams, TestSupport::HeaderSpec{.unk1 = 2, .unk2 = 2, .unk3 = 1, .unk5 = 0x10000});
+}
+
+Bytes mixedScript(size_t totalBytes)
+{
+    // A second of a tone, reused as the samples of every sound.
+    const Bytes tone = monoTones(22050, 1.0, {441, 662});
+    const WaveFormat format{.channels = 1, .sampleRate = 22050, .bitsPerSample = 8};
+    const Bytes card = testCard(320, 240);
+    return scriptOf(totalBytes, [&](ScriptBuilder& b) {
+        uint32_t id = 1;
+        for (size_t written = 0; written < totalBytes; ++id) {
+            const size_t before = static_cast<size_t>(b.position());
+            switch (id % 10) {
+            case 0:
+                writeStream(b, leafObject(stillImageType, id, "image", "image.bmp"),
+                            stillImageFirstChunk(320, 240, testCardColours()), stillImageRows(320, 240, card));
+                break;
+            case 1:
+            case 2:
+            case 3:
+            case 4: {
+                Bytes samples;
+                for (uint32_t copy = 0; copy < 1 + id % 7; ++copy) {
+                    samples.insert(samples.end(), tone.begin(), tone.end());
+                }
+                writeStream(b, leafObject(soundType, id, "sound", "sound.wav"), TestSupport::waveFormatPayload(format),
+                            samples);
+                break;
+            }
+            default: {
+                const Bytes video = smackerStandIn(200000 + 50000 * (id % 13), id);
+                const size_t head = 64;
+                writeStream(b, leafObject(movingPictureType, id, "video", "video.smk"),
+                            Bytes(video.begin(), video.begin() + head), Bytes(video.begin() + head, video.end()));
+                break;
+            }
+            }
+            written += static_cast<size_t>(b.position()) - before;
+        }
+    });
+}
+
+Bytes manyObjectsScript(uint32_t count)
+{
+    const WaveFormat format{.channels = 1, .sampleRate = 11025, .bitsPerSample = 8};
+    const Bytes formatPayload = TestSupport::waveFormatPayload(format);
+    const Bytes tone = monoTones(11025, 0.01, {440});
+    const Bytes imageFirst = stillImageFirstChunk(8, 8, testCardColours());
+    const Bytes imageRows = stillImageRows(8, 8, testCard(8, 8));
+    return scriptOf(static_cast<size_t>(count) * 1800, [&](ScriptBuilder& b) {
+        for (uint32_t id = 1; id <= count; ++id) {
+            switch (id % 3) {
+            case 0:
+                writeStream(b, leafObject(soundType, id, "sound", "s.wav"), formatPayload, tone);
+                break;
+            case 1:
+                writeStream(b, leafObject(stillImageType, id, "image", "i.bmp"), imageFirst, imageRows);
+                break;
+            default: {
+                const Bytes video = smackerStandIn(160, id);
+                writeStream(b, leafObject(movingPictureType, id, "video", "v.smk"),
+                            Bytes(video.begin(), video.begin() + 64), Bytes(video.begin() + 64, video.end()));
+                break;
+            }
+            }
+        }
+    });
+}
+
+Bytes manyChunksScript(uint32_t count)
+{
+    const WaveFormat format{.channels = 1, .sampleRate = 11025, .bitsPerSample = 8};
+    return scriptOf(static_cast<size_t>(count) * 32, [&](ScriptBuilder& b) {
+        b.mxSt([&] {
+            b.mxOb(leafObject(soundType, 1, "long", "long.wav"));
+            b.list("MxDa", [&] {
+                b.mxCh(DataSpec{.objectId = 1, .payload = TestSupport::waveFormatPayload(format)});
+                Noise noise(1);
+                DataSpec chunk{.objectId = 1, .payload = Bytes(8)};
+                for (uint32_t i = 2; i < count; ++i) {
+                    for (uint8_t& byte : chunk.payload) {
+                        byte = noise.next();
+                    }
+                    b.mxCh(chunk);
+                }
+                b.mxCh(DataSpec{.objectId = 1});
+            });
+        });
+    });
+}
+
+Bytes deepScript(uint32_t levels, uint32_t children)
+{
+    // Built from the innermost level outwards.
+    ObjectSpec level;
+    uint32_t id = 1;
+    for (uint32_t depth = levels; depth-- > 0;) {
+        ObjectSpec parent{.typeId = compositeType, .typeName = "Group",
+                          .name = "level " + std::to_string(depth), .objectId = id++};
+        for (uint32_t child = 0; child < children; ++child) {
+            parent.children.push_back(leafObject(stillImageType, id++, "leaf", "leaf.bmp"));
+        }
+        if (depth + 1 < levels) {
+            parent.children.push_back(std::move(level));
+        }
+        level = std::move(parent);
+    }
+    return scriptOf(static_cast<size_t>(levels) * (children + 1) * 160, [&](ScriptBuilder& b) {
+        b.mxSt([&] {
+            b.mxOb(level);
+            b.list("MxDa", [] {});
+        });
+    });
+}
+
+} // namespace Samples

@@ -1,0 +1,64 @@
+#pragma once
+
+// Script files made of media synthesised here: the demo file, fuzzing seeds
+// and the large files of the benchmarks. Nothing comes from elsewhere.
+
+#include "tests/builder/MediaPayloads.h"
+#include "tests/builder/ScriptBuilder.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Samples {
+
+using Bytes = std::vector<uint8_t>;
+
+// Object type codes of the script format.
+constexpr uint16_t movingPictureType = 3;
+constexpr uint16_t soundType = 4;
+constexpr uint16_t stillImageType = 10;
+constexpr uint16_t compositeType = 7;
+
+// Size of the media cut into one data chunk.
+constexpr size_t mediaPerChunk = 8192;
+
+// 8-bit unsigned mono tones (a chord of the given frequencies) at `rate`.
+Bytes monoTones(uint32_t rate, double seconds, const std::vector<double>& frequencies);
+// 16-bit signed little-endian stereo: one tone on the left, another on the right.
+Bytes stereoTones(uint32_t rate, double seconds, double left, double right);
+
+// A picture of colour bars with a frame and a diagonal, top row first, and its
+// colour table (index i is a distinct colour).
+Bytes testCard(int32_t width, int32_t height);
+TestSupport::ColourTable testCardColours();
+
+// The data chunks of one object: `first` alone in the first chunk, `media` cut
+// into chunks of mediaPerChunk bytes, then an empty last chunk.
+std::vector<TestSupport::DataSpec> objectChunks(uint32_t objectId, const Bytes& first, const Bytes& media);
+
+// The streams of a sound, a still image and a stand-in Smacker video.
+TestSupport::StreamSpec soundStream(uint32_t objectId, const std::string& name, const TestSupport::WaveFormat& format,
+                                    const Bytes& samples);
+TestSupport::StreamSpec stillImageStream(uint32_t objectId, const std::string& name, int32_t width, int32_t height,
+                                         const Bytes& topDownPixels, const TestSupport::ColourTable& colours);
+TestSupport::StreamSpec smackerStream(uint32_t objectId, const std::string& name, const Bytes& video);
+
+// A stand-in Smacker payload: the "SMK2" signature, then `length` - 4 bytes.
+Bytes smackerStandIn(size_t length, uint32_t seed);
+
+// The demo file: tones, test cards, a stand-in video, a composite object with
+// children, each in its own stream.
+Bytes demoScript();
+
+// Benchmark files.
+// Mixed media of about `totalBytes`: mostly sounds and Smacker payloads, some images.
+Bytes mixedScript(size_t totalBytes);
+// `count` small objects of mixed kinds, one output file each.
+Bytes manyObjectsScript(uint32_t count);
+// One stream whose data list holds `count` data chunks (of one sound).
+Bytes manyChunksScript(uint32_t count);
+// A composite object `levels` deep, each level holding `children` leaf children.
+Bytes deepScript(uint32_t levels, uint32_t children);
+
+} // namespace Samples
