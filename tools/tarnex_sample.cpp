@@ -12,11 +12,58 @@ namespace {
 int usage()
 {
     std::cerr << "usage: tarnex_sample demo <out.si>\n"
+                 "       tarnex_sample media <folder>   (what the demo's objects must extract to)\n"
                  "       tarnex_sample mixed <megabytes> <out.si>\n"
                  "       tarnex_sample objects <count> <out.si>\n"
                  "       tarnex_sample chunks <count> <out.si>\n"
                  "       tarnex_sample deep <levels> <children> <out.si>\n";
     return 2;
+}
+
+bool writeFile(const std::string& path, const Samples::Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        std::cerr << "tarnex_sample: could not write " << path << "\n";
+    }
+    return static_cast<bool>(out);
+}
+
+// The demo's media in plain forms a decoder's output can be compared with:
+// raw samples as stored, pixels as 8-bit RGB top row first, video bytes, and a
+// manifest line per object.
+int writeDemoMedia(const std::string& folder)
+{
+    const Samples::DemoMedia media = Samples::demoMedia();
+    std::string manifest;
+    bool written = true;
+    for (const auto& [sound, child] : media.sounds) {
+        const std::string name = std::to_string(sound.id) + ".pcm";
+        manifest += "wav " + std::to_string(sound.id) + " " + std::to_string(sound.format.channels) + " " +
+                    std::to_string(sound.format.sampleRate) + " " + std::to_string(sound.format.bitsPerSample) + " " +
+                    name + "\n";
+        written &= writeFile(folder + "/" + name, sound.samples);
+    }
+    for (const auto& [image, child] : media.images) {
+        const std::string name = std::to_string(image.id) + ".rgb";
+        manifest += "bmp " + std::to_string(image.id) + " " + std::to_string(image.width) + " " +
+                    std::to_string(image.height) + " " + name + "\n";
+        Samples::Bytes rgb;
+        for (uint8_t index : image.pixels) {
+            const auto& colour = media.colours[index];
+            rgb.insert(rgb.end(), {colour.red, colour.green, colour.blue});
+        }
+        written &= writeFile(folder + "/" + name, rgb);
+    }
+    for (const Samples::DemoVideo& video : media.videos) {
+        const std::string name = std::to_string(video.id) + ".smk";
+        manifest += "smk " + std::to_string(video.id) + " " + name + "\n";
+        written &= writeFile(folder + "/" + name, video.video);
+    }
+    written &= writeFile(folder + "/manifest.txt", Samples::Bytes(manifest.begin(), manifest.end()));
+    return written ? 0 : 1;
 }
 
 uint32_t number(const char* text)
@@ -32,6 +79,9 @@ int main(int argc, char* argv[])
         return usage();
     }
     const std::string kind = argv[1];
+    if (kind == "media" && argc == 3) {
+        return writeDemoMedia(argv[2]);
+    }
     Samples::Bytes file;
     if (kind == "demo" && argc == 3) {
         file = Samples::demoScript();
@@ -46,13 +96,5 @@ int main(int argc, char* argv[])
     } else {
         return usage();
     }
-    const char* path = argv[argc - 1];
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    out.close();
-    if (!out) {
-        std::cerr << "tarnex_sample: could not write " << path << "\n";
-        return 1;
-    }
-    return 0;
+    return writeFile(argv[argc - 1], file) ? 0 : 1;
 }

@@ -208,33 +208,53 @@ StreamSpec smackerStream(uint32_t objectId, const std::string& name, const Bytes
     return stream;
 }
 
+DemoMedia demoMedia()
+{
+    const WaveFormat mono8{.channels = 1, .sampleRate = 11025, .bitsPerSample = 8};
+    DemoMedia media;
+    media.compositeId = 10;
+    media.colours = testCardColours();
+    media.sounds = {
+        {{1, "chord", mono8, monoTones(11025, 1.0, {262, 330, 392})}, false},
+        {{2, "stereo", {.channels = 2, .sampleRate = 22050, .bitsPerSample = 16}, stereoTones(22050, 1.0, 330, 495)},
+         false},
+        // 441 Hz at 22050 per second is 50 values a period: one second loops seamlessly.
+        {{3, "loop", {.channels = 1, .sampleRate = 22050, .bitsPerSample = 8}, monoTones(22050, 1.0, {441})}, false},
+        {{11, "scene voice", mono8, monoTones(11025, 0.5, {523})}, true},
+    };
+    media.images = {
+        {{4, "card", 64, 48, testCard(64, 48)}, false},
+        {{5, "narrow", 37, 23, testCard(37, 23)}, false},
+        {{12, "scene still", 16, 16, testCard(16, 16)}, true},
+    };
+    media.videos = {{6, "intro", smackerStandIn(20000, 6)}};
+    return media;
+}
+
 Bytes demoScript()
 {
+    const DemoMedia media = demoMedia();
     std::vector<StreamSpec> streams;
-    const WaveFormat mono8{.channels = 1, .sampleRate = 11025, .bitsPerSample = 8};
-    const WaveFormat stereo16{.channels = 2, .sampleRate = 22050, .bitsPerSample = 16};
-    streams.push_back(soundStream(1, "chord", mono8, monoTones(11025, 1.0, {262, 330, 392})));
-    streams.push_back(soundStream(2, "stereo", stereo16, stereoTones(22050, 1.0, 330, 495)));
-    // 441 Hz at 22050 per second is 50 values a period: one second loops seamlessly.
-    streams.push_back(soundStream(3, "loop", {.channels = 1, .sampleRate = 22050, .bitsPerSample = 8},
-                                  monoTones(22050, 1.0, {441})));
-    streams.push_back(stillImageStream(4, "card", 64, 48, testCard(64, 48), testCardColours()));
-    streams.push_back(stillImageStream(5, "narrow", 37, 23, testCard(37, 23), testCardColours()));
-    streams.push_back(smackerStream(6, "intro", smackerStandIn(20000, 6)));
-
-    // A composite object whose children carry the media.
     StreamSpec scene{ObjectSpec{.typeId = compositeType, .typeName = "Group", .name = "scene",
-                                .objectId = 10},
+                                .objectId = media.compositeId},
                      {}};
-    scene.object.children.push_back(leafObject(soundType, 11, "scene voice", "voice.wav"));
-    scene.object.children.push_back(leafObject(stillImageType, 12, "scene still", "still.bmp"));
-    for (const DataSpec& chunk : objectChunks(11, TestSupport::waveFormatPayload(mono8), monoTones(11025, 0.5, {523}))) {
-        scene.chunks.push_back(chunk);
+    // A child's data chunks travel in its parent's stream.
+    auto place = [&](StreamSpec stream, bool child) {
+        if (!child) {
+            streams.push_back(std::move(stream));
+            return;
+        }
+        scene.object.children.push_back(stream.object);
+        scene.chunks.insert(scene.chunks.end(), stream.chunks.begin(), stream.chunks.end());
+    };
+    for (const auto& [sound, child] : media.sounds) {
+        place(soundStream(sound.id, sound.name, sound.format, sound.samples), child);
     }
-    const Bytes small = testCard(16, 16);
-    for (const DataSpec& chunk :
-         objectChunks(12, stillImageFirstChunk(16, 16, testCardColours()), stillImageRows(16, 16, small))) {
-        scene.chunks.push_back(chunk);
+    for (const auto& [image, child] : media.images) {
+        place(stillImageStream(image.id, image.name, image.width, image.height, image.pixels, media.colours), child);
+    }
+    for (const DemoVideo& video : media.videos) {
+        place(smackerStream(video.id, video.name, video.video), false);
     }
     streams.push_back(scene);
     return ScriptBuilder::scriptFile(streams, TestSupport::HeaderSpec{.unk1 = 2, .unk2 = 2, .unk3 = 1, .unk5 = 0x10000});

@@ -47,6 +47,37 @@ TestSupport::StreamSpec smackerStream(uint32_t objectId, const std::string& name
 // A stand-in Smacker payload: the "SMK2" signature, then `length` - 4 bytes.
 Bytes smackerStandIn(size_t length, uint32_t seed);
 
+// What the demo file holds, object by object, so that checks can compare what
+// is extracted with what was synthesised.
+struct DemoSound {
+    uint32_t id;
+    std::string name;
+    TestSupport::WaveFormat format;
+    Bytes samples;
+};
+struct DemoImage {
+    uint32_t id;
+    std::string name;
+    int32_t width;
+    int32_t height;
+    Bytes pixels; // palette indices, top row first
+};
+struct DemoVideo {
+    uint32_t id;
+    std::string name;
+    Bytes video;
+};
+struct DemoMedia {
+    // Objects with a parent are children of one composite object; the others
+    // have a stream each.
+    std::vector<std::pair<DemoSound, bool>> sounds;
+    std::vector<std::pair<DemoImage, bool>> images;
+    std::vector<DemoVideo> videos;
+    uint32_t compositeId;
+    TestSupport::ColourTable colours;
+};
+DemoMedia demoMedia();
+
 // The demo file: tones, test cards, a stand-in video, a composite object with
 // children, each in its own stream.
 Bytes demoScript();
