@@ -9,9 +9,21 @@
 #include <limits>
 #include <vector>
 
+#if __has_include(<sys/mman.h>) && __has_include(<fcntl.h>) && __has_include(<unistd.h>)
+#define TARNEX_MAPS_FILES 1
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#define TARNEX_MAPS_FILES 0
+#endif
+
 namespace RipUtil {
 
 namespace {
+
+constexpr uint64_t largestSize = std::numeric_limits<int32_t>::max();
 
 // Opens `path` for binary reading, refusing directories (which a stream would
 // open on some systems and then fail to read).
@@ -30,11 +42,52 @@ std::ifstream openForReading(const std::string& path)
 
 } // namespace
 
+struct RipInput::Mapping {
+#if TARNEX_MAPS_FILES
+    Mapping(void* addressIn, size_t lengthIn) : address(addressIn), length(lengthIn) {}
+    ~Mapping() { ::munmap(address, length); }
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+
+    void* address;
+    size_t length;
+#endif
+};
+
 RipInput::RipInput(std::string path) : path_(std::move(path))
 {
     std::ifstream stream = openForReading(path_);
-    constexpr uint64_t largestSize = std::numeric_limits<int32_t>::max();
+#if TARNEX_MAPS_FILES
+    // A regular file is mapped rather than copied: copying first makes the
+    // system hand out and clear a fresh page for every 4 KB of input, which
+    // costs more than the whole extraction of a large file.
+    const int descriptor = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    if (descriptor >= 0 && ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+        if (static_cast<uint64_t>(status.st_size) > largestSize) {
+            ::close(descriptor);
+            throw FileOpenException(path_);
+        }
+        const auto length = static_cast<size_t>(status.st_size);
+        void* address = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, descriptor, 0);
+        ::close(descriptor);
+        if (address != MAP_FAILED) {
+            mapping_ = std::make_unique<const Mapping>(address, length);
+            bytes_ = static_cast<const uint8_t*>(address);
+            size_ = static_cast<int32_t>(length);
+            return;
+        }
+    } else if (descriptor >= 0) {
+        ::close(descriptor);
+    }
+#endif
+    loadByReading(stream);
+}
 
+RipInput::~RipInput() = default;
+
+void RipInput::loadByReading(std::ifstream& stream)
+{
     stream.seekg(0, std::ios::end);
     const std::streamoff measured = stream.tellg();
     if (measured >= 0) {
@@ -43,11 +96,12 @@ RipInput::RipInput(std::string path) : path_(std::move(path))
         }
         size_ = static_cast<int32_t>(measured);
         stream.seekg(0, std::ios::beg);
-        bytes_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size_) + 1);
-        stream.read(reinterpret_cast<char*>(bytes_.get()), size_);
+        buffer_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size_) + 1);
+        stream.read(reinterpret_cast<char*>(buffer_.get()), size_);
         if (stream.gcount() != size_) {
             throw FileOpenException(path_);
         }
+        bytes_ = buffer_.get();
         return;
     }
 
@@ -62,8 +116,9 @@ RipInput::RipInput(std::string path) : path_(std::move(path))
         }
     }
     size_ = static_cast<int32_t>(gathered.size());
-    bytes_ = std::make_unique_for_overwrite<uint8_t[]>(gathered.size() + 1);
-    std::copy(gathered.begin(), gathered.end(), bytes_.get());
+    buffer_ = std::make_unique_for_overwrite<uint8_t[]>(gathered.size() + 1);
+    std::copy(gathered.begin(), gathered.end(), buffer_.get());
+    bytes_ = buffer_.get();
 }
 
 RipInput::RipInput(std::string path, std::span<const uint8_t> bytes) : path_(std::move(path)), inMemory_(true)
@@ -72,8 +127,9 @@ RipInput::RipInput(std::string path, std::span<const uint8_t> bytes) : path_(std
         throw FileOpenException(path_);
     }
     size_ = static_cast<int32_t>(bytes.size());
-    bytes_ = std::make_unique_for_overwrite<uint8_t[]>(bytes.size() + 1);
-    std::copy(bytes.begin(), bytes.end(), bytes_.get());
+    buffer_ = std::make_unique_for_overwrite<uint8_t[]>(bytes.size() + 1);
+    std::copy(bytes.begin(), bytes.end(), buffer_.get());
+    bytes_ = buffer_.get();
 }
 
 void RipInput::read(int32_t count, void* destination)
@@ -98,7 +154,7 @@ std::span<const uint8_t> RipInput::readAvailable(int32_t count)
         return {};
     }
     const int32_t taken = std::min(count, size_ - position_);
-    const std::span<const uint8_t> view(bytes_.get() + position_, static_cast<size_t>(taken));
+    const std::span<const uint8_t> view(bytes_ + position_, static_cast<size_t>(taken));
     skip(taken);
     if (taken < count) {
         atEnd_ = true;

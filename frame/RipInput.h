@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <span>
 #include <string>
@@ -19,6 +20,7 @@ public:
     // An input over bytes already in memory (tests and fuzzing), named `path`;
     // reopen never touches the disk for it.
     RipInput(std::string path, std::span<const uint8_t> bytes);
+    ~RipInput();
     RipInput(const RipInput&) = delete;
     RipInput& operator=(const RipInput&) = delete;
 
@@ -54,8 +56,15 @@ public:
     int32_t reopen();
 
 private:
+    // The file's bytes: mapped from the file where the system allows it
+    // (a mapping costs next to nothing until read), else read into memory.
+    struct Mapping;
+    void loadByReading(std::ifstream& stream);
+
     std::string path_;
-    std::unique_ptr<uint8_t[]> bytes_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    std::unique_ptr<const Mapping> mapping_;
+    const uint8_t* bytes_ = nullptr;
     int32_t size_ = 0;
     int32_t position_ = 0;
     bool atEnd_ = false;
