@@ -7,6 +7,7 @@
 #include "script/Parser.h"
 #include "script/Report.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -156,19 +157,35 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
     }
 
     std::map<int32_t, const MxObChunk*> objectsById;
-    std::map<int32_t, ChunkList> chunksById;
     for (const MxStChunk& stream : file.listMxSt.streams) {
         if (stream.mxOb.kind == ChunkKind::MxOb) {
             indexObject(stream.mxOb, objectsById);
         }
     }
+
+    // The data chunks of every object, grouped by object id in ascending
+    // order, each group in file order: one array of the whole file's chunks,
+    // sorted stably, so a million chunks cost a million pointers and no more.
+    size_t chunkCount = 0;
+    for (const MxStChunk& stream : file.listMxSt.streams) {
+        chunkCount += stream.listMxDa.chunks.size();
+    }
+    std::vector<const MxChChunk*> chunksById;
+    chunksById.reserve(chunkCount);
     for (const MxStChunk& stream : file.listMxSt.streams) {
         for (const MxChChunk& chunk : stream.listMxDa.chunks) {
-            chunksById[chunk.objectId].push_back(&chunk);
+            chunksById.push_back(&chunk);
         }
     }
+    std::stable_sort(chunksById.begin(), chunksById.end(),
+                     [](const MxChChunk* a, const MxChChunk* b) { return a->objectId < b->objectId; });
 
-    for (const auto& [id, chunks] : chunksById) {
+    for (auto group = chunksById.begin(); group != chunksById.end();) {
+        const int32_t id = (*group)->objectId;
+        const auto groupEnd =
+            std::find_if(group, chunksById.end(), [id](const MxChChunk* chunk) { return chunk->objectId != id; });
+        const ChunkList chunks(group, groupEnd);
+        group = groupEnd;
         const auto found = objectsById.find(id);
         if (found == objectsById.end()) {
             // Data chunks of an object the file does not describe: nothing

@@ -11,7 +11,7 @@
 namespace LegoIsland {
 
 // The data chunks of one object, in file order (at least one).
-using ChunkList = std::vector<const MxChChunk*>;
+using ChunkList = std::span<const MxChChunk* const>;
 
 // Number of media bytes a data chunk states: dataSize - 14, or 0 when the chunk
 // is too small to hold its header (or states a size of 2^31 or more).

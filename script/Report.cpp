@@ -133,32 +133,9 @@ void fileLines(std::string& out, const RIFFOMNIChunk& file)
     countLine(out, 2, "Entries: ", file.listMxSt.streams.size());
 }
 
-void streamLines(std::string& out, const MxStChunk& stream, size_t index)
-{
-    signedLine(out, 2, "MxSt ", static_cast<int32_t>(index));
-    placeLines(out, 3, stream);
-    if (stream.mxOb.kind == ChunkKind::MxOb) {
-        writeObjectReport(stream.mxOb, out);
-    }
-    const LISTMxDaChunk& data = stream.listMxDa;
-    if (data.listKind != ChunkKind::MxDa) {
-        return;
-    }
-    label(out, 3, "LISTMxDa");
-    placeLines(out, 4, data);
-    countLine(out, 4, "Entries: ", data.chunks.size());
-    for (size_t j = 0; j < data.chunks.size(); ++j) {
-        const MxChChunk& chunk = data.chunks[j];
-        signedLine(out, 4, "MxCh ", static_cast<int32_t>(j));
-        placeLines(out, 5, chunk);
-        signedLine(out, 5, "unk1: ", chunk.flags);
-        signedLine(out, 5, "Obj ID: ", chunk.objectId);
-    }
-}
-
-} // namespace
-
-void writeObjectReport(const MxObChunk& object, std::string& out)
+// The lines of an object tree; `flush` is called after each object's lines.
+template <typename Flush>
+void objectTreeLines(const MxObChunk& object, std::string& out, Flush flush)
 {
     // Walked with an explicit stack: the depth of an object tree is the file's
     // business, the depth of this program's stack is not.
@@ -180,6 +157,7 @@ void writeObjectReport(const MxObChunk& object, std::string& out)
             continue;
         }
         const MxObChunk& child = list.children[open.back().nextChild++];
+        flush();
         objectLines(out, child);
         if (hasChildList(child)) {
             childListStart(out, child.listMxCh);
@@ -188,20 +166,57 @@ void writeObjectReport(const MxObChunk& object, std::string& out)
     }
 }
 
+// Lines of one stream. `flush` hands full pieces of the text to the file, so
+// a stream of a million data chunks never needs its whole text in memory.
+template <typename Flush>
+void streamLines(std::string& out, const MxStChunk& stream, size_t index, Flush flush)
+{
+    signedLine(out, 2, "MxSt ", static_cast<int32_t>(index));
+    placeLines(out, 3, stream);
+    if (stream.mxOb.kind == ChunkKind::MxOb) {
+        objectTreeLines(stream.mxOb, out, flush);
+    }
+    const LISTMxDaChunk& data = stream.listMxDa;
+    if (data.listKind != ChunkKind::MxDa) {
+        return;
+    }
+    label(out, 3, "LISTMxDa");
+    placeLines(out, 4, data);
+    countLine(out, 4, "Entries: ", data.chunks.size());
+    for (size_t j = 0; j < data.chunks.size(); ++j) {
+        const MxChChunk& chunk = data.chunks[j];
+        signedLine(out, 4, "MxCh ", static_cast<int32_t>(j));
+        placeLines(out, 5, chunk);
+        signedLine(out, 5, "unk1: ", chunk.flags);
+        signedLine(out, 5, "Obj ID: ", chunk.objectId);
+        flush();
+    }
+}
+
+} // namespace
+
+void writeObjectReport(const MxObChunk& object, std::string& out)
+{
+    objectTreeLines(object, out, [] {});
+}
+
 void writeReport(const RIFFOMNIChunk& file, const std::string& name)
 {
     RipUtil::OutputFile output(name);
     if (output.isOpen()) {
         std::string text;
         text.reserve(2 * flushSize);
-        fileLines(text, file);
-        const std::vector<MxStChunk>& streams = file.listMxSt.streams;
-        for (size_t i = 0; i < streams.size(); ++i) {
-            streamLines(text, streams[i], i);
+        auto flush = [&] {
             if (text.size() >= flushSize) {
                 output.write(text.data(), text.size());
                 text.clear();
             }
+        };
+        fileLines(text, file);
+        const auto& streams = file.listMxSt.streams;
+        for (size_t i = 0; i < streams.size(); ++i) {
+            streamLines(text, streams[i], i, flush);
+            flush();
         }
         output.write(text.data(), text.size());
     }
