@@ -33,12 +33,12 @@ constexpr std::array<KnownTag, 10> knownTags{{
 }};
 
 // Reads four tag bytes into `kind` and `tag`.
-void readTag(RipInput& input, ChunkKind& kind, std::string& tag)
+void readTag(RipInput& input, ChunkKind& kind, ChunkTag& tag)
 {
     std::array<char, tagSize> bytes{};
     input.read(tagSize, bytes.data());
     kind = kindOfTag(bytes.data());
-    tag.assign(bytes.data(), bytes.size());
+    tag = ChunkTag(bytes.data());
 }
 
 } // namespace

@@ -2,7 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <deque>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace LegoIsland {
@@ -25,6 +29,32 @@ enum class ChunkKind : int32_t {
     pad = 11, // "pad " with a trailing blank
 };
 
+// The four characters of a tag exactly as read, zero or unprintable bytes
+// included; empty in a fresh record. Held in place rather than on the heap:
+// a file of a million data chunks carries a million tags.
+class ChunkTag {
+public:
+    ChunkTag() = default;
+    explicit ChunkTag(const char* four) : size_(4) { std::memcpy(chars_.data(), four, chars_.size()); }
+
+    bool empty() const { return size_ == 0; }
+    std::string_view view() const { return {chars_.data(), size_}; }
+    std::string text() const { return std::string(view()); }
+
+    friend bool operator==(const ChunkTag& tag, std::string_view text) { return tag.view() == text; }
+    friend std::ostream& operator<<(std::ostream& out, const ChunkTag& tag) { return out << tag.view(); }
+
+private:
+    std::array<char, 4> chars_{};
+    uint8_t size_ = 0;
+};
+
+// A message text followed by a tag's characters.
+inline std::string operator+(const std::string& text, const ChunkTag& tag)
+{
+    return text + tag.text();
+}
+
 // Tag and size field of every chunk head.
 constexpr int32_t chunkHeadSize = 8;
 // A LIST head adds the four characters of its list type.
@@ -37,7 +67,7 @@ constexpr int32_t listHeadSize = 12;
 struct ChunkBase {
     ChunkKind kind = ChunkKind::none;
     // The four tag bytes exactly as read, zero or unprintable bytes included.
-    std::string tag;
+    ChunkTag tag;
     // File offset of the head's first byte.
     int32_t offset = -1;
     // Head plus data rounded up to even: the distance to the next chunk.
@@ -53,7 +83,7 @@ struct ChunkBase {
 // A chunk whose tag is "LIST": its body starts after the list type.
 struct LISTChunkBase : ChunkBase {
     ChunkKind listKind = ChunkKind::none;
-    std::string listTag;
+    ChunkTag listTag;
 
     // totalSize - 12 and offset + 12, wrapping modulo 2^32.
     int32_t bodySize() const override;
@@ -135,7 +165,9 @@ constexpr int32_t mxChHeaderSize = 14;
 struct LISTMxDaChunk final : LISTChunkBase {
     // The head of the last "pad " chunk in the list; fresh if there was none.
     padChunk pad;
-    std::vector<MxChChunk> chunks;
+    // A deque: it grows without moving what it holds, so a list of a million
+    // chunks never needs room for two copies of itself.
+    std::deque<MxChChunk> chunks;
 };
 
 // One stream: its object (with all descendants) and its data chunks.
@@ -146,7 +178,7 @@ struct MxStChunk final : ChunkBase {
 
 // The list of all streams.
 struct LISTMxStChunk final : LISTChunkBase {
-    std::vector<MxStChunk> streams;
+    std::deque<MxStChunk> streams;
     // The head of the last "pad " chunk in the list; fresh if there was none.
     padChunk pad;
 };

@@ -11,7 +11,7 @@ using RipUtil::intToText;
 
 namespace {
 
-void report(const MessagePlace& place, const char* what, const std::string& tag, ChunkKind kind,
+void report(const MessagePlace& place, const char* what, const ChunkTag& tag, ChunkKind kind,
             const RipUtil::RipInput& input)
 {
     const std::string at = " at " + intToText(input.position());
