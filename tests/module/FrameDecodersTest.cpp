@@ -13,6 +13,8 @@ using LegoIsland::decodeByteRunBottomUp;
 using LegoIsland::decodeFlcDelta;
 using LegoIsland::decodePhonemeDelta;
 using TestSupport::Bytes;
+using TestSupport::countingBytes;
+using TestSupport::joinBytes;
 using Writers::PalettedImage;
 
 namespace {
@@ -52,24 +54,6 @@ void checkCases(const std::vector<Case>& cases, Decode decode)
     }
 }
 
-Bytes counting(int count, int first)
-{
-    Bytes bytes;
-    for (int i = 0; i < count; ++i) {
-        bytes.push_back(static_cast<uint8_t>(first + i));
-    }
-    return bytes;
-}
-
-Bytes join(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
-
 } // namespace
 
 TEST(DecodeByteRun, RowsFromTheTop)
@@ -91,7 +75,7 @@ TEST(DecodeByteRun, RowsFromTheTop)
         {"SpillKeptWhereNextRowDoesNotWrite", 3, 2, {0, 5, 1, 0, 0xFF, 2}, {1, 1, 1, 2, 1, U}},
         {"WritesPastLastCellDropped", 3, 1, {0, 0xFC, 1, 2, 3, 4}, {1, 2, 3}},
         {"RepeatPastLastCellDropped", 2, 2, {0, 2, 1, 0, 127, 2}, {1, 1, 2, 2}},
-        {"LongestLiteralAndRepeat", 129, 1, join({{0, 0x80}, counting(128, 0), {1, 200}}), longRow},
+        {"LongestLiteralAndRepeat", 129, 1, joinBytes({{0, 0x80}, countingBytes(128, 0), {1, 200}}), longRow},
         {"LiteralCutShortCopiesWhatIsThere", 4, 2, {0, 0xFC, 1, 2}, {1, 2, U, U, U, U, U, U}},
         {"RepeatWithoutValueWritesNothing", 4, 1, {0, 2, 5, 3}, {5, 5, U, U}},
         {"DataEndsAfterFirstRow", 2, 2, {0, 2, 7}, {7, 7, U, U}},
@@ -125,6 +109,7 @@ TEST(DecodeFlcDelta, AppliesPacketsFromRowZero)
         {"FirstPairIsPacketWhenSecondByteNotZero", 4, 2, {1, 1, 7, 8}, {U, 7, 8, U, U, U, U, U}},
         {"WordRepeatAfterSkip", 8, 1, {2, 0xFD, 10, 11}, {U, U, 10, 11, 10, 11, 10, 11}},
         {"LongestWordRepeat", 256, 1, {0, 0x80, 3, 4}, alternating},
+        {"SingleWordThenLiteral", 6, 1, {1, 0xFF, 7, 8, 0, 1, 5, 6}, {U, 7, 8, 5, 6, U}},
         {"SkipsAddUp", 8, 1, {1, 1, 5, 6, 2, 1, 7, 8}, {U, 5, 6, U, U, 7, 8, U}},
         // The skip of a line-ending pair is ignored: row 1 starts at its first cell.
         {"CountZeroEndsLine",
@@ -181,6 +166,11 @@ TEST(DecodePhonemeDelta, AppliesPacketsToCountedRowsFromTheBottom)
          2,
          {1, 0, 0, 1, 5, 6, 0, 0, 0, 1, 7, 8},
          {U, U, U, U, U, U, U, U, 7, 8, U, U, U, 5, 6, U}},
+        {"LeadingSkipCountsAgainstFirstRow",
+         2,
+         1,
+         {3, 0, 1, 1, 7, 8, 0, 0, 2, 1, 5, 6},
+         {U, U, U, U, U, U, 5, 6, U, U, U, U, U, U, U, U}},
         {"FirstPairIsPacketWhenSecondByteNotZero",
          1,
          0,
