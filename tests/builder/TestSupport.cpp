@@ -104,4 +104,22 @@ void appendLittle(Bytes& bytes, uint32_t value, int width)
     }
 }
 
+Bytes countingBytes(size_t count, uint8_t first)
+{
+    Bytes bytes(count);
+    for (size_t i = 0; i < count; ++i) {
+        bytes[i] = static_cast<uint8_t>(first + i);
+    }
+    return bytes;
+}
+
+Bytes joinBytes(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
 } // namespace TestSupport

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -66,5 +67,11 @@ std::string consoleOf(Body body)
 
 // Appends the low `width` bytes of `value`, least significant first.
 void appendLittle(Bytes& bytes, uint32_t value, int width);
+
+// `count` bytes counting up from `first`, wrapping after 255.
+Bytes countingBytes(size_t count, uint8_t first);
+
+// The parts one after the other.
+Bytes joinBytes(std::initializer_list<Bytes> parts);
 
 } // namespace TestSupport

@@ -1,0 +1,38 @@
+#include "module/AnimationFrames.h"
+#include "module/Extractors.h"
+#include "module/FrameDecoders.h"
+
+namespace LegoIsland {
+
+namespace {
+
+// The magnitude of the line offset word read as a signed 16-bit number.
+int32_t lineOffsetMagnitude(uint32_t word)
+{
+    const auto offset = static_cast<int16_t>(static_cast<uint16_t>(word));
+    return offset < 0 ? -int32_t{offset} : offset;
+}
+
+} // namespace
+
+void ripPhoneme(const std::string& outputBase, RipUtil::RipInput& input, int32_t objectId, const ChunkList& chunks)
+{
+    std::optional<Writers::PalettedImage> current =
+        writeFirstFrame(outputBase, "phoneme", input, objectId, chunks, decodeByteRunBottomUp);
+    if (!current) {
+        return;
+    }
+    // Each frame is decoded on a copy of the current picture, which then takes
+    // the result; the one working image serves every frame.
+    Writers::PalettedImage working = *current;
+    forEachLaterFrame(input, chunks, [&](const LaterFrame& frame, int32_t frameIndex) {
+        // The offset counts rows from the bottom of the picture up to the first changed line.
+        const int32_t lowestRow = current->height() - frame.lineCount - lineOffsetMagnitude(frame.lineOffsetWord);
+        working.copyRegionFrom(*current);
+        decodePhonemeDelta(frame.packets, frame.lineCount, lowestRow, working);
+        current->copyRegionFrom(working);
+        current->writeBmp(frameFileName(outputBase, "phoneme", objectId, frameIndex));
+    });
+}
+
+} // namespace LegoIsland
