@@ -53,7 +53,7 @@ AnimationStart readAnimationStart(RipUtil::RipInput& input, const ChunkList& chu
     input.read(static_cast<int32_t>(triplets.size()), triplets.data());
     for (int32_t i = 0; i < colourCount; ++i) {
         const uint8_t* rgb = &triplets[3 * static_cast<size_t>(i)];
-        start.palette[i] = uint32_t{rgb[2]} << 16 | uint32_t{rgb[1]} << 8 | rgb[0];
+        start.palette.set(i, uint32_t{rgb[2]} << 16 | uint32_t{rgb[1]} << 8 | rgb[0]);
     }
     // The byte-run sub-record follows the triplets.
     const uint32_t statedSize = readUInt(input, 4);

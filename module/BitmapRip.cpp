@@ -4,6 +4,7 @@
 #include "writers/PalettedImage.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <vector>
 
@@ -46,12 +47,12 @@ BitmapHeader readBitmapHeader(RipUtil::RipInput& input, const MxChChunk& first)
 Writers::Palette readPalette(RipUtil::RipInput& input, const MxChChunk& first)
 {
     input.seekTo(int64_t{first.bodyOffset()} + colourTableAt);
+    std::array<uint8_t, 4 * colourCount> table{};
+    input.read(static_cast<int32_t>(table.size()), table.data());
     Writers::Palette palette;
     for (int32_t i = 0; i < colourCount; ++i) {
-        uint8_t entry[4];
-        input.read(3, entry);
-        input.skip(1);
-        palette[i] = uint32_t{entry[0]} << 16 | uint32_t{entry[1]} << 8 | entry[2];
+        const uint8_t* entry = &table[4 * static_cast<size_t>(i)];
+        palette.set(i, uint32_t{entry[0]} << 16 | uint32_t{entry[1]} << 8 | entry[2]);
     }
     return palette;
 }

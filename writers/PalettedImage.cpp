@@ -134,11 +134,12 @@ bool PalettedImage::writeBmp(const std::string& path) const
     // Missing entries, and the reserved fourth byte of each, stay 0.
     bytes.resize(pixelOffset + static_cast<size_t>(imageSize));
     uint8_t* table = bytes.data() + bmpHeaderSize;
-    for (auto entry = palette_.lower_bound(0); entry != palette_.end() && entry->first < paletteEntries; ++entry) {
-        uint8_t* colour = table + entry->first * 4;
-        colour[0] = static_cast<uint8_t>(entry->second >> 16); // blue
-        colour[1] = static_cast<uint8_t>(entry->second >> 8);  // green
-        colour[2] = static_cast<uint8_t>(entry->second);       // red
+    for (size_t index = 0; index < Palette::size; ++index) {
+        const uint32_t value = palette_.colourOf(index);
+        uint8_t* colour = table + index * 4;
+        colour[0] = static_cast<uint8_t>(value >> 16); // blue
+        colour[1] = static_cast<uint8_t>(value >> 8);  // green
+        colour[2] = static_cast<uint8_t>(value);       // red
     }
     // The file keeps the bottom row first; padding bytes were zeroed by resize.
     uint8_t* row = bytes.data() + pixelOffset;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
+#include <bitset>
 #include <cstdint>
-#include <map>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <vector>
@@ -9,8 +11,37 @@
 namespace Writers {
 
 // Palette index to colour value: red in bits 0-7, green in bits 8-15, blue in
-// bits 16-23. Only indices 0 to 255 ever reach a file.
-using Palette = std::map<int32_t, uint32_t>;
+// bits 16-23. Entries may be missing. Only indices 0 to 255 can ever reach a
+// file, so entries for other indices are dropped when set; the table is held
+// in place because every image carries a copy of it.
+class Palette {
+public:
+    Palette() = default;
+    Palette(std::initializer_list<std::pair<int32_t, uint32_t>> entries)
+    {
+        for (const auto& [index, colour] : entries) {
+            set(index, colour);
+        }
+    }
+
+    void set(int32_t index, uint32_t colour)
+    {
+        if (index >= 0 && index < static_cast<int32_t>(size)) {
+            colours_[static_cast<size_t>(index)] = colour;
+            present_.set(static_cast<size_t>(index));
+        }
+    }
+    // The colour of `index`, 0 (black) when the entry is missing.
+    uint32_t colourOf(size_t index) const { return index < size ? colours_[index] : 0; }
+    bool empty() const { return present_.none(); }
+    bool operator==(const Palette&) const = default;
+
+    static constexpr size_t size = 256;
+
+private:
+    std::array<uint32_t, size> colours_{};
+    std::bitset<size> present_;
+};
 
 // A grid of palette indices with its own palette; the one picture type of the
 // program, written out as an 8-bit BMP file. Copies are deep.

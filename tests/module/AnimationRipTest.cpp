@@ -76,8 +76,8 @@ Bytes bmpOf(const Picture& picture)
     std::copy(picture.cells.begin(), picture.cells.end(), image.cells().begin());
     Writers::Palette palette;
     for (size_t i = 0; i < colours.size(); ++i) {
-        palette[static_cast<int32_t>(i)] =
-            uint32_t{colours[i].blue} << 16 | uint32_t{colours[i].green} << 8 | colours[i].red;
+        palette.set(static_cast<int32_t>(i),
+                    uint32_t{colours[i].blue} << 16 | uint32_t{colours[i].green} << 8 | colours[i].red);
     }
     image.setPalette(palette);
     TempDir scratch;

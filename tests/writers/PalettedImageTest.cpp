@@ -151,8 +151,8 @@ TEST(PalettedImage, WritesAnEightBitBmp)
     std::vector<TableEntry> firstSixteenTable;
     for (int i = 0; i < 16; ++i) {
         const uint8_t level = static_cast<uint8_t>(i * 16);
-        firstSixteen[i] = static_cast<uint32_t>(level) << 16 | static_cast<uint32_t>(level + 1) << 8 |
-                          static_cast<uint32_t>(level + 2);
+        firstSixteen.set(i, static_cast<uint32_t>(level) << 16 | static_cast<uint32_t>(level + 1) << 8 |
+                                static_cast<uint32_t>(level + 2));
         firstSixteenTable.push_back({i, level, static_cast<uint8_t>(level + 1), static_cast<uint8_t>(level + 2)});
     }
 
