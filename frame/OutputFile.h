@@ -4,6 +4,7 @@
 #include <fstream>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace RipUtil {
 
@@ -16,13 +17,15 @@ void clearProtectedFile();
 // also through a link or another spelling of its path).
 bool denotesInputFile(const std::string& name);
 
-// One output file, created anew in binary mode. Writes are buffered; large
-// blocks go straight to the file.
+// One output file, created anew in binary mode. Writes are gathered into
+// large blocks before they reach the file, so a file made of thousands of
+// small pieces costs a handful of system calls.
 class OutputFile {
 public:
     // Creates (or truncates) `name`. When `name` denotes the input file nothing
     // is created and the file counts as failed.
     explicit OutputFile(const std::string& name);
+    ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
@@ -36,7 +39,13 @@ public:
     bool close();
 
 private:
+    void flush();
+    void writeThrough(const uint8_t* bytes, size_t count);
+
+    int descriptor_ = -1;
+    bool failed_ = false;
     std::ofstream stream_;
+    std::vector<uint8_t> staged_;
     bool opened_ = false;
 };
 

@@ -9,14 +9,12 @@
 #include <limits>
 #include <vector>
 
-#if __has_include(<sys/mman.h>) && __has_include(<fcntl.h>) && __has_include(<unistd.h>)
-#define TARNEX_MAPS_FILES 1
+#include "frame/Platform.h"
+#if TARNEX_POSIX_FILES
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#else
-#define TARNEX_MAPS_FILES 0
 #endif
 
 namespace RipUtil {
@@ -43,7 +41,7 @@ std::ifstream openForReading(const std::string& path)
 } // namespace
 
 struct RipInput::Mapping {
-#if TARNEX_MAPS_FILES
+#if TARNEX_POSIX_FILES
     Mapping(void* addressIn, size_t lengthIn) : address(addressIn), length(lengthIn) {}
     ~Mapping() { ::munmap(address, length); }
     Mapping(const Mapping&) = delete;
@@ -57,7 +55,7 @@ struct RipInput::Mapping {
 RipInput::RipInput(std::string path) : path_(std::move(path))
 {
     std::ifstream stream = openForReading(path_);
-#if TARNEX_MAPS_FILES
+#if TARNEX_POSIX_FILES
     // A regular file is mapped rather than copied: copying first makes the
     // system hand out and clear a fresh page for every 4 KB of input, which
     // costs more than the whole extraction of a large file.
