@@ -130,65 +130,6 @@ RipInput::RipInput(std::string path, std::span<const uint8_t> bytes) : path_(std
     bytes_ = buffer_.get();
 }
 
-void RipInput::read(int32_t count, void* destination)
-{
-    if (count <= 0) {
-        return;
-    }
-    const std::span<const uint8_t> available = readAvailable(count);
-    auto* out = static_cast<uint8_t*>(destination);
-    if (!available.empty()) {
-        std::memcpy(out, available.data(), available.size());
-    }
-    if (available.size() < static_cast<size_t>(count)) {
-        std::memset(out + available.size(), 0, static_cast<size_t>(count) - available.size());
-        atEnd_ = true;
-    }
-}
-
-std::span<const uint8_t> RipInput::readAvailable(int32_t count)
-{
-    if (count <= 0) {
-        return {};
-    }
-    const int32_t taken = std::min(count, size_ - position_);
-    const std::span<const uint8_t> view(bytes_ + position_, static_cast<size_t>(taken));
-    skip(taken);
-    if (taken < count) {
-        atEnd_ = true;
-    }
-    return view;
-}
-
-void RipInput::skip(int32_t count)
-{
-    if (count <= 0 || position_ == size_) {
-        return;
-    }
-    position_ = count >= size_ - position_ ? size_ : position_ + count;
-    if (position_ == size_) {
-        atEnd_ = true;
-    }
-}
-
-void RipInput::skipBack(int32_t count)
-{
-    if (count <= 0) {
-        return;
-    }
-    position_ = count >= position_ ? 0 : position_ - count;
-}
-
-void RipInput::seekTo(int64_t offset)
-{
-    const int64_t target = std::clamp<int64_t>(offset, 0, size_);
-    if (target > position_) {
-        skip(static_cast<int32_t>(target - position_));
-    } else if (target < position_) {
-        skipBack(static_cast<int32_t>(position_ - target));
-    }
-}
-
 int32_t RipInput::reopen()
 {
     // The bytes loaded at opening are kept: no output of this program may

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <memory>
 #include <span>
@@ -70,5 +72,69 @@ private:
     bool atEnd_ = false;
     bool inMemory_ = false;
 };
+
+// The moves and reads are small and run for every field of every chunk, so
+// they are defined here where callers can inline them.
+
+inline void RipInput::read(int32_t count, void* destination)
+{
+    if (count <= 0) {
+        return;
+    }
+    const std::span<const uint8_t> available = readAvailable(count);
+    auto* out = static_cast<uint8_t*>(destination);
+    if (!available.empty()) {
+        std::memcpy(out, available.data(), available.size());
+    }
+    if (available.size() < static_cast<size_t>(count)) {
+        std::memset(out + available.size(), 0, static_cast<size_t>(count) - available.size());
+        atEnd_ = true;
+    }
+}
+
+inline std::span<const uint8_t> RipInput::readAvailable(int32_t count)
+{
+    if (count <= 0) {
+        return {};
+    }
+    // The position never passes the size; saying so keeps the copy below
+    // visibly inside the bytes.
+    const int32_t taken = std::clamp(size_ - position_, 0, count);
+    const std::span<const uint8_t> view(bytes_ + position_, static_cast<size_t>(taken));
+    skip(taken);
+    if (taken < count) {
+        atEnd_ = true;
+    }
+    return view;
+}
+
+inline void RipInput::skip(int32_t count)
+{
+    if (count <= 0 || position_ == size_) {
+        return;
+    }
+    position_ = count >= size_ - position_ ? size_ : position_ + count;
+    if (position_ == size_) {
+        atEnd_ = true;
+    }
+}
+
+inline void RipInput::skipBack(int32_t count)
+{
+    if (count <= 0) {
+        return;
+    }
+    position_ = count >= position_ ? 0 : position_ - count;
+}
+
+inline void RipInput::seekTo(int64_t offset)
+{
+    const int64_t target = std::clamp<int64_t>(offset, 0, size_);
+    if (target > position_) {
+        skip(static_cast<int32_t>(target - position_));
+    } else if (target < position_) {
+        skipBack(static_cast<int32_t>(position_ - target));
+    }
+}
 
 } // namespace RipUtil

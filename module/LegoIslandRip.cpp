@@ -165,20 +165,31 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
 
     // The data chunks of every object, grouped by object id in ascending
     // order, each group in file order: one array of the whole file's chunks,
-    // sorted stably, so a million chunks cost a million pointers and no more.
-    size_t chunkCount = 0;
-    for (const MxStChunk& stream : file.listMxSt.streams) {
-        chunkCount += stream.listMxDa.chunks.size();
-    }
-    std::vector<const MxChChunk*> chunksById;
-    chunksById.reserve(chunkCount);
+    // filled group by group after counting them, so a million chunks cost a
+    // million pointers and no sorting.
+    std::map<int32_t, size_t> groupStarts;
     for (const MxStChunk& stream : file.listMxSt.streams) {
         for (const MxChChunk& chunk : stream.listMxDa.chunks) {
-            chunksById.push_back(&chunk);
+            ++groupStarts[chunk.objectId];
         }
     }
-    std::stable_sort(chunksById.begin(), chunksById.end(),
-                     [](const MxChChunk* a, const MxChChunk* b) { return a->objectId < b->objectId; });
+    size_t chunkCount = 0;
+    for (auto& [id, start] : groupStarts) {
+        const size_t count = start;
+        start = chunkCount;
+        chunkCount += count;
+    }
+    std::vector<const MxChChunk*> chunksById(chunkCount);
+    for (const MxStChunk& stream : file.listMxSt.streams) {
+        auto group = groupStarts.end();
+        for (const MxChChunk& chunk : stream.listMxDa.chunks) {
+            // Chunks of one object usually follow each other.
+            if (group == groupStarts.end() || group->first != chunk.objectId) {
+                group = groupStarts.find(chunk.objectId);
+            }
+            chunksById[group->second++] = &chunk;
+        }
+    }
 
     for (auto group = chunksById.begin(); group != chunksById.end();) {
         const int32_t id = (*group)->objectId;
