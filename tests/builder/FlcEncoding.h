@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/builder/MediaPayloads.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -18,11 +20,6 @@ struct Picture {
     std::vector<uint8_t> cells;
 };
 
-struct Colour {
-    uint8_t red = 0;
-    uint8_t green = 0;
-    uint8_t blue = 0;
-};
 
 // Byte-run data of `picture`: its rows top row first, or bottom row first with
 // `bottomUp`. Every row starts with a 0 byte (stepped over by the reader), then

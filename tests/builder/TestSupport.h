@@ -69,7 +69,7 @@ std::string consoleOf(Body body)
 void appendLittle(Bytes& bytes, uint32_t value, int width);
 
 // `count` bytes counting up from `first`, wrapping after 255.
-Bytes countingBytes(size_t count, uint8_t first);
+Bytes countingBytes(size_t count, uint8_t first = 0);
 
 // The parts one after the other.
 Bytes joinBytes(std::initializer_list<Bytes> parts);

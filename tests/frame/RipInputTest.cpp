@@ -12,11 +12,8 @@ namespace {
 
 Bytes countingBytes(size_t count)
 {
-    Bytes bytes(count);
-    for (size_t i = 0; i < count; ++i) {
-        bytes[i] = static_cast<uint8_t>(i + 1);
-    }
-    return bytes;
+    // 1, 2, 3, ...: no byte of the file is 0, so zero filling shows.
+    return TestSupport::countingBytes(count, 1);
 }
 
 } // namespace

@@ -28,23 +28,23 @@ TEST(BitmapRip, PixelsAreTakenOneBytePastEachStoredRow)
     };
     // p0 ... p8 as 10, 11, ... 18.
     const Case cases[] = {
-        {"WidthThreeStrideFour", {.width = 3, .height = 2, .imageSize = 8}, {counting(9, 10), {}},
+        {"WidthThreeStrideFour", {.width = 3, .height = 2, .imageSize = 8}, {countingBytes(9, 10), {}},
          {15, 16, 17, 11, 12, 13}},
-        {"WidthFourUsesTheExtraByte", {.width = 4, .height = 2, .imageSize = 8}, {counting(9, 10), {}},
+        {"WidthFourUsesTheExtraByte", {.width = 4, .height = 2, .imageSize = 8}, {countingBytes(9, 10), {}},
          {15, 16, 17, 18, 11, 12, 13, 14}},
-        {"RowsSpreadOverChunks", {.width = 4, .height = 2, .imageSize = 8}, {counting(3, 10), counting(6, 13), {}},
+        {"RowsSpreadOverChunks", {.width = 4, .height = 2, .imageSize = 8}, {countingBytes(3, 10), countingBytes(6, 13), {}},
          {15, 16, 17, 18, 11, 12, 13, 14}},
-        {"LastChunkIsNotUsed", {.width = 4, .height = 2, .imageSize = 8}, {counting(6, 10), counting(3, 16)},
+        {"LastChunkIsNotUsed", {.width = 4, .height = 2, .imageSize = 8}, {countingBytes(6, 10), countingBytes(3, 16)},
          {15, 0, 0, 0, 11, 12, 13, 14}},
-        {"MissingBytesAreZero", {.width = 4, .height = 2, .imageSize = 8}, {counting(8, 10), {}},
+        {"MissingBytesAreZero", {.width = 4, .height = 2, .imageSize = 8}, {countingBytes(8, 10), {}},
          {15, 16, 17, 0, 11, 12, 13, 14}},
-        {"BytesBeyondTheBufferAreDropped", {.width = 4, .height = 2, .imageSize = 4}, {counting(9, 10), {}},
+        {"BytesBeyondTheBufferAreDropped", {.width = 4, .height = 2, .imageSize = 4}, {countingBytes(9, 10), {}},
          {0, 0, 0, 0, 11, 12, 13, 14}},
-        {"NegativeImageSizeGathersNothing", {.width = 2, .height = 1, .imageSize = 0xFFFFFFFF}, {counting(9, 10), {}},
+        {"NegativeImageSizeGathersNothing", {.width = 2, .height = 1, .imageSize = 0xFFFFFFFF}, {countingBytes(9, 10), {}},
          {0, 0}},
         {"CompressionIsIgnored", {.width = 1, .height = 1, .compression = 1, .imageSize = 4}, {{0, 9}, {}}, {9}},
-        {"ZeroWidth", {.width = 0, .height = 3, .imageSize = 0}, {counting(9), {}}, {}},
-        {"ZeroHeight", {.width = 5, .height = 0, .imageSize = 0}, {counting(9), {}}, {}},
+        {"ZeroWidth", {.width = 0, .height = 3, .imageSize = 0}, {countingBytes(9), {}}, {}},
+        {"ZeroHeight", {.width = 5, .height = 0, .imageSize = 0}, {countingBytes(9), {}}, {}},
         {"HeaderOnly", {.width = 2, .height = 2, .imageSize = 8}, {}, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {

@@ -14,19 +14,19 @@ namespace {
 // A sound, a still image and a Smacker video, each with a few data chunks.
 StreamSpec sound(uint32_t id)
 {
-    return objectStream(4, id, {TestSupport::waveFormatPayload({}), counting(8, 1), {0xEE}});
+    return objectStream(4, id, {TestSupport::waveFormatPayload({}), countingBytes(8, 1), {0xEE}});
 }
 
 StreamSpec stillImage(uint32_t id, uint16_t planes = 1)
 {
     const BitmapInfo info{.width = 4, .height = 1, .planes = planes, .imageSize = 4};
     return objectStream(10, id,
-                        {TestSupport::bitmapHeaderPayload(info, TestSupport::distinctColours()), counting(5), {}});
+                        {TestSupport::bitmapHeaderPayload(info, TestSupport::distinctColours()), countingBytes(5), {}});
 }
 
 StreamSpec smacker(uint32_t id)
 {
-    return objectStream(3, id, {smackerPayload(30), counting(6)});
+    return objectStream(3, id, {smackerPayload(30), countingBytes(6)});
 }
 
 // A file of these streams; `streamAt` receives the offset of each "MxSt".
@@ -131,7 +131,7 @@ TEST(RipDriver, TheObjectMetLaterDecidesAndTakesEveryChunk)
     // In file order the first chunk is the image header (read as the sound's
     // format: 0 channels, 0 per second, 0 bits); every chunk but it and the
     // last carries samples.
-    Bytes samples = counting(5);
+    Bytes samples = countingBytes(5);
     samples.push_back(9);
     samples.push_back(9);
     EXPECT_EQ(ripped->outputs(), std::vector<std::string>{"-wav-5.wav"});

@@ -18,6 +18,8 @@ using TestSupport::Bytes;
 using TestSupport::DataSpec;
 using TestSupport::ObjectSpec;
 using TestSupport::StreamSpec;
+using TestSupport::countingBytes;
+using TestSupport::joinBytes;
 
 // One run of the program on a script file, with its output folder.
 struct Ripped {
@@ -70,29 +72,10 @@ inline StreamSpec objectStream(uint16_t typeId, uint32_t objectId, const std::ve
                       dataChunks(objectId, payloads)};
 }
 
-// Bytes 0, 1, 2, ... of a given length, starting at `first`.
-inline Bytes counting(size_t length, uint8_t first = 0)
-{
-    Bytes bytes(length);
-    for (size_t i = 0; i < length; ++i) {
-        bytes[i] = static_cast<uint8_t>(first + i);
-    }
-    return bytes;
-}
-
-inline Bytes joined(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
-
 // The media of a Smacker video: its signature, then any bytes.
 inline Bytes smackerPayload(size_t length, uint8_t first = 0)
 {
-    Bytes bytes = counting(std::max<size_t>(length, 4), first);
+    Bytes bytes = TestSupport::countingBytes(std::max<size_t>(length, 4), first);
     std::copy_n("SMK2", 4, bytes.begin());
     return bytes;
 }

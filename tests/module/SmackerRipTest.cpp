@@ -20,7 +20,7 @@ TEST(SmackerRip, JoinsTheMediaOfEveryChunk)
         std::vector<Bytes> payloads;
     };
     const Case cases[] = {
-        {"ThreeChunksLastEmpty", {smackerPayload(1000), counting(500, 7), {}}},
+        {"ThreeChunksLastEmpty", {smackerPayload(1000), countingBytes(500, 7), {}}},
         {"SingleChunk", {smackerPayload(9)}},
         {"LastChunkCounts", {smackerPayload(4), {1}, {2, 3}}},
     };

@@ -28,13 +28,13 @@ TEST(SoundRip, FirstChunkIsTheFormatAndTheLastIsNotRead)
     const Case cases[] = {
         {"FiveChunks",
          mono8,
-         {counting(1000, 0), counting(1000, 100), counting(500, 200), {}},
-         joined({counting(1000, 0), counting(1000, 100), counting(500, 200)})},
+         {countingBytes(1000, 0), countingBytes(1000, 100), countingBytes(500, 200), {}},
+         joinBytes({countingBytes(1000, 0), countingBytes(1000, 100), countingBytes(500, 200)})},
         {"LastChunkHasBytes", mono8, {{1, 2, 3}, {4, 5, 6}}, {1, 2, 3}},
         {"FormatAndOneMore", mono8, {{1, 2, 3}}, {}},
         {"FormatAlone", mono8, {}, {}},
         {"OddSizedChunksKeepTheirBytes", mono8, {{1, 2, 3}, {4}, {0}}, {1, 2, 3, 4}},
-        {"SixteenBitStereo", stereo16, {counting(8), counting(4, 50), {}}, joined({counting(8), counting(4, 50)})},
+        {"SixteenBitStereo", stereo16, {countingBytes(8), countingBytes(4, 50), {}}, joinBytes({countingBytes(8), countingBytes(4, 50)})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,7 +65,7 @@ TEST(SoundRip, FormatCodeDoesNotMatterAndHeaderProductsWrap)
 
 TEST(SoundRip, ChunkCutOffByTheEndOfTheFileGivesOnlyItsBytes)
 {
-    Bytes file = soundFile(7, {}, {counting(100), counting(100, 100), {}});
+    Bytes file = soundFile(7, {}, {countingBytes(100), countingBytes(100, 100), {}});
     // Cut the file inside the second sample chunk, and make the RIFF size agree
     // so that the file is still recognised.
     const size_t cut = file.size() - 8 - 14 - 8 - 50;
@@ -74,7 +74,7 @@ TEST(SoundRip, ChunkCutOffByTheEndOfTheFileGivesOnlyItsBytes)
         file[4 + i] = static_cast<uint8_t>((cut - 8) >> (8 * i));
     }
     const auto ripped = rip(file);
-    EXPECT_EQ(ripped->read("-wav-7.wav"), TestSupport::waveFile({}, counting(100)));
+    EXPECT_EQ(ripped->read("-wav-7.wav"), TestSupport::waveFile({}, countingBytes(100)));
 }
 
 TEST(SoundRip, DataSizeBelowTheChunkHeaderGivesNoSamples)
@@ -112,7 +112,7 @@ TEST(SoundRip, ForcedLoopAppendsTheFadedTailAndSilence)
     const WaveFormat mono16{.channels = 1, .sampleRate = 2, .bitsPerSample = 16};
     const Case cases[] = {
         // No fade: the loop is not repeated, one second of 8-bit silence follows.
-        {"SilenceOnly", mono8, counting(100), {"--force_wave_loop", "-loopfadelen", "0"}, joined({counting(100), Bytes(100, 128)})},
+        {"SilenceOnly", mono8, countingBytes(100), {"--force_wave_loop", "-loopfadelen", "0"}, joinBytes({countingBytes(100), Bytes(100, 128)})},
         // Two values per second: a 2-second fade repeats the 3 values with the
         // gains 1, 2/3, 1/3 and 0 (-28672 / 3 truncates to -9557), then 1 second
         // (2 values) of silence.
@@ -121,7 +121,7 @@ TEST(SoundRip, ForcedLoopAppendsTheFadedTailAndSilence)
          {0x00, 0x30, 0x00, 0x60, 0x00, 0x90},
          {"-lf", "2", "-loopfadesil", "1", "--force_wave_loop"},
          {0x00, 0x30, 0x00, 0x60, 0x00, 0x90, 0x00, 0x30, 0x00, 0x40, 0xAB, 0xDA, 0x00, 0x00, 0, 0, 0, 0}},
-        {"NoLoopWithoutTheSwitch", mono8, counting(10), {"-lf", "2"}, counting(10)},
+        {"NoLoopWithoutTheSwitch", mono8, countingBytes(10), {"-lf", "2"}, countingBytes(10)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
