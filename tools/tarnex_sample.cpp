@@ -16,6 +16,7 @@ int usage()
                  "       tarnex_sample mixed <megabytes> <out.si>\n"
                  "       tarnex_sample objects <count> <out.si>\n"
                  "       tarnex_sample chunks <count> <out.si>\n"
+                 "       tarnex_sample animations <frames> <width> <height> <out.si>\n"
                  "       tarnex_sample deep <levels> <children> <out.si>\n";
     return 2;
 }
@@ -29,6 +30,17 @@ bool writeFile(const std::string& path, const Samples::Bytes& bytes)
         std::cerr << "tarnex_sample: could not write " << path << "\n";
     }
     return static_cast<bool>(out);
+}
+
+// Palette indices as 8-bit RGB.
+Samples::Bytes rgbOf(const std::vector<uint8_t>& indices, const TestSupport::ColourTable& colours)
+{
+    Samples::Bytes rgb;
+    rgb.reserve(indices.size() * 3);
+    for (uint8_t index : indices) {
+        rgb.insert(rgb.end(), {colours[index].red, colours[index].green, colours[index].blue});
+    }
+    return rgb;
 }
 
 // The demo's media in plain forms a decoder's output can be compared with:
@@ -50,12 +62,17 @@ int writeDemoMedia(const std::string& folder)
         const std::string name = std::to_string(image.id) + ".rgb";
         manifest += "bmp " + std::to_string(image.id) + " " + std::to_string(image.width) + " " +
                     std::to_string(image.height) + " " + name + "\n";
-        Samples::Bytes rgb;
-        for (uint8_t index : image.pixels) {
-            const auto& colour = media.colours[index];
-            rgb.insert(rgb.end(), {colour.red, colour.green, colour.blue});
+        written &= writeFile(folder + "/" + name, rgbOf(image.pixels, media.colours));
+    }
+    for (const Samples::DemoAnimation& animation : media.animations) {
+        const char* kind = animation.flc ? "flc" : "phoneme";
+        manifest += std::string(kind) + " " + std::to_string(animation.id) + " " +
+                    std::to_string(animation.frames.size()) + " " + std::to_string(animation.frames[0].width) + " " +
+                    std::to_string(animation.frames[0].height) + "\n";
+        for (size_t frame = 0; frame < animation.frames.size(); ++frame) {
+            written &= writeFile(folder + "/" + std::to_string(animation.id) + "-" + std::to_string(frame + 1) + ".rgb",
+                                 rgbOf(animation.frames[frame].cells, media.colours));
         }
-        written &= writeFile(folder + "/" + name, rgb);
     }
     for (const Samples::DemoVideo& video : media.videos) {
         const std::string name = std::to_string(video.id) + ".smk";
@@ -91,6 +108,9 @@ int main(int argc, char* argv[])
         file = Samples::manyObjectsScript(number(argv[2]));
     } else if (kind == "chunks" && argc == 4) {
         file = Samples::manyChunksScript(number(argv[2]));
+    } else if (kind == "animations" && argc == 6) {
+        file = Samples::animationsScript(static_cast<int32_t>(number(argv[2])), static_cast<int32_t>(number(argv[3])),
+                                         static_cast<int32_t>(number(argv[4])));
     } else if (kind == "deep" && argc == 5) {
         file = Samples::deepScript(number(argv[2]), number(argv[3]));
     } else {

@@ -78,7 +78,8 @@ def main():
         os.mkdir(media)
         run([sample_tool, "demo", script])
         run([sample_tool, "media", media])
-        result = run([tarnex, script, "-o", os.path.join(folder, "out")], text=True)
+        result = run([tarnex, script, "-o", os.path.join(folder, "out"), "--enable_partial_flc",
+                      "--enable_partial_phoneme"], text=True)
         if "ERROR" in result.stdout or "WARNING" in result.stdout:
             print(result.stdout)
             return 1
@@ -88,6 +89,17 @@ def main():
         with open(os.path.join(media, "manifest.txt")) as manifest:
             for line in manifest:
                 kind, object_id, *rest = line.split()
+                if kind in ("flc", "phoneme"):
+                    frames, width, height = map(int, rest)
+                    for frame in range(1, frames + 1):
+                        output = os.path.join(folder, f"out-{kind}-{object_id}-{frame}.bmp")
+                        expected = open(os.path.join(media, f"{object_id}-{frame}.rgb"), "rb").read()
+                        if not os.path.exists(output):
+                            failures.append(f"{output} was not written")
+                            continue
+                        check_bitmap(output, width, height, expected, failures)
+                        checked += 1
+                    continue
                 expected = open(os.path.join(media, rest[-1]), "rb").read()
                 output = os.path.join(folder, f"out-{kind}-{object_id}.{kind}")
                 if not os.path.exists(output):

@@ -12,10 +12,18 @@ TEST(SampleScripts, CommittedDemoIsWhatTheToolWrites)
 
 TEST(SampleScripts, DemoExtractsToTheSynthesisedMedia)
 {
-    const auto ripped = rip(Samples::demoScript());
+    const auto ripped = rip(Samples::demoScript(), {"--enable_partial_flc", "--enable_partial_phoneme"});
     EXPECT_EQ(ripped->result.status, 0);
-    EXPECT_EQ(ripped->outputs(), (std::vector<std::string>{"-bmp-12.bmp", "-bmp-4.bmp", "-bmp-5.bmp", "-smk-6.smk",
-                                                           "-wav-1.wav", "-wav-11.wav", "-wav-2.wav", "-wav-3.wav"}));
+    std::vector<std::string> expected{"-bmp-12.bmp", "-bmp-4.bmp", "-bmp-5.bmp", "-smk-6.smk",
+                                      "-wav-1.wav",  "-wav-11.wav", "-wav-2.wav", "-wav-3.wav"};
+    for (int frame = 1; frame <= 6; ++frame) {
+        expected.push_back("-flc-7-" + std::to_string(frame) + ".bmp");
+    }
+    for (int frame = 1; frame <= 8; ++frame) {
+        expected.push_back("-phoneme-8-" + std::to_string(frame) + ".bmp");
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ripped->outputs(), expected);
     EXPECT_EQ(TestSupport::readText(ripped->path("-log.txt")), "");
 
     const TestSupport::WaveFormat mono8{.channels = 1, .sampleRate = 11025, .bitsPerSample = 8};
@@ -31,6 +39,17 @@ TEST(SampleScripts, DemoExtractsToTheSynthesisedMedia)
                                                              Samples::testCard(width, height)));
     }
     EXPECT_EQ(ripped->read("-smk-6.smk"), Samples::smackerStandIn(20000, 6));
+    const Samples::DemoMedia media = Samples::demoMedia();
+    for (const Samples::DemoAnimation& animation : media.animations) {
+        for (size_t frame = 0; frame < animation.frames.size(); ++frame) {
+            const std::string suffix = std::string(animation.flc ? "-flc-" : "-phoneme-") +
+                                       std::to_string(animation.id) + "-" + std::to_string(frame + 1) + ".bmp";
+            SCOPED_TRACE(suffix);
+            const TestSupport::Picture& picture = animation.frames[frame];
+            EXPECT_EQ(ripped->read(suffix),
+                      TestSupport::bmpFile(picture.width, picture.height, media.colours, picture.cells));
+        }
+    }
 }
 
 TEST(SampleScripts, BenchmarkFilesParseWithoutComplaint)
@@ -39,6 +58,7 @@ TEST(SampleScripts, BenchmarkFilesParseWithoutComplaint)
         const char* name;
         Bytes file;
         bool someOutputs;
+        std::vector<std::string> options;
     };
     const Case cases[] = {
         {"Mixed", Samples::mixedScript(4 << 20), true},
@@ -46,10 +66,11 @@ TEST(SampleScripts, BenchmarkFilesParseWithoutComplaint)
         {"ManyChunks", Samples::manyChunksScript(1000), true},
         // Only object records: nothing to extract.
         {"Deep", Samples::deepScript(255, 2), false},
+        {"Animations", Samples::animationsScript(5, 64, 48), true, {"--enable_partial_flc", "--enable_partial_phoneme"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto ripped = rip(c.file);
+        const auto ripped = rip(c.file, c.options);
         EXPECT_EQ(ripped->result.status, 0);
         EXPECT_EQ(TestSupport::readText(ripped->path("-log.txt")), "");
         EXPECT_EQ(!ripped->outputs().empty(), c.someOutputs);

@@ -185,6 +185,63 @@ StreamSpec stillImageStream(uint32_t objectId, const std::string& name, int32_t 
                                    stillImageRows(width, height, topDownPixels))};
 }
 
+std::vector<TestSupport::Picture> movingSquareFrames(int32_t width, int32_t height, int32_t count)
+{
+    const Bytes card = testCard(width, height);
+    const int32_t side = std::max(2, std::min(width, height) / 6);
+    std::vector<TestSupport::Picture> frames;
+    for (int32_t frame = 0; frame < count; ++frame) {
+        TestSupport::Picture picture{width, height, card};
+        const int32_t left = (frame * 3) % std::max(1, width - side);
+        const int32_t top = (frame * 2) % std::max(1, height - side);
+        for (int32_t y = top; y < std::min(height, top + side); ++y) {
+            for (int32_t x = left; x < std::min(width, left + side); ++x) {
+                picture.cells[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+                    static_cast<uint8_t>(1 + frame % 6);
+            }
+        }
+        frames.push_back(std::move(picture));
+    }
+    return frames;
+}
+
+std::vector<TestSupport::Picture> talkingFrames(int32_t width, int32_t height, int32_t count)
+{
+    const Bytes card = testCard(width, height);
+    const int32_t centreX = width / 2;
+    const int32_t centreY = height * 2 / 3;
+    const int32_t halfWidth = std::max(1, width / 4);
+    std::vector<TestSupport::Picture> frames;
+    for (int32_t frame = 0; frame < count; ++frame) {
+        TestSupport::Picture picture{width, height, card};
+        // The mouth opens over four frames and closes over the next four.
+        const int32_t phase = frame % 8 < 4 ? frame % 8 : 8 - frame % 8;
+        const int32_t halfHeight = phase * std::max(1, height / 16);
+        for (int32_t y = centreY - halfHeight; y <= centreY + halfHeight; ++y) {
+            for (int32_t x = centreX - halfWidth; x <= centreX + halfWidth; ++x) {
+                const double dx = static_cast<double>(x - centreX) / halfWidth;
+                const double dy = halfHeight == 0 ? 0.0 : static_cast<double>(y - centreY) / halfHeight;
+                if (x >= 0 && y >= 0 && x < width && y < height && dx * dx + dy * dy <= 1.0) {
+                    picture.cells[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = 5;
+                }
+            }
+        }
+        frames.push_back(std::move(picture));
+    }
+    return frames;
+}
+
+TestSupport::StreamSpec animationStream(uint32_t objectId, const std::string& name, bool flc,
+                                        const ColourTable& colours, const std::vector<TestSupport::Picture>& frames)
+{
+    const std::vector<TestSupport::Colour> palette(colours.begin(), colours.end());
+    StreamSpec stream{leafObject(movingPictureType, objectId, name, name + (flc ? ".flc" : ".ani")), {}};
+    for (Bytes& media : TestSupport::animationMedia(flc, palette, frames)) {
+        stream.chunks.push_back(DataSpec{.objectId = objectId, .payload = std::move(media)});
+    }
+    return stream;
+}
+
 Bytes smackerStandIn(size_t length, uint32_t seed)
 {
     Noise noise(seed);
@@ -228,6 +285,10 @@ DemoMedia demoMedia()
         {{12, "scene still", 16, 16, testCard(16, 16)}, true},
     };
     media.videos = {{6, "intro", smackerStandIn(20000, 6)}};
+    media.animations = {
+        {7, "bounce", true, movingSquareFrames(48, 32, 6)},
+        {8, "face", false, talkingFrames(40, 30, 8)},
+    };
     return media;
 }
 
@@ -255,6 +316,9 @@ Bytes demoScript()
     }
     for (const DemoVideo& video : media.videos) {
         place(smackerStream(video.id, video.name, video.video), false);
+    }
+    for (const DemoAnimation& animation : media.animations) {
+        place(animationStream(animation.id, animation.name, animation.flc, media.colours, animation.frames), false);
     }
     streams.push_back(scene);
     return ScriptBuilder::scriptFile(streams, TestSupport::HeaderSpec{.unk1 = 2, .unk2 = 2, .unk3 = 1, .unk5 = 0x10000});
@@ -346,6 +410,15 @@ Bytes manyChunksScript(uint32_t count)
                 b.mxCh(DataSpec{.objectId = 1});
             });
         });
+    });
+}
+
+Bytes animationsScript(int32_t frames, int32_t width, int32_t height)
+{
+    const size_t expected = static_cast<size_t>(width) * static_cast<size_t>(height) * 2;
+    return scriptOf(expected, [&](ScriptBuilder& b) {
+        b.stream(animationStream(1, "square", true, testCardColours(), movingSquareFrames(width, height, frames)));
+        b.stream(animationStream(2, "face", false, testCardColours(), talkingFrames(width, height, frames)));
     });
 }
 

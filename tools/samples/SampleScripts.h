@@ -3,6 +3,7 @@
 // Script files made of media synthesised here: the demo file, fuzzing seeds
 // and the large files of the benchmarks. Nothing comes from elsewhere.
 
+#include "tests/builder/FlcEncoding.h"
 #include "tests/builder/MediaPayloads.h"
 #include "tests/builder/ScriptBuilder.h"
 
@@ -44,6 +45,16 @@ TestSupport::StreamSpec stillImageStream(uint32_t objectId, const std::string& n
                                          const Bytes& topDownPixels, const TestSupport::ColourTable& colours);
 TestSupport::StreamSpec smackerStream(uint32_t objectId, const std::string& name, const Bytes& video);
 
+// Frames of a square moving over the test card, and of a mouth opening and
+// closing in the lower part of the card.
+std::vector<TestSupport::Picture> movingSquareFrames(int32_t width, int32_t height, int32_t count);
+std::vector<TestSupport::Picture> talkingFrames(int32_t width, int32_t height, int32_t count);
+// The stream of an FLC (`flc`) or face texture animation of these frames,
+// coloured by `colours`.
+TestSupport::StreamSpec animationStream(uint32_t objectId, const std::string& name, bool flc,
+                                        const TestSupport::ColourTable& colours,
+                                        const std::vector<TestSupport::Picture>& frames);
+
 // A stand-in Smacker payload: the "SMK2" signature, then `length` - 4 bytes.
 Bytes smackerStandIn(size_t length, uint32_t seed);
 
@@ -67,12 +78,19 @@ struct DemoVideo {
     std::string name;
     Bytes video;
 };
+struct DemoAnimation {
+    uint32_t id;
+    std::string name;
+    bool flc; // FLC, else a face texture (phoneme) animation
+    std::vector<TestSupport::Picture> frames;
+};
 struct DemoMedia {
     // Objects with a parent are children of one composite object; the others
     // have a stream each.
     std::vector<std::pair<DemoSound, bool>> sounds;
     std::vector<std::pair<DemoImage, bool>> images;
     std::vector<DemoVideo> videos;
+    std::vector<DemoAnimation> animations;
     uint32_t compositeId;
     TestSupport::ColourTable colours;
 };
@@ -89,6 +107,8 @@ Bytes mixedScript(size_t totalBytes);
 Bytes manyObjectsScript(uint32_t count);
 // One stream whose data list holds `count` data chunks (of one sound).
 Bytes manyChunksScript(uint32_t count);
+// An FLC and a face texture animation of `frames` frames of width x height each.
+Bytes animationsScript(int32_t frames, int32_t width, int32_t height);
 // A composite object `levels` deep, each level holding `children` leaf children.
 Bytes deepScript(uint32_t levels, uint32_t children);
 
