@@ -17,6 +17,8 @@ namespace {
 
 // Size of the block in which writes reach a file.
 constexpr size_t blockSize = size_t{1} << 20;
+// Pieces this large are not worth copying into a block.
+constexpr size_t directSize = size_t{64} << 10;
 
 // Blocks of files already closed, kept for the next files: fresh memory costs
 // the system a page fault for every 4 KB, which for many small files would
@@ -143,6 +145,11 @@ void OutputFile::write(std::span<const uint8_t> bytes)
 void OutputFile::write(const void* bytes, size_t count)
 {
     if (!opened_ || count == 0) {
+        return;
+    }
+    // A large piece goes straight to the file when nothing waits before it.
+    if (staged_.empty() && count >= directSize) {
+        writeThrough(static_cast<const uint8_t*>(bytes), count);
         return;
     }
     if (staged_.size() + count > blockSize) {

@@ -22,15 +22,13 @@ void ripPhoneme(const std::string& outputBase, RipUtil::RipInput& input, int32_t
     if (!current) {
         return;
     }
-    // Each frame is decoded on a copy of the current picture, which then takes
-    // the result; the one working image serves every frame.
-    Writers::PalettedImage working = *current;
+    // Each frame changes the current picture and the whole picture is written.
+    // (Decoding onto a working copy and copying it back, which is what the
+    // frames describe, gives the same cells: the packets only write.)
     forEachLaterFrame(input, chunks, [&](const LaterFrame& frame, int32_t frameIndex) {
         // The offset counts rows from the bottom of the picture up to the first changed line.
         const int32_t lowestRow = current->height() - frame.lineCount - lineOffsetMagnitude(frame.lineOffsetWord);
-        working.copyRegionFrom(*current);
-        decodePhonemeDelta(frame.packets, frame.lineCount, lowestRow, working);
-        current->copyRegionFrom(working);
+        decodePhonemeDelta(frame.packets, frame.lineCount, lowestRow, *current);
         current->writeBmp(frameFileName(outputBase, "phoneme", objectId, frameIndex));
     });
 }

@@ -40,6 +40,18 @@ void appendLittle(std::vector<uint8_t>& bytes, Field field)
     }
 }
 
+// Pictures up to this many bytes keep their buffer for the next one.
+constexpr size_t largestKeptBuffer = size_t{16} << 20;
+
+// The low 8 bits of `count` cells. The two arrays never overlap; saying so
+// lets the compiler convert many cells at once.
+void lowBytes(const int32_t* __restrict cells, uint8_t* __restrict bytes, int32_t count)
+{
+    for (int32_t c = 0; c < count; ++c) {
+        bytes[c] = static_cast<uint8_t>(cells[c]);
+    }
+}
+
 // Rows are padded to a multiple of 4 bytes.
 int64_t rowStride(int32_t width)
 {
@@ -128,11 +140,20 @@ bool PalettedImage::writeBmp(const std::string& path) const
     header.coloursUsed = paletteEntries;
     header.importantColours = paletteEntries;
 
-    std::vector<uint8_t> bytes;
-    bytes.reserve(pixelOffset);
-    writeBmpHeader(header, bytes);
-    // Missing entries, and the reserved fourth byte of each, stay 0.
-    bytes.resize(pixelOffset + static_cast<size_t>(imageSize));
+    // One buffer serves every picture: the frames of an animation all have
+    // one size, and fresh memory costs a page fault for every 4 KB. Every byte
+    // of the file is written below, so what the buffer held before is of no
+    // account. (The program has one thread.)
+    static std::vector<uint8_t> bytes;
+    const size_t fileSize = pixelOffset + static_cast<size_t>(imageSize);
+    if (bytes.size() < fileSize) {
+        bytes.resize(fileSize);
+    }
+    std::vector<uint8_t> head;
+    head.reserve(bmpHeaderSize);
+    writeBmpHeader(header, head);
+    std::copy(head.begin(), head.end(), bytes.begin());
+    // Missing entries, and the reserved fourth byte of each, are 0.
     uint8_t* table = bytes.data() + bmpHeaderSize;
     for (size_t index = 0; index < Palette::size; ++index) {
         const uint32_t value = palette_.colourOf(index);
@@ -140,17 +161,20 @@ bool PalettedImage::writeBmp(const std::string& path) const
         colour[0] = static_cast<uint8_t>(value >> 16); // blue
         colour[1] = static_cast<uint8_t>(value >> 8);  // green
         colour[2] = static_cast<uint8_t>(value);       // red
+        colour[3] = 0;
     }
-    // The file keeps the bottom row first; padding bytes were zeroed by resize.
+    // The file keeps the bottom row first, each row padded with zero bytes.
+    // Rows without columns hold no bytes, however many of them there are.
     uint8_t* row = bytes.data() + pixelOffset;
-    for (int32_t r = height_ - 1; r >= 0; --r, row += stride) {
-        const int32_t* cells = cells_.data() + static_cast<int64_t>(r) * width_;
-        for (int32_t c = 0; c < width_; ++c) {
-            row[c] = static_cast<uint8_t>(cells[c]);
-        }
+    for (int32_t r = height_ - 1; width_ > 0 && r >= 0; --r, row += stride) {
+        lowBytes(cells_.data() + static_cast<int64_t>(r) * width_, row, width_);
+        std::fill(row + width_, row + stride, uint8_t{0});
     }
 
-    file.write(bytes);
+    file.write(bytes.data(), fileSize);
+    if (bytes.size() > largestKeptBuffer) {
+        std::vector<uint8_t>().swap(bytes);
+    }
     if (!file.close()) {
         RipUtil::RipLog::error("Could not write file " + path);
         return false;
