@@ -165,9 +165,7 @@ constexpr int32_t mxChHeaderSize = 14;
 struct LISTMxDaChunk final : LISTChunkBase {
     // The head of the last "pad " chunk in the list; fresh if there was none.
     padChunk pad;
-    // A deque: it grows without moving what it holds, so a list of a million
-    // chunks never needs room for two copies of itself.
-    std::deque<MxChChunk> chunks;
+    std::vector<MxChChunk> chunks;
 };
 
 // One stream: its object (with all descendants) and its data chunks.
@@ -178,6 +176,8 @@ struct MxStChunk final : ChunkBase {
 
 // The list of all streams.
 struct LISTMxStChunk final : LISTChunkBase {
+    // A deque: it grows without moving what it holds, so a file of a hundred
+    // thousand streams never needs room for two copies of them.
     std::deque<MxStChunk> streams;
     // The head of the last "pad " chunk in the list; fresh if there was none.
     padChunk pad;

@@ -5,11 +5,20 @@
 #include "frame/OutputNames.h"
 #include "frame/RipLog.h"
 
+#include <algorithm>
+
 namespace LegoIsland {
 
 using RipUtil::RipInput;
 
 namespace {
+
+// A data chunk with its head and header but no media bytes.
+constexpr int64_t smallestDataChunk = chunkHeadSize + mxChHeaderSize;
+// The most chunks room is made for in advance; longer lists grow as needed.
+constexpr int64_t reserveBound = int64_t{1} << 22;
+// Lists that may hold fewer chunks than this grow as needed.
+constexpr int64_t reserveFrom = 4096;
 
 // After an unrecognised tag `head`, looks for a known tag 2, 4 and 6 bytes on:
 // some files carry stray bytes between data chunks. When one is found the
@@ -42,6 +51,15 @@ void parseLISTMxDa(LISTMxDaChunk& record, RipInput& input)
     readListHead(record, input);
     seekToBody(input, record);
     const uint32_t end = chunkEnd(record);
+    // A long list gets room for as many chunks as it can hold when each
+    // carries just its header (up to a bound), so it fills its room instead of
+    // being copied again and again as it grows: room this large is mapped
+    // apart and costs no memory until written. Short lists grow as usual.
+    const int64_t listBytes = std::min<int64_t>(end, input.size()) - input.position();
+    const int64_t room = std::min(listBytes / smallestDataChunk, reserveBound);
+    if (room >= reserveFrom) {
+        record.chunks.reserve(record.chunks.size() + static_cast<size_t>(room));
+    }
     forEachSubChunk(input, end, end, [&](const ChunkHead& head) {
         switch (head.kind) {
         case ChunkKind::MxCh: {
