@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <map>
 
 namespace LegoIsland {
 
@@ -31,21 +30,105 @@ enum class ObjectType : int32_t {
 constexpr int32_t smackerSignatureAt = mxChHeaderSize;
 constexpr int32_t flcSignatureAt = 40;
 
-// Enters `object` and its descendants, each before its children, so that of two
-// objects with the same id the one met later in the walk is kept.
-void indexObject(const MxObChunk& object, std::map<int32_t, const MxObChunk*>& objectsById)
-{
-    std::vector<const MxObChunk*> pending{&object};
-    while (!pending.empty()) {
-        const MxObChunk* current = pending.back();
-        pending.pop_back();
-        objectsById[current->objectId] = current;
-        const auto& children = current->listMxCh.children;
-        for (auto child = children.rbegin(); child != children.rend(); ++child) {
-            pending.push_back(&*child);
+// Object records by id: every object of every stream, children at any depth,
+// each id once. Of two objects with the same id the one met later in a walk
+// of the streams, each object before its children, is kept.
+class ObjectIndex {
+public:
+    explicit ObjectIndex(const LISTMxStChunk& streams)
+    {
+        for (const MxStChunk& stream : streams.streams) {
+            if (stream.mxOb.kind == ChunkKind::MxOb) {
+                enter(stream.mxOb);
+            }
+        }
+        // Sorted stably, the object met last is the last of its id's run.
+        std::stable_sort(entries_.begin(), entries_.end(),
+                         [](const Entry& a, const Entry& b) { return a.first < b.first; });
+    }
+
+    // The object of `id`, or nullptr when the file describes none.
+    const MxObChunk* find(int32_t id) const
+    {
+        const auto after = std::upper_bound(entries_.begin(), entries_.end(), id,
+                                            [](int32_t key, const Entry& entry) { return key < entry.first; });
+        return after == entries_.begin() || std::prev(after)->first != id ? nullptr : std::prev(after)->second;
+    }
+
+private:
+    using Entry = std::pair<int32_t, const MxObChunk*>;
+
+    void enter(const MxObChunk& object)
+    {
+        std::vector<const MxObChunk*> pending{&object};
+        while (!pending.empty()) {
+            const MxObChunk* current = pending.back();
+            pending.pop_back();
+            entries_.emplace_back(current->objectId, current);
+            const auto& children = current->listMxCh.children;
+            for (auto child = children.rbegin(); child != children.rend(); ++child) {
+                pending.push_back(&*child);
+            }
         }
     }
-}
+
+    std::vector<Entry> entries_;
+};
+
+// The data chunks of every object, grouped by object id in ascending order,
+// each group in file order: one array of the whole file's chunks, filled
+// group by group after counting them, so a million chunks cost a million
+// pointers and no sorting of them.
+class ChunkGroups {
+public:
+    explicit ChunkGroups(const LISTMxStChunk& list)
+    {
+        std::vector<int32_t> ids;
+        for (const MxStChunk& stream : list.streams) {
+            for (const MxChChunk& chunk : stream.listMxDa.chunks) {
+                ids.push_back(chunk.objectId);
+            }
+        }
+        std::sort(ids.begin(), ids.end());
+        // Each id's run in the sorted ids is the place its group takes.
+        for (size_t at = 0; at < ids.size(); ++at) {
+            if (at == 0 || ids[at] != ids[at - 1]) {
+                groupIds_.push_back(ids[at]);
+                groupStarts_.push_back(at);
+            }
+        }
+        groupStarts_.push_back(ids.size());
+
+        std::vector<size_t> filled(groupStarts_.begin(), groupStarts_.end() - 1);
+        chunks_.resize(ids.size());
+        size_t group = 0;
+        for (const MxStChunk& stream : list.streams) {
+            for (const MxChChunk& chunk : stream.listMxDa.chunks) {
+                // Chunks of one object usually follow each other.
+                if (groupIds_[group] != chunk.objectId) {
+                    group = static_cast<size_t>(std::lower_bound(groupIds_.begin(), groupIds_.end(), chunk.objectId) -
+                                                groupIds_.begin());
+                }
+                chunks_[filled[group]++] = &chunk;
+            }
+        }
+    }
+
+    // Calls `visit(id, chunks)` for every group in ascending id order.
+    template <typename Visit>
+    void forEach(Visit visit) const
+    {
+        for (size_t group = 0; group < groupIds_.size(); ++group) {
+            const size_t start = groupStarts_[group];
+            visit(groupIds_[group], ChunkList(chunks_.data() + start, groupStarts_[group + 1] - start));
+        }
+    }
+
+private:
+    std::vector<int32_t> groupIds_;
+    std::vector<size_t> groupStarts_; // one more than the groups: the last is the end
+    std::vector<const MxChChunk*> chunks_;
+};
 
 bool bodyHoldsTag(RipInput& input, const MxChChunk& chunk, int32_t bodyPosition, const char* tag)
 {
@@ -156,55 +239,17 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
         writeReport(file, outputBase + "-report.txt");
     }
 
-    std::map<int32_t, const MxObChunk*> objectsById;
-    for (const MxStChunk& stream : file.listMxSt.streams) {
-        if (stream.mxOb.kind == ChunkKind::MxOb) {
-            indexObject(stream.mxOb, objectsById);
-        }
-    }
-
-    // The data chunks of every object, grouped by object id in ascending
-    // order, each group in file order: one array of the whole file's chunks,
-    // filled group by group after counting them, so a million chunks cost a
-    // million pointers and no sorting.
-    std::map<int32_t, size_t> groupStarts;
-    for (const MxStChunk& stream : file.listMxSt.streams) {
-        for (const MxChChunk& chunk : stream.listMxDa.chunks) {
-            ++groupStarts[chunk.objectId];
-        }
-    }
-    size_t chunkCount = 0;
-    for (auto& [id, start] : groupStarts) {
-        const size_t count = start;
-        start = chunkCount;
-        chunkCount += count;
-    }
-    std::vector<const MxChChunk*> chunksById(chunkCount);
-    for (const MxStChunk& stream : file.listMxSt.streams) {
-        auto group = groupStarts.end();
-        for (const MxChChunk& chunk : stream.listMxDa.chunks) {
-            // Chunks of one object usually follow each other.
-            if (group == groupStarts.end() || group->first != chunk.objectId) {
-                group = groupStarts.find(chunk.objectId);
-            }
-            chunksById[group->second++] = &chunk;
-        }
-    }
-
-    for (auto group = chunksById.begin(); group != chunksById.end();) {
-        const int32_t id = (*group)->objectId;
-        const auto groupEnd =
-            std::find_if(group, chunksById.end(), [id](const MxChChunk* chunk) { return chunk->objectId != id; });
-        const ChunkList chunks(group, groupEnd);
-        group = groupEnd;
-        const auto found = objectsById.find(id);
-        if (found == objectsById.end()) {
+    const ObjectIndex objectsById(file.listMxSt);
+    const ChunkGroups chunksById(file.listMxSt);
+    chunksById.forEach([&](int32_t id, const ChunkList& chunks) {
+        const MxObChunk* found = objectsById.find(id);
+        if (found == nullptr) {
             // Data chunks of an object the file does not describe: nothing
             // says how to extract them.
             RipLog::warning("Missing MxOb for object " + RipUtil::intToText(id));
-            continue;
+            return;
         }
-        const MxObChunk& object = *found->second;
+        const MxObChunk& object = *found;
         switch (object.typeId) {
         case static_cast<int32_t>(ObjectType::movingPicture): {
             // The first chunk settles the kind even when its extraction is off.
@@ -245,7 +290,7 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
                             RipUtil::uintToText(static_cast<uint32_t>(object.offset)) + ")");
             break;
         }
-    }
+    });
 }
 
 } // namespace LegoIsland
