@@ -23,6 +23,9 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
+GNU_TIME = "/usr/bin/time"
+
+
 def timed(command, cwd=None):
     """Seconds of wall time and peak resident set (MB) of one run."""
     subprocess.run(["sync"], check=True)
@@ -34,6 +37,20 @@ def timed(command, cwd=None):
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"failed: {command}")
     return elapsed, usage.ru_maxrss / 1024.0
+
+
+def peak_memory(command):
+    """Peak resident set (MB) of a run of `command`. The maximum a process
+    reports carries over from the process it was forked from, so the figure is
+    taken by GNU time, a small process between this one and the command;
+    without it the figure includes this script's own memory."""
+    if not os.path.exists(GNU_TIME):
+        return timed(command)[1]
+    report = os.path.join("/tmp", f"tarnex-bench-rss-{os.getpid()}")
+    subprocess.run([GNU_TIME, "-f", "%M", "-o", report, *command], check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    with open(report) as f:
+        return int(f.read().split()[-1]) / 1024.0
 
 
 def fresh(folder):
@@ -73,7 +90,9 @@ class Bench:
     def run_tarnex(self, script, options, out):
         """Median time and peak memory of tarnex extracting `script` into `out`."""
         command = [self.tarnex, script, "-o", os.path.join(out, "x"), *options]
-        return median_runs(self.args.runs, lambda: fresh(out), command)
+        seconds, _ = median_runs(self.args.runs, lambda: fresh(out), command)
+        fresh(out)
+        return seconds, peak_memory(command)
 
     def row(self, case, target, tarnex, baseline, script, limit):
         ratio = tarnex[0] / baseline[0] if baseline[0] > 0 else float("inf")

@@ -84,6 +84,25 @@ RipInput::RipInput(std::string path) : path_(std::move(path))
 
 RipInput::~RipInput() = default;
 
+void RipInput::releaseReadPages()
+{
+#if TARNEX_POSIX_FILES
+    const auto pageSize = static_cast<int64_t>(::sysconf(_SC_PAGESIZE));
+    if (pageSize > 0) {
+        // Only whole pages inside the mapping: the range is widened to them.
+        const int64_t first = readFrom_ / pageSize * pageSize;
+        const int64_t last = std::min<int64_t>((int64_t{readTo_} + pageSize - 1) / pageSize * pageSize,
+                                               static_cast<int64_t>(mapping_->length));
+        if (last > first) {
+            ::madvise(static_cast<uint8_t*>(mapping_->address) + first, static_cast<size_t>(last - first),
+                      MADV_DONTNEED);
+        }
+    }
+#endif
+    readFrom_ = std::numeric_limits<int32_t>::max();
+    readTo_ = 0;
+}
+
 void RipInput::loadByReading(std::ifstream& stream)
 {
     stream.seekg(0, std::ios::end);

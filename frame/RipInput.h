@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iosfwd>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -63,10 +64,27 @@ private:
     struct Mapping;
     void loadByReading(std::ifstream& stream);
 
+    // A mapped file's pages count as the program's memory once read. Every
+    // few megabytes of reading, the pages read since the last time are handed
+    // back (the file's content comes back on the next read of them), so a
+    // file of any size costs only a bounded amount of memory.
+    void noteRead(int32_t from, int32_t to)
+    {
+        readFrom_ = std::min(readFrom_, from);
+        readTo_ = std::max(readTo_, to);
+        if (readTo_ - readFrom_ >= releaseSpan) {
+            releaseReadPages();
+        }
+    }
+    void releaseReadPages();
+    static constexpr int32_t releaseSpan = 16 << 20;
+
     std::string path_;
     std::unique_ptr<uint8_t[]> buffer_;
     std::unique_ptr<const Mapping> mapping_;
     const uint8_t* bytes_ = nullptr;
+    int32_t readFrom_ = std::numeric_limits<int32_t>::max();
+    int32_t readTo_ = 0;
     int32_t size_ = 0;
     int32_t position_ = 0;
     bool atEnd_ = false;
@@ -101,6 +119,9 @@ inline std::span<const uint8_t> RipInput::readAvailable(int32_t count)
     // visibly inside the bytes.
     const int32_t taken = std::clamp(size_ - position_, 0, count);
     const std::span<const uint8_t> view(bytes_ + position_, static_cast<size_t>(taken));
+    if (mapping_) {
+        noteRead(position_, position_ + taken);
+    }
     skip(taken);
     if (taken < count) {
         atEnd_ = true;

@@ -3,7 +3,7 @@
 # apt-get and only for what is missing. Usage:
 #   tools/setup.sh            build tools, GoogleTest, and the decoders the tests use
 #   tools/setup.sh --minimal  only what building the program needs
-#   tools/setup.sh --all      also clang with libFuzzer and Google Benchmark
+#   tools/setup.sh --all      also clang with libFuzzer, Google Benchmark and GNU time
 set -euo pipefail
 
 mode=${1:-tests}
@@ -24,6 +24,7 @@ if [ "$mode" = "--all" ]; then
     need_command clang++ clang
     need_package libclang-rt-14-dev
     need_package libbenchmark-dev
+    need_command /usr/bin/time time
 fi
 
 if [ ${#wanted[@]} -eq 0 ]; then
