@@ -4,10 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/setup.sh --minimal
-cmake --workflow --preset release >/dev/null
+cmake --workflow --preset demo >/dev/null
 rm -rf demo-out
 mkdir -p demo-out
-build/release/tarnex samples/demo.si -o demo-out/demo --enable_report --enable_partial_flc --enable_partial_phoneme
+build/demo/tarnex samples/demo.si -o demo-out/demo --enable_report --enable_partial_flc --enable_partial_phoneme
 echo
 echo "Extracted into $(pwd)/demo-out:"
 ls -l demo-out
