@@ -77,7 +77,7 @@ private:
         }
     }
     void releaseReadPages();
-    static constexpr int32_t releaseSpan = 16 << 20;
+    static constexpr int32_t releaseSpan = 32 << 20;
 
     std::string path_;
     std::unique_ptr<uint8_t[]> buffer_;
