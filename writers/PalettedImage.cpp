@@ -141,8 +141,9 @@ bool PalettedImage::writeBmp(const std::string& path) const
         colour[2] = static_cast<uint8_t>(entry->second);       // red
     }
     // The file keeps the bottom row first; padding bytes were zeroed by resize.
+    // Rows without columns hold no bytes, however many of them there are.
     uint8_t* row = bytes.data() + pixelOffset;
-    for (int32_t r = height_ - 1; r >= 0; --r, row += stride) {
+    for (int32_t r = height_ - 1; width_ > 0 && r >= 0; --r, row += stride) {
         const int32_t* cells = cells_.data() + static_cast<int64_t>(r) * width_;
         for (int32_t c = 0; c < width_; ++c) {
             row[c] = static_cast<uint8_t>(cells[c]);
