@@ -1,0 +1,371 @@
+// Damaged copies of valid files of every media kind, ripped by the real program
+// in a child process with every extractor switched on: each run must end in
+// time, with status 0, or status 3 and one of the messages with which an
+// extractor may end a run, and without a sanitizer report.
+#include "tests/builder/MediaPayloads.h"
+#include "tests/builder/ScriptBuilder.h"
+#include "tests/builder/SeedFiles.h"
+#include "tests/builder/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using TestSupport::Bytes;
+using TestSupport::ScriptBuilder;
+using TestSupport::SeedFile;
+
+// A damaged file of a few kilobytes rips in milliseconds, also under the
+// sanitizers; a run still going after this long is stuck.
+constexpr auto runTimeLimit = std::chrono::seconds(5);
+
+// The program's options for a damaged file: every extractor on, once with and
+// once without the looped tail (whose length is kept short: it is arithmetic
+// on the sample rate, which the damage varies).
+const std::vector<std::string> everyExtractor{"--enable_report", "--enable_partial_flc", "--enable_partial_phoneme"};
+const std::vector<std::string> loopTail{"--force_wave_loop", "-loopfadelen", "0.001", "-loopfadesil", "0.001"};
+
+struct ChildRun {
+    bool ended = false; // false: stopped at the time limit
+    int status = -1;    // the exit status, or 128 + the signal that ended it
+    std::string out;
+    std::string err;
+};
+
+// Waits until `child` ends, at most the time limit; true when it ended (and
+// was reaped into `waitStatus`).
+bool awaitEnd(pid_t child, int& waitStatus)
+{
+    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(runTimeLimit);
+    const auto handle = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    if (handle >= 0) {
+        pollfd ended{handle, POLLIN, 0};
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        int polled = 0;
+        do {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            polled = ::poll(&ended, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
+        } while (polled < 0 && errno == EINTR);
+        ::close(handle);
+        return polled > 0 && ::waitpid(child, &waitStatus, 0) == child;
+    }
+    // Kernels without process handles: look every millisecond.
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < limit) {
+        if (::waitpid(child, &waitStatus, WNOHANG) == child) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Runs the program built beside the tests with `args`, its standard output and
+// error going to files in `dir`, and stops it at the time limit.
+ChildRun runProgram(const std::vector<std::string>& args, const TestSupport::TempDir& dir)
+{
+    const std::string outPath = dir.file("stdout.txt");
+    const std::string errPath = dir.file("stderr.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> texts{TARNEX_BINARY};
+    texts.insert(texts.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& text : texts) {
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, TARNEX_BINARY, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        throw std::runtime_error("cannot start " + std::string(TARNEX_BINARY));
+    }
+
+    ChildRun run;
+    int waitStatus = 0;
+    run.ended = awaitEnd(child, waitStatus);
+    if (!run.ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &waitStatus, 0);
+    }
+    run.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+    run.out = TestSupport::readText(outPath);
+    run.err = TestSupport::readText(errPath);
+    return run;
+}
+
+// Empty when the run ended as damaged input may end it; else what went wrong.
+std::string faultOf(const ChildRun& run)
+{
+    if (!run.ended) {
+        return "still running after the time limit";
+    }
+    if (run.err.find("Sanitizer") != std::string::npos || run.err.find("runtime error") != std::string::npos) {
+        return "sanitizer report:\n" + run.err;
+    }
+    static const std::vector<std::string> namedFailures{
+        "Error: unexpected image compression\n", "Error: unexpected image bpp\n",
+        "Error: unexpected image size\n", "Error: loop tail too long\n"};
+    if ((run.status == 0 && run.err.empty()) ||
+        (run.status == 3 && std::find(namedFailures.begin(), namedFailures.end(), run.err) != namedFailures.end())) {
+        return "";
+    }
+    return "status " + std::to_string(run.status) + ", standard error: " + run.err;
+}
+
+// Rips files one after another in one folder, emptied after each run.
+class DamageRunner {
+public:
+    ChildRun rip(const Bytes& file, bool withLoopTail)
+    {
+        std::vector<std::string> args{dir_.write("in.si", file), "-o", dir_.file("out")};
+        args.insert(args.end(), everyExtractor.begin(), everyExtractor.end());
+        if (withLoopTail) {
+            args.insert(args.end(), loopTail.begin(), loopTail.end());
+        }
+        ChildRun run = runProgram(args, dir_);
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+            std::filesystem::remove_all(entry.path());
+        }
+        return run;
+    }
+
+    const TestSupport::TempDir& dir() const { return dir_; }
+
+private:
+    TestSupport::TempDir dir_;
+};
+
+// Keeps the RIFF size in step with a file's length, so that a file cut short
+// is recognised and its damage reaches the parser and the extractors.
+Bytes withRiffSizeFixed(Bytes file)
+{
+    if (file.size() >= 8) {
+        const auto size = static_cast<uint32_t>(file.size() - 8);
+        for (size_t i = 0; i < 4; ++i) {
+            file[4 + i] = static_cast<uint8_t>(size >> (8 * i));
+        }
+    }
+    return file;
+}
+
+uint32_t u32At(const Bytes& file, size_t at)
+{
+    return uint32_t{file[at]} | uint32_t{file[at + 1]} << 8 | uint32_t{file[at + 2]} << 16 |
+           uint32_t{file[at + 3]} << 24;
+}
+
+void setU32(Bytes& file, size_t at, uint32_t value)
+{
+    for (size_t i = 0; i < 4; ++i) {
+        file[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
+// Where the size field of every chunk head lies: four bytes after each of the
+// ten tags met in the file.
+std::vector<size_t> sizeFieldsOf(const Bytes& file)
+{
+    static const char* const tags[] = {"RIFF", "OMNI", "LIST", "MxHd", "MxOf",
+                                       "MxSt", "MxOb", "MxDa", "MxCh", "pad "};
+    std::vector<size_t> fields;
+    for (size_t at = 0; at + 8 <= file.size(); ++at) {
+        for (const char* tag : tags) {
+            if (std::equal(tag, tag + 4, file.begin() + static_cast<std::ptrdiff_t>(at))) {
+                fields.push_back(at + 4);
+            }
+        }
+    }
+    return fields;
+}
+
+// Where the width field of every still-image header lies (information header
+// size 40, then width and height, planes 1 and 8 bits per pixel).
+std::vector<size_t> pictureSizesOf(const Bytes& file)
+{
+    std::vector<size_t> widths;
+    for (size_t at = 0; at + 16 <= file.size(); ++at) {
+        if (u32At(file, at) == 40 && u32At(file, at + 12) == (8u << 16 | 1u)) {
+            widths.push_back(at + 4);
+        }
+    }
+    return widths;
+}
+
+// The rules let a header ask for up to 2^31 - 1 cells, gigabytes of a legal
+// picture that tells nothing about damage; such mutations are not tried.
+bool asksForHugePicture(const Bytes& file, const std::vector<size_t>& widths)
+{
+    constexpr int64_t cellBudget = int64_t{1} << 22;
+    for (const size_t at : widths) {
+        const auto width = static_cast<int32_t>(u32At(file, at));
+        const auto height = static_cast<int32_t>(u32At(file, at + 4));
+        const int64_t cells = int64_t{width} * height;
+        if (width >= 0 && height >= 0 && cells > cellBudget && cells <= 2147483647) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(DamagedInput, SeedFilesRipWithoutMessages)
+{
+    DamageRunner runner;
+    for (const SeedFile& seed : TestSupport::seedFiles()) {
+        SCOPED_TRACE(seed.name);
+        const ChildRun run = runner.rip(seed.bytes, true);
+        EXPECT_EQ(faultOf(run), "");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out.find("ERROR"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("WARNING"), std::string::npos) << run.out;
+    }
+}
+
+TEST(DamagedInput, HostileFilesEndInTime)
+{
+    struct Case {
+        const char* name;
+        Bytes file;
+        // The files the run leaves beside the log and the report, with their sizes.
+        std::vector<std::pair<std::string, uintmax_t>> outputs;
+    };
+    // Still images of two billion rows without columns: no cell to take and
+    // no byte to write, however many rows. Several of them, so that a pass
+    // over every row, even an empty one, shows beyond doubt.
+    const TestSupport::BitmapInfo noColumns{.width = 0, .height = 0x7FFFFFFF, .imageSize = 8};
+    std::vector<TestSupport::StreamSpec> emptyPictures;
+    std::vector<std::pair<std::string, uintmax_t>> headerOnlyFiles;
+    for (uint32_t id = 1; id <= 6; ++id) {
+        emptyPictures.push_back(
+            {{.typeId = 10, .objectId = id, .filename = "x"},
+             {{.objectId = id, .payload = TestSupport::bitmapHeaderPayload(noColumns, TestSupport::distinctColours())},
+              {.objectId = id, .payload = Bytes(9, 7)},
+              {.objectId = id}}});
+        headerOnlyFiles.emplace_back("out-bmp-" + std::to_string(id) + ".bmp", 1078);
+    }
+    const Case cases[] = {
+        {"StillImagesWithoutColumns", ScriptBuilder::scriptFile(emptyPictures), headerOnlyFiles},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempDir dir;
+        std::vector<std::string> args{dir.write("in.si", c.file), "-o", dir.file("out")};
+        args.insert(args.end(), everyExtractor.begin(), everyExtractor.end());
+        const ChildRun run = runProgram(args, dir);
+        EXPECT_EQ(faultOf(run), "");
+        std::vector<std::pair<std::string, uintmax_t>> outputs;
+        for (const std::string& name : dir.names()) {
+            if (name != "in.si" && name != "out-log.txt" && name != "out-report.txt" && name != "stdout.txt" &&
+                name != "stderr.txt") {
+                outputs.emplace_back(name, std::filesystem::file_size(dir.path() / name));
+            }
+        }
+        EXPECT_EQ(outputs, c.outputs);
+    }
+}
+
+TEST(DamagedInput, TruncationsAndMutationsEndCleanly)
+{
+    constexpr size_t truncationsPerFile = 32;
+    constexpr size_t byteMutationsPerFile = 180;
+    // The first 16 bytes only decide recognition, which has tests of its own.
+    constexpr size_t recognisedPart = 16;
+    // Sizes that end a chunk inside its own head or MxCh header, wrap an end
+    // back onto or before its start, or turn negative as signed numbers.
+    const uint32_t sizeValues[] = {0, 1, 13, 15, 0x7FFFFFFF, 0x80000000, 0xFFFFFFF8, 0xFFFFFFFF};
+
+    DamageRunner runner;
+    std::mt19937 random(20240611);
+    size_t tried = 0;
+    size_t truncations = 0;
+    size_t byteMutations = 0;
+    size_t sizeMutations = 0;
+    size_t faults = 0;
+    auto attempt = [&](const std::string& seedName, const std::string& damage, const Bytes& file) {
+        const ChildRun run = runner.rip(file, tried % 2 == 0);
+        ++tried;
+        const std::string fault = faultOf(run);
+        // A handful of faults tells enough; the rest would only repeat them.
+        if (!fault.empty() && ++faults <= 10) {
+            ADD_FAILURE() << seedName << ", " << damage << ": " << fault;
+        }
+    };
+
+    for (const SeedFile& seed : TestSupport::seedFiles()) {
+        const Bytes& original = seed.bytes;
+        const std::vector<size_t> widths = pictureSizesOf(original);
+
+        // Cut at a spread of lengths, and in each of the last few bytes.
+        std::vector<size_t> lengths;
+        const size_t step = std::max<size_t>(1, (original.size() - recognisedPart) / truncationsPerFile);
+        for (size_t length = recognisedPart; length < original.size(); length += step) {
+            lengths.push_back(length);
+        }
+        for (size_t cut = 1; cut <= 8 && cut < original.size(); ++cut) {
+            lengths.push_back(original.size() - cut);
+        }
+        for (const size_t length : lengths) {
+            attempt(seed.name, "cut to " + std::to_string(length) + " bytes",
+                    withRiffSizeFixed(Bytes(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(length))));
+            ++truncations;
+        }
+
+        std::uniform_int_distribution<size_t> position(recognisedPart, original.size() - 1);
+        std::uniform_int_distribution<int> value(0, 255);
+        for (size_t i = 0; i < byteMutationsPerFile; ++i) {
+            Bytes file = original;
+            const size_t at = position(random);
+            file[at] = static_cast<uint8_t>(file[at] ^ (1 + value(random) % 255));
+            if (asksForHugePicture(file, widths)) {
+                continue;
+            }
+            attempt(seed.name, "byte " + std::to_string(at) + " set to " + std::to_string(file[at]), file);
+            ++byteMutations;
+        }
+
+        for (const size_t at : sizeFieldsOf(original)) {
+            const uint32_t stated = u32At(original, at);
+            const auto rest = static_cast<uint32_t>(original.size() - at - 4);
+            std::vector<uint32_t> values(std::begin(sizeValues), std::end(sizeValues));
+            values.insert(values.end(), {stated - 1, stated + 1, stated * 2, rest + 1});
+            for (const uint32_t size : values) {
+                Bytes file = original;
+                setU32(file, at, size);
+                if (file == original || asksForHugePicture(file, widths)) {
+                    continue;
+                }
+                attempt(seed.name, "size at " + std::to_string(at) + " set to " + std::to_string(size), file);
+                ++sizeMutations;
+            }
+        }
+    }
+    std::cout << "Damaged inputs tried: " << tried << " (" << truncations << " truncations, " << byteMutations
+              << " single-byte mutations, " << sizeMutations << " size-field mutations)\n";
+    EXPECT_EQ(faults, 0u);
+}
