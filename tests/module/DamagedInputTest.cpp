@@ -9,22 +9,25 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <string>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
-#include <vector>
 
 extern char** environ;
 
@@ -51,73 +54,6 @@ struct ChildRun {
     std::string err;
 };
 
-// Waits until `child` ends, at most the time limit; true when it ended (and
-// was reaped into `waitStatus`).
-bool awaitEnd(pid_t child, int& waitStatus)
-{
-    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(runTimeLimit);
-    const auto handle = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
-    if (handle >= 0) {
-        pollfd ended{handle, POLLIN, 0};
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        int polled = 0;
-        do {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            polled = ::poll(&ended, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
-        } while (polled < 0 && errno == EINTR);
-        ::close(handle);
-        return polled > 0 && ::waitpid(child, &waitStatus, 0) == child;
-    }
-    // Kernels without process handles: look every millisecond.
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < limit) {
-        if (::waitpid(child, &waitStatus, WNOHANG) == child) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
-
-// Runs the program built beside the tests with `args`, its standard output and
-// error going to files in `dir`, and stops it at the time limit.
-ChildRun runProgram(const std::vector<std::string>& args, const TestSupport::TempDir& dir)
-{
-    const std::string outPath = dir.file("stdout.txt");
-    const std::string errPath = dir.file("stderr.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> texts{TARNEX_BINARY};
-    texts.insert(texts.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& text : texts) {
-        argv.push_back(text.data());
-    }
-    argv.push_back(nullptr);
-
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, TARNEX_BINARY, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        throw std::runtime_error("cannot start " + std::string(TARNEX_BINARY));
-    }
-
-    ChildRun run;
-    int waitStatus = 0;
-    run.ended = awaitEnd(child, waitStatus);
-    if (!run.ended) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &waitStatus, 0);
-    }
-    run.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
-    run.out = TestSupport::readText(outPath);
-    run.err = TestSupport::readText(errPath);
-    return run;
-}
-
 // Empty when the run ended as damaged input may end it; else what went wrong.
 std::string faultOf(const ChildRun& run)
 {
@@ -137,27 +73,143 @@ std::string faultOf(const ChildRun& run)
     return "status " + std::to_string(run.status) + ", standard error: " + run.err;
 }
 
-// Rips files one after another in one folder, emptied after each run.
+// Rips files with the program built beside the tests, two child processes at
+// a time (the machines this runs on have two cores), each in a folder of its
+// own. A child still running at the time limit is stopped. When a run is
+// over, `judge` gets what it printed and the folder with what it wrote; the
+// folder is emptied afterwards.
 class DamageRunner {
 public:
-    ChildRun rip(const Bytes& file, bool withLoopTail)
+    using Judge = std::function<void(const std::string& damage, const ChildRun& run, const TestSupport::TempDir& dir)>;
+
+    explicit DamageRunner(Judge judge) : judge_(std::move(judge)) {}
+    ~DamageRunner() { finish(); }
+    DamageRunner(const DamageRunner&) = delete;
+    DamageRunner& operator=(const DamageRunner&) = delete;
+
+    // Starts a rip of `file` as soon as a child process is free.
+    void rip(const std::string& damage, const Bytes& file, const std::vector<std::string>& options)
     {
-        std::vector<std::string> args{dir_.write("in.si", file), "-o", dir_.file("out")};
-        args.insert(args.end(), everyExtractor.begin(), everyExtractor.end());
-        if (withLoopTail) {
-            args.insert(args.end(), loopTail.begin(), loopTail.end());
+        Slot* free = nullptr;
+        while ((free = freeSlot()) == nullptr) {
+            awaitAny();
         }
-        ChildRun run = runProgram(args, dir_);
-        for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-            std::filesystem::remove_all(entry.path());
-        }
-        return run;
+        start(*free, damage, file, options);
     }
 
-    const TestSupport::TempDir& dir() const { return dir_; }
+    // Waits until every started rip is over and judged.
+    void finish()
+    {
+        while (std::any_of(slots_.begin(), slots_.end(), [](const Slot& slot) { return slot.child != 0; })) {
+            awaitAny();
+        }
+    }
 
 private:
-    TestSupport::TempDir dir_;
+    struct Slot {
+        TestSupport::TempDir dir;
+        pid_t child = 0;
+        int handle = -1; // a descriptor that becomes readable when the child ends, where the kernel has them
+        std::chrono::steady_clock::time_point started;
+        std::string damage;
+    };
+
+    Slot* freeSlot()
+    {
+        for (Slot& slot : slots_) {
+            if (slot.child == 0) {
+                return &slot;
+            }
+        }
+        return nullptr;
+    }
+
+    void start(Slot& slot, const std::string& damage, const Bytes& file, const std::vector<std::string>& options)
+    {
+        std::vector<std::string> texts{TARNEX_BINARY, slot.dir.write("in.si", file), "-o", slot.dir.file("out")};
+        texts.insert(texts.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (std::string& text : texts) {
+            argv.push_back(text.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, slot.dir.file("stdout.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, slot.dir.file("stderr.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int spawned = posix_spawn(&slot.child, TARNEX_BINARY, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            slot.child = 0;
+            throw std::runtime_error("cannot start " + std::string(TARNEX_BINARY));
+        }
+        slot.handle = static_cast<int>(::syscall(SYS_pidfd_open, slot.child, 0));
+        slot.started = std::chrono::steady_clock::now();
+        slot.damage = damage;
+    }
+
+    // Waits until at least one running child has ended or passed the time
+    // limit, and judges it.
+    void awaitAny()
+    {
+        for (;;) {
+            bool judged = false;
+            bool handlesMissing = false;
+            std::vector<pollfd> handles;
+            auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(runTimeLimit);
+            for (Slot& slot : slots_) {
+                if (slot.child == 0) {
+                    continue;
+                }
+                int waitStatus = 0;
+                const auto elapsed = std::chrono::steady_clock::now() - slot.started;
+                if (::waitpid(slot.child, &waitStatus, WNOHANG) == slot.child) {
+                    judge(slot, true, waitStatus);
+                    judged = true;
+                } else if (elapsed > runTimeLimit) {
+                    ::kill(slot.child, SIGKILL);
+                    ::waitpid(slot.child, &waitStatus, 0);
+                    judge(slot, false, waitStatus);
+                    judged = true;
+                } else {
+                    handlesMissing = handlesMissing || slot.handle < 0;
+                    handles.push_back({slot.handle, POLLIN, 0});
+                    wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(runTimeLimit - elapsed));
+                }
+            }
+            if (judged) {
+                return;
+            }
+            // Without process handles (old kernels) look again every millisecond.
+            if (handlesMissing) {
+                wait = std::chrono::milliseconds(1);
+            }
+            ::poll(handles.data(), handles.size(), static_cast<int>(wait.count()) + 1);
+        }
+    }
+
+    void judge(Slot& slot, bool ended, int waitStatus)
+    {
+        if (slot.handle >= 0) {
+            ::close(slot.handle);
+        }
+        ChildRun run;
+        run.ended = ended;
+        run.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+        run.out = TestSupport::readText(slot.dir.file("stdout.txt"));
+        run.err = TestSupport::readText(slot.dir.file("stderr.txt"));
+        slot.child = 0;
+        slot.handle = -1;
+        judge_(slot.damage, run, slot.dir);
+        for (const auto& entry : std::filesystem::directory_iterator(slot.dir.path())) {
+            std::filesystem::remove_all(entry.path());
+        }
+    }
+
+    Judge judge_;
+    std::array<Slot, 2> slots_;
 };
 
 // Keeps the RIFF size in step with a file's length, so that a file cut short
@@ -236,31 +288,35 @@ bool asksForHugePicture(const Bytes& file, const std::vector<size_t>& widths)
 
 TEST(DamagedInput, SeedFilesRipWithoutMessages)
 {
-    DamageRunner runner;
-    for (const SeedFile& seed : TestSupport::seedFiles()) {
-        SCOPED_TRACE(seed.name);
-        const ChildRun run = runner.rip(seed.bytes, true);
+    DamageRunner runner([](const std::string& damage, const ChildRun& run, const TestSupport::TempDir&) {
+        SCOPED_TRACE(damage);
         EXPECT_EQ(faultOf(run), "");
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out.find("ERROR"), std::string::npos) << run.out;
         EXPECT_EQ(run.out.find("WARNING"), std::string::npos) << run.out;
+    });
+    std::vector<std::string> options = everyExtractor;
+    options.insert(options.end(), loopTail.begin(), loopTail.end());
+    for (const SeedFile& seed : TestSupport::seedFiles()) {
+        runner.rip(seed.name, seed.bytes, options);
     }
 }
 
 TEST(DamagedInput, HostileFilesEndInTime)
 {
+    using Outputs = std::vector<std::pair<std::string, uintmax_t>>;
     struct Case {
         const char* name;
         Bytes file;
         // The files the run leaves beside the log and the report, with their sizes.
-        std::vector<std::pair<std::string, uintmax_t>> outputs;
+        Outputs outputs;
     };
     // Still images of two billion rows without columns: no cell to take and
     // no byte to write, however many rows. Several of them, so that a pass
     // over every row, even an empty one, shows beyond doubt.
     const TestSupport::BitmapInfo noColumns{.width = 0, .height = 0x7FFFFFFF, .imageSize = 8};
     std::vector<TestSupport::StreamSpec> emptyPictures;
-    std::vector<std::pair<std::string, uintmax_t>> headerOnlyFiles;
+    Outputs headerOnlyFiles;
     for (uint32_t id = 1; id <= 6; ++id) {
         emptyPictures.push_back(
             {{.typeId = 10, .objectId = id, .filename = "x"},
@@ -272,21 +328,22 @@ TEST(DamagedInput, HostileFilesEndInTime)
     const Case cases[] = {
         {"StillImagesWithoutColumns", ScriptBuilder::scriptFile(emptyPictures), headerOnlyFiles},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestSupport::TempDir dir;
-        std::vector<std::string> args{dir.write("in.si", c.file), "-o", dir.file("out")};
-        args.insert(args.end(), everyExtractor.begin(), everyExtractor.end());
-        const ChildRun run = runProgram(args, dir);
+
+    std::map<std::string, Outputs> expected;
+    DamageRunner runner([&](const std::string& name, const ChildRun& run, const TestSupport::TempDir& dir) {
+        SCOPED_TRACE(name);
         EXPECT_EQ(faultOf(run), "");
-        std::vector<std::pair<std::string, uintmax_t>> outputs;
-        for (const std::string& name : dir.names()) {
-            if (name != "in.si" && name != "out-log.txt" && name != "out-report.txt" && name != "stdout.txt" &&
-                name != "stderr.txt") {
-                outputs.emplace_back(name, std::filesystem::file_size(dir.path() / name));
+        Outputs outputs;
+        for (const std::string& file : dir.names()) {
+            if (file.starts_with("out-") && file != "out-log.txt" && file != "out-report.txt") {
+                outputs.emplace_back(file, std::filesystem::file_size(dir.path() / file));
             }
         }
-        EXPECT_EQ(outputs, c.outputs);
+        EXPECT_EQ(outputs, expected[name]);
+    });
+    for (const Case& c : cases) {
+        expected[c.name] = c.outputs;
+        runner.rip(c.name, c.file, everyExtractor);
     }
 }
 
@@ -300,23 +357,26 @@ TEST(DamagedInput, TruncationsAndMutationsEndCleanly)
     // back onto or before its start, or turn negative as signed numbers.
     const uint32_t sizeValues[] = {0, 1, 13, 15, 0x7FFFFFFF, 0x80000000, 0xFFFFFFF8, 0xFFFFFFFF};
 
-    DamageRunner runner;
-    std::mt19937 random(20240611);
-    size_t tried = 0;
-    size_t truncations = 0;
-    size_t byteMutations = 0;
-    size_t sizeMutations = 0;
     size_t faults = 0;
-    auto attempt = [&](const std::string& seedName, const std::string& damage, const Bytes& file) {
-        const ChildRun run = runner.rip(file, tried % 2 == 0);
-        ++tried;
+    DamageRunner runner([&](const std::string& damage, const ChildRun& run, const TestSupport::TempDir&) {
         const std::string fault = faultOf(run);
         // A handful of faults tells enough; the rest would only repeat them.
         if (!fault.empty() && ++faults <= 10) {
-            ADD_FAILURE() << seedName << ", " << damage << ": " << fault;
+            ADD_FAILURE() << damage << ": " << fault;
         }
+    });
+    std::vector<std::string> withTail = everyExtractor;
+    withTail.insert(withTail.end(), loopTail.begin(), loopTail.end());
+    size_t tried = 0;
+    auto attempt = [&](const std::string& damage, const Bytes& file) {
+        runner.rip(damage, file, tried % 2 == 0 ? withTail : everyExtractor);
+        ++tried;
     };
 
+    std::mt19937 random(20240611);
+    size_t truncations = 0;
+    size_t byteMutations = 0;
+    size_t sizeMutations = 0;
     for (const SeedFile& seed : TestSupport::seedFiles()) {
         const Bytes& original = seed.bytes;
         const std::vector<size_t> widths = pictureSizesOf(original);
@@ -331,7 +391,7 @@ TEST(DamagedInput, TruncationsAndMutationsEndCleanly)
             lengths.push_back(original.size() - cut);
         }
         for (const size_t length : lengths) {
-            attempt(seed.name, "cut to " + std::to_string(length) + " bytes",
+            attempt(seed.name + ", cut to " + std::to_string(length) + " bytes",
                     withRiffSizeFixed(Bytes(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(length))));
             ++truncations;
         }
@@ -345,7 +405,7 @@ TEST(DamagedInput, TruncationsAndMutationsEndCleanly)
             if (asksForHugePicture(file, widths)) {
                 continue;
             }
-            attempt(seed.name, "byte " + std::to_string(at) + " set to " + std::to_string(file[at]), file);
+            attempt(seed.name + ", byte " + std::to_string(at) + " set to " + std::to_string(file[at]), file);
             ++byteMutations;
         }
 
@@ -360,11 +420,12 @@ TEST(DamagedInput, TruncationsAndMutationsEndCleanly)
                 if (file == original || asksForHugePicture(file, widths)) {
                     continue;
                 }
-                attempt(seed.name, "size at " + std::to_string(at) + " set to " + std::to_string(size), file);
+                attempt(seed.name + ", size at " + std::to_string(at) + " set to " + std::to_string(size), file);
                 ++sizeMutations;
             }
         }
     }
+    runner.finish();
     std::cout << "Damaged inputs tried: " << tried << " (" << truncations << " truncations, " << byteMutations
               << " single-byte mutations, " << sizeMutations << " size-field mutations)\n";
     EXPECT_EQ(faults, 0u);
