@@ -38,5 +38,5 @@ for target in "${targets[@]}"; do
         echo "== $target: finding kept in build/fuzz/findings/ (log: $log)"
         exit 1
     fi
-    grep -E '^#[0-9]+ +DONE|^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$log"
+    grep -E '^#[0-9]+[[:space:]]+DONE|^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$log"
 done

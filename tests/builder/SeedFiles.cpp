@@ -19,6 +19,7 @@ constexpr size_t animationHeaderSize = 128;
 constexpr size_t paletteAt = 46;            // 256 triplets red, green, blue
 constexpr size_t firstFrameSizeAt = 814;    // S, then the type, then S - 6 bytes
 constexpr size_t laterFrameSizeAt = 36;     // S, type, line count, line word, then S - 10 bytes
+static_assert(paletteAt + 3 * 256 == firstFrameSizeAt, "the first frame's size follows the palette");
 
 enum class AnimationKind { flc, phoneme };
 
@@ -186,14 +187,16 @@ std::vector<SeedFile> seedFiles()
         });
     });
 
+    // FIXME: the frame files of the FLC and phoneme seeds, once their extractors write them.
     return {
-        {"sound-8bit-mono", ScriptBuilder::scriptFile({leafStream(4, 10, soundPayloads(mono8))})},
-        {"sound-16bit-stereo", ScriptBuilder::scriptFile({leafStream(4, 11, soundPayloads(stereo16))})},
-        {"still-image", ScriptBuilder::scriptFile({leafStream(10, 12, imagePayloads())})},
-        {"smacker", ScriptBuilder::scriptFile({leafStream(3, 13, smackerPayloads())})},
-        {"flc", ScriptBuilder::scriptFile({leafStream(3, 14, flcPayloads(8, 6, 2))})},
-        {"phoneme", ScriptBuilder::scriptFile({leafStream(3, 15, phonemePayloads(8, 6, 2))})},
-        {"composite", composite.take()},
+        {"sound-8bit-mono", ScriptBuilder::scriptFile({leafStream(4, 10, soundPayloads(mono8))}), {"-wav-10.wav"}},
+        {"sound-16bit-stereo", ScriptBuilder::scriptFile({leafStream(4, 11, soundPayloads(stereo16))}),
+         {"-wav-11.wav"}},
+        {"still-image", ScriptBuilder::scriptFile({leafStream(10, 12, imagePayloads())}), {"-bmp-12.bmp"}},
+        {"smacker", ScriptBuilder::scriptFile({leafStream(3, 13, smackerPayloads())}), {"-smk-13.smk"}},
+        {"flc", ScriptBuilder::scriptFile({leafStream(3, 14, flcPayloads(8, 6, 2))}), {}},
+        {"phoneme", ScriptBuilder::scriptFile({leafStream(3, 15, phonemePayloads(8, 6, 2))}), {}},
+        {"composite", composite.take(), {"-wav-2.wav", "-bmp-3.bmp"}},
     };
 }
 

@@ -14,6 +14,9 @@ struct SeedFile {
     // Short, file-name-safe name of what the file holds ("still-image").
     std::string name;
     std::vector<uint8_t> bytes;
+    // Media files a rip with every extractor on writes at least, named by
+    // what follows the output base ("-wav-10.wav").
+    std::vector<std::string> outputs;
 };
 
 // One file per media kind (sounds of two widths, a still image, a Smacker

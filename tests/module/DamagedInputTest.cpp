@@ -13,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -20,6 +21,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -82,7 +84,22 @@ class DamageRunner {
 public:
     using Judge = std::function<void(const std::string& damage, const ChildRun& run, const TestSupport::TempDir& dir)>;
 
-    explicit DamageRunner(Judge judge) : judge_(std::move(judge)) {}
+    // Leak checks at the exit of a sanitizer build's child: kept, or left out.
+    enum class LeakChecks { kept, leftOut };
+
+    explicit DamageRunner(Judge judge, LeakChecks leakChecks = LeakChecks::kept) : judge_(std::move(judge))
+    {
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            if (leakChecks == LeakChecks::kept || !std::string_view(*variable).starts_with("ASAN_OPTIONS=")) {
+                environment_.emplace_back(*variable);
+            }
+        }
+        if (leakChecks == LeakChecks::leftOut) {
+            const char* options = std::getenv("ASAN_OPTIONS");
+            environment_.push_back("ASAN_OPTIONS=" + std::string(options == nullptr ? "" : options) +
+                                   ":detect_leaks=0");
+        }
+    }
     ~DamageRunner() { finish(); }
     DamageRunner(const DamageRunner&) = delete;
     DamageRunner& operator=(const DamageRunner&) = delete;
@@ -139,7 +156,13 @@ private:
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, slot.dir.file("stderr.txt").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int spawned = posix_spawn(&slot.child, TARNEX_BINARY, &actions, nullptr, argv.data(), environ);
+        std::vector<char*> environment;
+        for (std::string& variable : environment_) {
+            environment.push_back(variable.data());
+        }
+        environment.push_back(nullptr);
+        const int spawned =
+            posix_spawn(&slot.child, TARNEX_BINARY, &actions, nullptr, argv.data(), environment.data());
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) {
             slot.child = 0;
@@ -209,6 +232,7 @@ private:
     }
 
     Judge judge_;
+    std::vector<std::string> environment_;
     std::array<Slot, 2> slots_;
 };
 
@@ -288,16 +312,21 @@ bool asksForHugePicture(const Bytes& file, const std::vector<size_t>& widths)
 
 TEST(DamagedInput, SeedFilesRipWithoutMessages)
 {
-    DamageRunner runner([](const std::string& damage, const ChildRun& run, const TestSupport::TempDir&) {
-        SCOPED_TRACE(damage);
+    std::map<std::string, std::vector<std::string>> expected;
+    DamageRunner runner([&](const std::string& name, const ChildRun& run, const TestSupport::TempDir& dir) {
+        SCOPED_TRACE(name);
         EXPECT_EQ(faultOf(run), "");
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out.find("ERROR"), std::string::npos) << run.out;
         EXPECT_EQ(run.out.find("WARNING"), std::string::npos) << run.out;
+        for (const std::string& suffix : expected[name]) {
+            EXPECT_TRUE(TestSupport::fileExists(dir.file("out" + suffix))) << suffix;
+        }
     });
     std::vector<std::string> options = everyExtractor;
     options.insert(options.end(), loopTail.begin(), loopTail.end());
     for (const SeedFile& seed : TestSupport::seedFiles()) {
+        expected[seed.name] = seed.outputs;
         runner.rip(seed.name, seed.bytes, options);
     }
 }
@@ -358,13 +387,18 @@ TEST(DamagedInput, TruncationsAndMutationsEndCleanly)
     const uint32_t sizeValues[] = {0, 1, 13, 15, 0x7FFFFFFF, 0x80000000, 0xFFFFFFF8, 0xFFFFFFFF};
 
     size_t faults = 0;
-    DamageRunner runner([&](const std::string& damage, const ChildRun& run, const TestSupport::TempDir&) {
-        const std::string fault = faultOf(run);
-        // A handful of faults tells enough; the rest would only repeat them.
-        if (!fault.empty() && ++faults <= 10) {
-            ADD_FAILURE() << damage << ": " << fault;
-        }
-    });
+    // A leak check at the exit of each of thousands of short runs doubles the
+    // time this takes in a sanitizer build; the fuzz targets check every input
+    // of the same rip for leaks, and the runs above keep their checks.
+    DamageRunner runner(
+        [&](const std::string& damage, const ChildRun& run, const TestSupport::TempDir&) {
+            const std::string fault = faultOf(run);
+            // A handful of faults tells enough; the rest would only repeat them.
+            if (!fault.empty() && ++faults <= 10) {
+                ADD_FAILURE() << damage << ": " << fault;
+            }
+        },
+        DamageRunner::LeakChecks::leftOut);
     std::vector<std::string> withTail = everyExtractor;
     withTail.insert(withTail.end(), loopTail.begin(), loopTail.end());
     size_t tried = 0;
