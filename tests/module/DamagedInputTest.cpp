@@ -354,8 +354,20 @@ TEST(DamagedInput, HostileFilesEndInTime)
               {.objectId = id}}});
         headerOnlyFiles.emplace_back("out-bmp-" + std::to_string(id) + ".bmp", 1078);
     }
+    // Objects nested far deeper than the parser descends, the innermost a
+    // sound: the run ends normally and the sound, out of reach, gives no file.
+    TestSupport::ObjectSpec deepest{.typeId = 4, .objectId = 7, .filename = "x"};
+    for (int level = 0; level < 2000; ++level) {
+        TestSupport::ObjectSpec parent{.typeId = 7, .objectId = 100};
+        parent.children.push_back(std::move(deepest));
+        deepest = std::move(parent);
+    }
+    const Bytes sound = TestSupport::waveFormatPayload({});
     const Case cases[] = {
         {"StillImagesWithoutColumns", ScriptBuilder::scriptFile(emptyPictures), headerOnlyFiles},
+        {"ObjectsNestedFarTooDeep",
+         ScriptBuilder::scriptFile({{deepest, {{.objectId = 7, .payload = sound}, {.objectId = 7}, {.objectId = 7}}}}),
+         {}},
     };
 
     std::map<std::string, Outputs> expected;
