@@ -1,11 +1,11 @@
 #include "frame/Exceptions.h"
 #include "module/Extractors.h"
+#include "module/ImageSize.h"
 #include "script/ChunkHeads.h"
 #include "writers/PalettedImage.h"
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <vector>
 
 namespace LegoIsland {
@@ -69,10 +69,7 @@ void ripBitmap(const std::string& outputBase, RipUtil::RipInput& input, int32_t 
     if (header.bitsPerPixel != 8) {
         throw RipUtil::DefaultException("unexpected image bpp");
     }
-    const int64_t cellCount = int64_t{header.width} * header.height;
-    if (header.width < 0 || header.height < 0 || cellCount > std::numeric_limits<int32_t>::max()) {
-        throw RipUtil::DefaultException("unexpected image size");
-    }
+    checkImageSize(header.width, header.height);
 
     Writers::PalettedImage image(header.width, header.height);
     image.setPalette(readPalette(input, first));
@@ -94,8 +91,9 @@ void ripBitmap(const std::string& outputBase, RipUtil::RipInput& input, int32_t 
     const int64_t stride = (int64_t{header.width} + 3) / 4 * 4;
     const auto cells = image.cells();
     const auto available = static_cast<int64_t>(gathered.size());
-    // Cells past the supplied bytes keep the 0 they were made with.
-    for (int64_t r = 0; r < header.height && r * stride + 1 < available; ++r) {
+    // Cells past the supplied bytes keep the 0 they were made with. A picture
+    // without columns takes nothing, however many rows its header states.
+    for (int64_t r = 0; header.width > 0 && r < header.height && r * stride + 1 < available; ++r) {
         int32_t* row = cells.data() + (header.height - 1 - r) * int64_t{header.width};
         const int64_t rowStart = r * stride + 1;
         const int64_t present = std::min<int64_t>(available - rowStart, header.width);

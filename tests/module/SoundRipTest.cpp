@@ -69,7 +69,9 @@ TEST(SoundRip, ChunkCutOffByTheEndOfTheFileGivesOnlyItsBytes)
     // Cut the file inside the second sample chunk, and make the RIFF size agree
     // so that the file is still recognised.
     const size_t cut = file.size() - 8 - 14 - 8 - 50;
-    file.resize(cut);
+    // Erased rather than resized: GCC's sanitizer build takes resize's growing
+    // branch for a possible write of almost 2^64 bytes and stops the build.
+    file.erase(file.begin() + static_cast<std::ptrdiff_t>(cut), file.end());
     for (int i = 0; i < 4; ++i) {
         file[4 + i] = static_cast<uint8_t>((cut - 8) >> (8 * i));
     }

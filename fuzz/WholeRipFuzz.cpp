@@ -1,0 +1,70 @@
+// Any bytes as a script file, ripped with every extractor switched on (sounds
+// with the loop tail, still images, Smacker, FLC and phoneme frames, the
+// report) into a scratch folder: the run must end, stay inside its buffers and
+// stop only through the failures the extractors name.
+#include "frame/Exceptions.h"
+#include "frame/RipInput.h"
+#include "frame/RipLog.h"
+#include "frame/RipSettings.h"
+#include "fuzz/FuzzSupport.h"
+#include "module/LegoIslandRip.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The messages with which an extractor may end a run on damaged data.
+bool isNamedFailure(const std::string& message)
+{
+    return message == "unexpected image compression" || message == "unexpected image bpp" ||
+           message == "unexpected image size" || message == "loop tail too long";
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::vector<uint8_t> bytes(data, data + size);
+    // Recognition wants the RIFF size to match the file; a mutated size would
+    // stop nearly every input there, and recognition has tests of its own.
+    if (bytes.size() >= 8) {
+        const auto riffSize = static_cast<uint32_t>(bytes.size() - 8);
+        for (int i = 0; i < 4; ++i) {
+            bytes[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(riffSize >> (8 * i));
+        }
+    }
+
+    RipUtil::RipSettings settings;
+    settings.args = {"tarnex", "fuzz.si", "--enable_report", "--enable_partial_flc", "--enable_partial_phoneme",
+                     "--force_wave_loop"};
+    settings.argCount = static_cast<int32_t>(settings.args.size());
+    // Short tails keep each input fast; the tail's length is arithmetic on the
+    // rate, which the fuzzer still varies freely.
+    settings.loopFadeLen = 0.001;
+    settings.loopFadeSil = 0.001;
+
+    {
+        const FuzzSupport::QuietConsole quiet;
+        RipUtil::RipInput input("fuzz.si", bytes);
+        RipUtil::ModuleContext context;
+        LegoIsland::LegoIslandRip module;
+        try {
+            if (module.recognise(input, settings, context)) {
+                module.rip(input, (FuzzSupport::scratchFolder() / "out").string(), settings, context);
+            }
+        } catch (const RipUtil::DefaultException& failure) {
+            if (!isNamedFailure(failure.message)) {
+                std::cerr << "Unexpected failure: " << failure.message << '\n';
+                std::abort();
+            }
+        }
+        RipUtil::RipLog::close();
+    }
+    FuzzSupport::emptyScratchFolder();
+    return 0;
+}

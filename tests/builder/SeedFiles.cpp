@@ -1,0 +1,203 @@
+#include "tests/builder/SeedFiles.h"
+
+#include "tests/builder/MediaPayloads.h"
+#include "tests/builder/ScriptBuilder.h"
+#include "tests/builder/TestSupport.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace TestSupport {
+
+namespace {
+
+// Media offsets of the animation layouts (body offsets less the 14-byte data
+// chunk header).
+constexpr size_t animationSizeAt = 8;       // width, height, colour depth: 2 bytes each
+constexpr size_t flcSignatureAt = 26;       // "BABL"
+constexpr size_t animationHeaderSize = 128;
+constexpr size_t paletteAt = 46;            // 256 triplets red, green, blue
+constexpr size_t firstFrameSizeAt = 814;    // S, then the type, then S - 6 bytes
+constexpr size_t laterFrameSizeAt = 36;     // S, type, line count, line word, then S - 10 bytes
+static_assert(paletteAt + 3 * 256 == firstFrameSizeAt, "the first frame's size follows the palette");
+
+enum class AnimationKind { flc, phoneme };
+
+Bytes animationHeader(AnimationKind kind, uint16_t width, uint16_t height)
+{
+    Bytes header(animationHeaderSize, 0);
+    Bytes fields;
+    appendLittle(fields, width, 2);
+    appendLittle(fields, height, 2);
+    appendLittle(fields, 8, 2);
+    std::copy(fields.begin(), fields.end(), header.begin() + animationSizeAt);
+    if (kind == AnimationKind::flc) {
+        std::memcpy(header.data() + flcSignatureAt, "BABL", 4);
+    }
+    return header;
+}
+
+// Byte-run rows: a stepped-over byte, a repeat of half the row, then the rest
+// as literal pixels.
+Bytes byteRunFrame(uint16_t width, uint16_t height)
+{
+    Bytes runs;
+    for (uint16_t row = 0; row < height; ++row) {
+        runs.push_back(0);
+        const auto repeated = static_cast<uint8_t>(width / 2);
+        const auto literal = static_cast<uint8_t>(width - repeated);
+        runs.push_back(repeated);
+        runs.push_back(static_cast<uint8_t>(row + 1));
+        runs.push_back(static_cast<uint8_t>(-literal));
+        for (uint8_t i = 0; i < literal; ++i) {
+            runs.push_back(static_cast<uint8_t>(16 + row * 8 + i));
+        }
+    }
+    return runs;
+}
+
+Bytes firstFrame(uint16_t width, uint16_t height)
+{
+    Bytes frame(paletteAt, 0);
+    appendLittle(frame, 0x4000, 4);
+    for (int i = 0; i < 256; ++i) {
+        frame.insert(frame.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
+                                   static_cast<uint8_t>(i * 5)});
+    }
+    const Bytes runs = byteRunFrame(width, height);
+    appendLittle(frame, static_cast<uint32_t>(runs.size() + 6), 4);
+    appendLittle(frame, 15, 2);
+    frame.insert(frame.end(), runs.begin(), runs.end());
+    return frame;
+}
+
+// Delta packets: a lead pair that moves the start on, a literal packet, a
+// line end, and a repeated word.
+Bytes laterFrame(uint16_t lineCount, uint16_t lineWord, uint8_t shade)
+{
+    const Bytes packets{1, 0, 1, 2, shade, static_cast<uint8_t>(shade + 1), 3, 4, 0, 0, 2, 0xFE, 7, shade};
+    Bytes frame(laterFrameSizeAt, 0);
+    appendLittle(frame, static_cast<uint32_t>(packets.size() + 10), 4);
+    appendLittle(frame, 7, 2);
+    appendLittle(frame, lineCount, 2);
+    appendLittle(frame, lineWord, 2);
+    frame.insert(frame.end(), packets.begin(), packets.end());
+    return frame;
+}
+
+std::vector<Bytes> animationPayloads(AnimationKind kind, uint16_t width, uint16_t height, int frames)
+{
+    std::vector<Bytes> payloads{animationHeader(kind, width, height), firstFrame(width, height)};
+    for (int k = 0; k < frames; ++k) {
+        payloads.push_back(laterFrame(2, static_cast<uint16_t>(k), static_cast<uint8_t>(40 + k)));
+    }
+    payloads.push_back({});
+    return payloads;
+}
+
+std::vector<DataSpec> dataChunks(uint32_t objectId, const std::vector<Bytes>& payloads)
+{
+    std::vector<DataSpec> chunks;
+    for (const Bytes& payload : payloads) {
+        chunks.push_back(DataSpec{.objectId = objectId, .payload = payload});
+    }
+    return chunks;
+}
+
+ObjectSpec leaf(uint16_t typeId, uint32_t objectId, const std::string& name)
+{
+    return ObjectSpec{.typeId = typeId, .typeName = "Type", .name = name, .objectId = objectId,
+                      .filename = name + ".dat"};
+}
+
+StreamSpec leafStream(uint16_t typeId, uint32_t objectId, const std::vector<Bytes>& payloads)
+{
+    return StreamSpec{leaf(typeId, objectId, "object"), dataChunks(objectId, payloads)};
+}
+
+Bytes ramp(size_t length, uint8_t first, uint8_t step)
+{
+    Bytes bytes(length);
+    for (size_t i = 0; i < length; ++i) {
+        bytes[i] = static_cast<uint8_t>(first + i * step);
+    }
+    return bytes;
+}
+
+std::vector<Bytes> soundPayloads(const WaveFormat& format)
+{
+    return {waveFormatPayload(format), ramp(40, 0, 3), ramp(24, 100, 5), {}};
+}
+
+std::vector<Bytes> imagePayloads()
+{
+    // 5 x 3 pixels: stride 8, and one byte more than the rows for the byte
+    // that the last stored row reaches.
+    const BitmapInfo info{.width = 5, .height = 3, .imageSize = 24};
+    return {bitmapHeaderPayload(info, distinctColours()), ramp(13, 1, 1), ramp(12, 14, 1), {}};
+}
+
+std::vector<Bytes> smackerPayloads()
+{
+    Bytes start = ramp(60, 0, 1);
+    std::memcpy(start.data(), "SMK2", 4);
+    return {start, ramp(30, 60, 1), ramp(8, 90, 1)};
+}
+
+} // namespace
+
+std::vector<Bytes> flcPayloads(uint16_t width, uint16_t height, int frames)
+{
+    return animationPayloads(AnimationKind::flc, width, height, frames);
+}
+
+std::vector<Bytes> phonemePayloads(uint16_t width, uint16_t height, int frames)
+{
+    return animationPayloads(AnimationKind::phoneme, width, height, frames);
+}
+
+std::vector<SeedFile> seedFiles()
+{
+    const WaveFormat mono8{.channels = 1, .sampleRate = 8000, .bitsPerSample = 8};
+    const WaveFormat stereo16{.channels = 2, .sampleRate = 11025, .bitsPerSample = 16};
+
+    // A parent of no media kind whose children are a sound and a still image,
+    // its child list starting with "RAND"; pad chunks between the data chunks.
+    ObjectSpec parent = leaf(7, 1, "parent");
+    parent.rand = true;
+    parent.children = {leaf(4, 2, "voice"), leaf(10, 3, "picture")};
+    ScriptBuilder composite;
+    composite.riff([&](ScriptBuilder& b) {
+        b.mxHd().mxOf({0}).list("MxSt", [&] {
+            b.mxSt([&] {
+                b.mxOb(parent).list("MxDa", [&] {
+                    const auto sound = dataChunks(2, soundPayloads(mono8));
+                    const auto image = dataChunks(3, imagePayloads());
+                    for (size_t i = 0; i < std::max(sound.size(), image.size()); ++i) {
+                        if (i < sound.size()) {
+                            b.mxCh(sound[i]);
+                        }
+                        b.pad(3);
+                        if (i < image.size()) {
+                            b.mxCh(image[i]);
+                        }
+                    }
+                });
+            });
+        });
+    });
+
+    // FIXME: the frame files of the FLC and phoneme seeds, once their extractors write them.
+    return {
+        {"sound-8bit-mono", ScriptBuilder::scriptFile({leafStream(4, 10, soundPayloads(mono8))}), {"-wav-10.wav"}},
+        {"sound-16bit-stereo", ScriptBuilder::scriptFile({leafStream(4, 11, soundPayloads(stereo16))}),
+         {"-wav-11.wav"}},
+        {"still-image", ScriptBuilder::scriptFile({leafStream(10, 12, imagePayloads())}), {"-bmp-12.bmp"}},
+        {"smacker", ScriptBuilder::scriptFile({leafStream(3, 13, smackerPayloads())}), {"-smk-13.smk"}},
+        {"flc", ScriptBuilder::scriptFile({leafStream(3, 14, flcPayloads(8, 6, 2))}), {}},
+        {"phoneme", ScriptBuilder::scriptFile({leafStream(3, 15, phonemePayloads(8, 6, 2))}), {}},
+        {"composite", composite.take(), {"-wav-2.wav", "-bmp-3.bmp"}},
+    };
+}
+
+} // namespace TestSupport

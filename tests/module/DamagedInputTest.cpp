@@ -1,0 +1,505 @@
+// Damaged copies of valid files of every media kind, ripped by the real program
+// in a child process with every extractor switched on: each run must end in
+// time, with status 0, or status 3 and one of the messages with which an
+// extractor may end a run, and without a sanitizer report.
+#include "frame/RipInput.h"
+#include "script/Parser.h"
+#include "tests/builder/MediaPayloads.h"
+#include "tests/builder/ScriptBuilder.h"
+#include "tests/builder/SeedFiles.h"
+#include "tests/builder/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using TestSupport::Bytes;
+using TestSupport::ScriptBuilder;
+using TestSupport::SeedFile;
+
+// A damaged file of a few kilobytes rips in milliseconds, also under the
+// sanitizers; a run still going after this long is stuck.
+constexpr auto runTimeLimit = std::chrono::seconds(5);
+
+// The program's options for a damaged file: every extractor on, once with and
+// once without the looped tail (whose length is kept short: it is arithmetic
+// on the sample rate, which the damage varies).
+const std::vector<std::string> everyExtractor{"--enable_report", "--enable_partial_flc", "--enable_partial_phoneme"};
+const std::vector<std::string> loopTail{"--force_wave_loop", "-loopfadelen", "0.001", "-loopfadesil", "0.001"};
+
+struct ChildRun {
+    bool ended = false; // false: stopped at the time limit
+    int status = -1;    // the exit status, or 128 + the signal that ended it
+    std::string out;
+    std::string err;
+};
+
+// Empty when the run ended as damaged input may end it; else what went wrong.
+std::string faultOf(const ChildRun& run)
+{
+    if (!run.ended) {
+        return "still running after the time limit";
+    }
+    if (run.err.find("Sanitizer") != std::string::npos || run.err.find("runtime error") != std::string::npos) {
+        return "sanitizer report:\n" + run.err;
+    }
+    static const std::vector<std::string> namedFailures{
+        "Error: unexpected image compression\n", "Error: unexpected image bpp\n",
+        "Error: unexpected image size\n", "Error: loop tail too long\n"};
+    if ((run.status == 0 && run.err.empty()) ||
+        (run.status == 3 && std::find(namedFailures.begin(), namedFailures.end(), run.err) != namedFailures.end())) {
+        return "";
+    }
+    return "status " + std::to_string(run.status) + ", standard error: " + run.err;
+}
+
+// Rips files with the program built beside the tests, two child processes at
+// a time (the machines this runs on have two cores), each in a folder of its
+// own. A child still running at the time limit is stopped. When a run is
+// over, `judge` gets what it printed and the folder with what it wrote; the
+// folder is emptied afterwards.
+class DamageRunner {
+public:
+    using Judge = std::function<void(const std::string& damage, const ChildRun& run, const TestSupport::TempDir& dir)>;
+
+    // Leak checks at the exit of a sanitizer build's child: kept, or left out.
+    enum class LeakChecks { kept, leftOut };
+
+    explicit DamageRunner(Judge judge, LeakChecks leakChecks = LeakChecks::kept) : judge_(std::move(judge))
+    {
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            if (leakChecks == LeakChecks::kept || !std::string_view(*variable).starts_with("ASAN_OPTIONS=")) {
+                environment_.emplace_back(*variable);
+            }
+        }
+        if (leakChecks == LeakChecks::leftOut) {
+            const char* options = std::getenv("ASAN_OPTIONS");
+            environment_.push_back("ASAN_OPTIONS=" + std::string(options == nullptr ? "" : options) +
+                                   ":detect_leaks=0");
+        }
+    }
+    ~DamageRunner() { finish(); }
+    DamageRunner(const DamageRunner&) = delete;
+    DamageRunner& operator=(const DamageRunner&) = delete;
+
+    // Starts a rip of `file` as soon as a child process is free.
+    void rip(const std::string& damage, const Bytes& file, const std::vector<std::string>& options)
+    {
+        Slot* free = nullptr;
+        while ((free = freeSlot()) == nullptr) {
+            awaitAny();
+        }
+        start(*free, damage, file, options);
+    }
+
+    // Waits until every started rip is over and judged.
+    void finish()
+    {
+        while (std::any_of(slots_.begin(), slots_.end(), [](const Slot& slot) { return slot.child != 0; })) {
+            awaitAny();
+        }
+    }
+
+private:
+    struct Slot {
+        TestSupport::TempDir dir;
+        pid_t child = 0;
+        int handle = -1; // a descriptor that becomes readable when the child ends, where the kernel has them
+        std::chrono::steady_clock::time_point started;
+        std::string damage;
+    };
+
+    Slot* freeSlot()
+    {
+        for (Slot& slot : slots_) {
+            if (slot.child == 0) {
+                return &slot;
+            }
+        }
+        return nullptr;
+    }
+
+    void start(Slot& slot, const std::string& damage, const Bytes& file, const std::vector<std::string>& options)
+    {
+        std::vector<std::string> texts{TARNEX_BINARY, slot.dir.write("in.si", file), "-o", slot.dir.file("out")};
+        texts.insert(texts.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (std::string& text : texts) {
+            argv.push_back(text.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, slot.dir.file("stdout.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, slot.dir.file("stderr.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<char*> environment;
+        for (std::string& variable : environment_) {
+            environment.push_back(variable.data());
+        }
+        environment.push_back(nullptr);
+        const int spawned =
+            posix_spawn(&slot.child, TARNEX_BINARY, &actions, nullptr, argv.data(), environment.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            slot.child = 0;
+            throw std::runtime_error("cannot start " + std::string(TARNEX_BINARY));
+        }
+        slot.handle = static_cast<int>(::syscall(SYS_pidfd_open, slot.child, 0));
+        slot.started = std::chrono::steady_clock::now();
+        slot.damage = damage;
+    }
+
+    // Waits until at least one running child has ended or passed the time
+    // limit, and judges it.
+    void awaitAny()
+    {
+        for (;;) {
+            bool judged = false;
+            bool handlesMissing = false;
+            std::vector<pollfd> handles;
+            auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(runTimeLimit);
+            for (Slot& slot : slots_) {
+                if (slot.child == 0) {
+                    continue;
+                }
+                int waitStatus = 0;
+                const auto elapsed = std::chrono::steady_clock::now() - slot.started;
+                if (::waitpid(slot.child, &waitStatus, WNOHANG) == slot.child) {
+                    judge(slot, true, waitStatus);
+                    judged = true;
+                } else if (elapsed > runTimeLimit) {
+                    ::kill(slot.child, SIGKILL);
+                    ::waitpid(slot.child, &waitStatus, 0);
+                    judge(slot, false, waitStatus);
+                    judged = true;
+                } else {
+                    handlesMissing = handlesMissing || slot.handle < 0;
+                    handles.push_back({slot.handle, POLLIN, 0});
+                    wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(runTimeLimit - elapsed));
+                }
+            }
+            if (judged) {
+                return;
+            }
+            // Without process handles (old kernels) look again every millisecond.
+            if (handlesMissing) {
+                wait = std::chrono::milliseconds(1);
+            }
+            ::poll(handles.data(), handles.size(), static_cast<int>(wait.count()) + 1);
+        }
+    }
+
+    void judge(Slot& slot, bool ended, int waitStatus)
+    {
+        if (slot.handle >= 0) {
+            ::close(slot.handle);
+        }
+        ChildRun run;
+        run.ended = ended;
+        run.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+        run.out = TestSupport::readText(slot.dir.file("stdout.txt"));
+        run.err = TestSupport::readText(slot.dir.file("stderr.txt"));
+        slot.child = 0;
+        slot.handle = -1;
+        judge_(slot.damage, run, slot.dir);
+        for (const auto& entry : std::filesystem::directory_iterator(slot.dir.path())) {
+            std::filesystem::remove_all(entry.path());
+        }
+    }
+
+    Judge judge_;
+    std::vector<std::string> environment_;
+    std::array<Slot, 2> slots_;
+};
+
+// Keeps the RIFF size in step with a file's length, so that a file cut short
+// is recognised and its damage reaches the parser and the extractors.
+Bytes withRiffSizeFixed(Bytes file)
+{
+    if (file.size() >= 8) {
+        const auto size = static_cast<uint32_t>(file.size() - 8);
+        for (size_t i = 0; i < 4; ++i) {
+            file[4 + i] = static_cast<uint8_t>(size >> (8 * i));
+        }
+    }
+    return file;
+}
+
+uint32_t u32At(const Bytes& file, size_t at)
+{
+    return uint32_t{file[at]} | uint32_t{file[at + 1]} << 8 | uint32_t{file[at + 2]} << 16 |
+           uint32_t{file[at + 3]} << 24;
+}
+
+void setU32(Bytes& file, size_t at, uint32_t value)
+{
+    for (size_t i = 0; i < 4; ++i) {
+        file[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
+// Where the size field of every chunk head lies: four bytes after each of the
+// ten tags met in the file.
+std::vector<size_t> sizeFieldsOf(const Bytes& file)
+{
+    static const char* const tags[] = {"RIFF", "OMNI", "LIST", "MxHd", "MxOf",
+                                       "MxSt", "MxOb", "MxDa", "MxCh", "pad "};
+    std::vector<size_t> fields;
+    for (size_t at = 0; at + 8 <= file.size(); ++at) {
+        for (const char* tag : tags) {
+            if (std::equal(tag, tag + 4, file.begin() + static_cast<std::ptrdiff_t>(at))) {
+                fields.push_back(at + 4);
+            }
+        }
+    }
+    return fields;
+}
+
+// Where the width field of every still-image header lies (information header
+// size 40, then width and height, planes 1 and 8 bits per pixel).
+std::vector<size_t> pictureSizesOf(const Bytes& file)
+{
+    std::vector<size_t> widths;
+    for (size_t at = 0; at + 16 <= file.size(); ++at) {
+        if (u32At(file, at) == 40 && u32At(file, at + 12) == (8u << 16 | 1u)) {
+            widths.push_back(at + 4);
+        }
+    }
+    return widths;
+}
+
+// The rules let a header ask for up to 2^31 - 1 cells, gigabytes of a legal
+// picture that tells nothing about damage; such mutations are not tried. That
+// covers still-image headers, and the frame size of every moving picture: a
+// damaged video whose signature is gone is read as an animation.
+bool asksForHugePicture(const Bytes& file, const std::vector<size_t>& widths)
+{
+    constexpr int64_t cellBudget = int64_t{1} << 22;
+    auto huge = [](int64_t width, int64_t height) {
+        const int64_t cells = width * height;
+        return width >= 0 && height >= 0 && cells > cellBudget && cells <= 2147483647;
+    };
+    for (const size_t at : widths) {
+        if (huge(static_cast<int32_t>(u32At(file, at)), static_cast<int32_t>(u32At(file, at + 4)))) {
+            return true;
+        }
+    }
+    // A moving picture's frame size lies at body offsets 22 and 24 of its
+    // first data chunk.
+    LegoIsland::RIFFOMNIChunk parsed;
+    TestSupport::consoleOf([&] {
+        RipUtil::RipInput input("damaged.si", file);
+        LegoIsland::parseRIFFOMNI(parsed, input);
+    });
+    for (const LegoIsland::MxStChunk& stream : parsed.listMxSt.streams) {
+        if (stream.mxOb.typeId != 3) {
+            continue;
+        }
+        for (const LegoIsland::MxChChunk& chunk : stream.listMxDa.chunks) {
+            if (chunk.objectId == stream.mxOb.objectId) {
+                const auto at = static_cast<size_t>(static_cast<uint32_t>(chunk.bodyOffset())) + 22;
+                if (at + 4 <= file.size() && huge(file[at] | file[at + 1] << 8, file[at + 2] | file[at + 3] << 8)) {
+                    return true;
+                }
+                break;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(DamagedInput, SeedFilesRipWithoutMessages)
+{
+    std::map<std::string, std::vector<std::string>> expected;
+    DamageRunner runner([&](const std::string& name, const ChildRun& run, const TestSupport::TempDir& dir) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(faultOf(run), "");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out.find("ERROR"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("WARNING"), std::string::npos) << run.out;
+        for (const std::string& suffix : expected[name]) {
+            EXPECT_TRUE(TestSupport::fileExists(dir.file("out" + suffix))) << suffix;
+        }
+    });
+    std::vector<std::string> options = everyExtractor;
+    options.insert(options.end(), loopTail.begin(), loopTail.end());
+    for (const SeedFile& seed : TestSupport::seedFiles()) {
+        expected[seed.name] = seed.outputs;
+        runner.rip(seed.name, seed.bytes, options);
+    }
+}
+
+TEST(DamagedInput, HostileFilesEndInTime)
+{
+    using Outputs = std::vector<std::pair<std::string, uintmax_t>>;
+    struct Case {
+        const char* name;
+        Bytes file;
+        // The files the run leaves beside the log and the report, with their sizes.
+        Outputs outputs;
+    };
+    // Still images of two billion rows without columns: no cell to take and
+    // no byte to write, however many rows. Several of them, so that a pass
+    // over every row, even an empty one, shows beyond doubt.
+    const TestSupport::BitmapInfo noColumns{.width = 0, .height = 0x7FFFFFFF, .imageSize = 8};
+    std::vector<TestSupport::StreamSpec> emptyPictures;
+    Outputs headerOnlyFiles;
+    for (uint32_t id = 1; id <= 6; ++id) {
+        emptyPictures.push_back(
+            {{.typeId = 10, .objectId = id, .filename = "x"},
+             {{.objectId = id, .payload = TestSupport::bitmapHeaderPayload(noColumns, TestSupport::distinctColours())},
+              {.objectId = id, .payload = Bytes(9, 7)},
+              {.objectId = id}}});
+        headerOnlyFiles.emplace_back("out-bmp-" + std::to_string(id) + ".bmp", 1078);
+    }
+    // Objects nested far deeper than the parser descends, the innermost a
+    // sound: the run ends normally and the sound, out of reach, gives no file.
+    TestSupport::ObjectSpec deepest{.typeId = 4, .objectId = 7, .filename = "x"};
+    for (int level = 0; level < 2000; ++level) {
+        TestSupport::ObjectSpec parent{.typeId = 7, .objectId = 100};
+        parent.children.push_back(std::move(deepest));
+        deepest = std::move(parent);
+    }
+    const Bytes sound = TestSupport::waveFormatPayload({});
+    const Case cases[] = {
+        {"StillImagesWithoutColumns", ScriptBuilder::scriptFile(emptyPictures), headerOnlyFiles},
+        {"ObjectsNestedFarTooDeep",
+         ScriptBuilder::scriptFile({{deepest, {{.objectId = 7, .payload = sound}, {.objectId = 7}, {.objectId = 7}}}}),
+         {}},
+    };
+
+    std::map<std::string, Outputs> expected;
+    DamageRunner runner([&](const std::string& name, const ChildRun& run, const TestSupport::TempDir& dir) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(faultOf(run), "");
+        Outputs outputs;
+        for (const std::string& file : dir.names()) {
+            if (file.starts_with("out-") && file != "out-log.txt" && file != "out-report.txt") {
+                outputs.emplace_back(file, std::filesystem::file_size(dir.path() / file));
+            }
+        }
+        EXPECT_EQ(outputs, expected[name]);
+    });
+    for (const Case& c : cases) {
+        expected[c.name] = c.outputs;
+        runner.rip(c.name, c.file, everyExtractor);
+    }
+}
+
+TEST(DamagedInput, TruncationsAndMutationsEndCleanly)
+{
+    constexpr size_t truncationsPerFile = 32;
+    constexpr size_t byteMutationsPerFile = 180;
+    // The first 16 bytes only decide recognition, which has tests of its own.
+    constexpr size_t recognisedPart = 16;
+    // Sizes that end a chunk inside its own head or MxCh header, wrap an end
+    // back onto or before its start, or turn negative as signed numbers.
+    const uint32_t sizeValues[] = {0, 1, 13, 15, 0x7FFFFFFF, 0x80000000, 0xFFFFFFF8, 0xFFFFFFFF};
+
+    size_t faults = 0;
+    // A leak check at the exit of each of thousands of short runs doubles the
+    // time this takes in a sanitizer build; the fuzz targets check every input
+    // of the same rip for leaks, and the runs above keep their checks.
+    DamageRunner runner(
+        [&](const std::string& damage, const ChildRun& run, const TestSupport::TempDir&) {
+            const std::string fault = faultOf(run);
+            // A handful of faults tells enough; the rest would only repeat them.
+            if (!fault.empty() && ++faults <= 10) {
+                ADD_FAILURE() << damage << ": " << fault;
+            }
+        },
+        DamageRunner::LeakChecks::leftOut);
+    std::vector<std::string> withTail = everyExtractor;
+    withTail.insert(withTail.end(), loopTail.begin(), loopTail.end());
+    size_t tried = 0;
+    auto attempt = [&](const std::string& damage, const Bytes& file) {
+        runner.rip(damage, file, tried % 2 == 0 ? withTail : everyExtractor);
+        ++tried;
+    };
+
+    std::mt19937 random(20240611);
+    size_t truncations = 0;
+    size_t byteMutations = 0;
+    size_t sizeMutations = 0;
+    for (const SeedFile& seed : TestSupport::seedFiles()) {
+        const Bytes& original = seed.bytes;
+        const std::vector<size_t> widths = pictureSizesOf(original);
+
+        // Cut at a spread of lengths, and in each of the last few bytes.
+        std::vector<size_t> lengths;
+        const size_t step = std::max<size_t>(1, (original.size() - recognisedPart) / truncationsPerFile);
+        for (size_t length = recognisedPart; length < original.size(); length += step) {
+            lengths.push_back(length);
+        }
+        for (size_t cut = 1; cut <= 8 && cut < original.size(); ++cut) {
+            lengths.push_back(original.size() - cut);
+        }
+        for (const size_t length : lengths) {
+            attempt(seed.name + ", cut to " + std::to_string(length) + " bytes",
+                    withRiffSizeFixed(Bytes(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(length))));
+            ++truncations;
+        }
+
+        std::uniform_int_distribution<size_t> position(recognisedPart, original.size() - 1);
+        std::uniform_int_distribution<int> value(0, 255);
+        for (size_t i = 0; i < byteMutationsPerFile; ++i) {
+            Bytes file = original;
+            const size_t at = position(random);
+            file[at] = static_cast<uint8_t>(file[at] ^ (1 + value(random) % 255));
+            if (asksForHugePicture(file, widths)) {
+                continue;
+            }
+            attempt(seed.name + ", byte " + std::to_string(at) + " set to " + std::to_string(file[at]), file);
+            ++byteMutations;
+        }
+
+        for (const size_t at : sizeFieldsOf(original)) {
+            const uint32_t stated = u32At(original, at);
+            const auto rest = static_cast<uint32_t>(original.size() - at - 4);
+            std::vector<uint32_t> values(std::begin(sizeValues), std::end(sizeValues));
+            values.insert(values.end(), {stated - 1, stated + 1, stated * 2, rest + 1});
+            for (const uint32_t size : values) {
+                Bytes file = original;
+                setU32(file, at, size);
+                if (file == original || asksForHugePicture(file, widths)) {
+                    continue;
+                }
+                attempt(seed.name + ", size at " + std::to_string(at) + " set to " + std::to_string(size), file);
+                ++sizeMutations;
+            }
+        }
+    }
+    runner.finish();
+    std::cout << "Damaged inputs tried: " << tried << " (" << truncations << " truncations, " << byteMutations
+              << " single-byte mutations, " << sizeMutations << " size-field mutations)\n";
+    EXPECT_EQ(faults, 0u);
+}
