@@ -1,11 +1,10 @@
 #include "module/AnimationFrames.h"
 
-#include "frame/Exceptions.h"
 #include "frame/OutputNames.h"
+#include "module/ImageSize.h"
 #include "script/ChunkHeads.h"
 
 #include <array>
-#include <limits>
 
 namespace LegoIsland {
 
@@ -37,18 +36,16 @@ std::span<const uint8_t> readSubRecordData(RipUtil::RipInput& input, uint32_t st
 AnimationStart readAnimationStart(RipUtil::RipInput& input, const ChunkList& chunks)
 {
     AnimationStart start;
-    input.seekTo(int64_t{chunks[0]->bodyOffset()} + frameSizeAt);
+    seekIntoBody(input, *chunks[0], frameSizeAt);
     start.width = static_cast<int32_t>(readUInt(input, 2));
     start.height = static_cast<int32_t>(readUInt(input, 2));
     readUInt(input, 2); // colour depth: the frames are 8-bit whatever it says
-    if (int64_t{start.width} * start.height > std::numeric_limits<int32_t>::max()) {
-        throw RipUtil::DefaultException("unexpected image size");
-    }
+    checkImageSize(start.width, start.height);
 
     const MxChChunk& first = *chunks[1];
-    input.seekTo(int64_t{first.bodyOffset()} + frameRecordSizeAt);
+    seekIntoBody(input, first, frameRecordSizeAt);
     readUInt(input, 4);
-    input.seekTo(int64_t{first.bodyOffset()} + colourTripletsAt);
+    seekIntoBody(input, first, colourTripletsAt);
     std::array<uint8_t, 3 * colourCount> triplets{};
     input.read(static_cast<int32_t>(triplets.size()), triplets.data());
     for (int32_t i = 0; i < colourCount; ++i) {
@@ -70,9 +67,9 @@ bool holdsLaterFrame(const MxChChunk& chunk)
 LaterFrame readLaterFrame(RipUtil::RipInput& input, const MxChChunk& chunk)
 {
     LaterFrame frame;
-    input.seekTo(int64_t{chunk.bodyOffset()} + frameRecordSizeAt);
+    seekIntoBody(input, chunk, frameRecordSizeAt);
     readUInt(input, 4);
-    input.seekTo(int64_t{chunk.bodyOffset()} + laterSubRecordAt);
+    seekIntoBody(input, chunk, laterSubRecordAt);
     const uint32_t statedSize = readUInt(input, 4);
     readUInt(input, 2); // sub-record type
     frame.lineCount = static_cast<int32_t>(readUInt(input, 2));

@@ -28,7 +28,7 @@ struct BitmapHeader {
 
 BitmapHeader readBitmapHeader(RipUtil::RipInput& input, const MxChChunk& first)
 {
-    input.seekTo(int64_t{first.bodyOffset()} + headerWordAt);
+    seekIntoBody(input, first, headerWordAt);
     BitmapHeader header;
     readUInt(input, 4); // last word of the data chunk header
     readUInt(input, 4); // information header size
@@ -46,7 +46,7 @@ BitmapHeader readBitmapHeader(RipUtil::RipInput& input, const MxChChunk& first)
 // The colour table: blue, green, red and a reserved byte per entry.
 Writers::Palette readPalette(RipUtil::RipInput& input, const MxChChunk& first)
 {
-    input.seekTo(int64_t{first.bodyOffset()} + colourTableAt);
+    seekIntoBody(input, first, colourTableAt);
     std::array<uint8_t, 4 * colourCount> table{};
     input.read(static_cast<int32_t>(table.size()), table.data());
     Writers::Palette palette;

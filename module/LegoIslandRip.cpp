@@ -132,7 +132,7 @@ private:
 
 bool bodyHoldsTag(RipInput& input, const MxChChunk& chunk, int32_t bodyPosition, const char* tag)
 {
-    input.seekTo(int64_t{chunk.bodyOffset()} + bodyPosition);
+    seekIntoBody(input, chunk, bodyPosition);
     char found[4];
     input.read(4, found);
     return RipUtil::tagEquals(found, tag);

@@ -9,9 +9,14 @@ int32_t mediaLength(const MxChChunk& chunk)
     return chunk.dataSize > mxChHeaderSize ? chunk.dataSize - mxChHeaderSize : 0;
 }
 
+void seekIntoBody(RipUtil::RipInput& input, const MxChChunk& chunk, int32_t at)
+{
+    input.seekTo(int64_t{static_cast<uint32_t>(chunk.bodyOffset())} + at);
+}
+
 std::span<const uint8_t> readMedia(RipUtil::RipInput& input, const MxChChunk& chunk)
 {
-    input.seekTo(int64_t{chunk.bodyOffset()} + mxChHeaderSize);
+    seekIntoBody(input, chunk, mxChHeaderSize);
     return input.readAvailable(mediaLength(chunk));
 }
 

@@ -13,6 +13,11 @@ namespace LegoIsland {
 // The data chunks of one object, in file order (at least one).
 using ChunkList = std::span<const MxChChunk* const>;
 
+// Moves the input to `at` bytes into the body of `chunk`. The body's offset is
+// taken as unsigned, so a head in the last bytes of a file near 2 GB, whose
+// body offset wraps, moves to the end of the input instead of its start.
+void seekIntoBody(RipUtil::RipInput& input, const MxChChunk& chunk, int32_t at);
+
 // Number of media bytes a data chunk states: dataSize - 14, or 0 when the chunk
 // is too small to hold its header (or states a size of 2^31 or more).
 int32_t mediaLength(const MxChChunk& chunk);

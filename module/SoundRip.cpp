@@ -26,7 +26,7 @@ void ripSound(const std::string& outputBase, RipUtil::RipInput& input, int32_t o
     wave.signedness = RipUtil::Signedness::unsignedValue;
     wave.byteOrder = RipUtil::ByteOrder::little;
 
-    input.seekTo(int64_t{chunks.front()->bodyOffset()} + channelsAt);
+    seekIntoBody(input, *chunks.front(), channelsAt);
     wave.channels = static_cast<int32_t>(readUInt(input, 2));
     wave.sampleRate = static_cast<int32_t>(readUInt(input, 4));
     input.skip(unusedFormatBytes);

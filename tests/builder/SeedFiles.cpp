@@ -1,5 +1,6 @@
 #include "tests/builder/SeedFiles.h"
 
+#include "tests/builder/FlcEncoding.h"
 #include "tests/builder/MediaPayloads.h"
 #include "tests/builder/ScriptBuilder.h"
 #include "tests/builder/TestSupport.h"
@@ -11,31 +12,7 @@ namespace TestSupport {
 
 namespace {
 
-// Media offsets of the animation layouts (body offsets less the 14-byte data
-// chunk header).
-constexpr size_t animationSizeAt = 8;       // width, height, colour depth: 2 bytes each
-constexpr size_t flcSignatureAt = 26;       // "BABL"
-constexpr size_t animationHeaderSize = 128;
-constexpr size_t paletteAt = 46;            // 256 triplets red, green, blue
-constexpr size_t firstFrameSizeAt = 814;    // S, then the type, then S - 6 bytes
-constexpr size_t laterFrameSizeAt = 36;     // S, type, line count, line word, then S - 10 bytes
-static_assert(paletteAt + 3 * 256 == firstFrameSizeAt, "the first frame's size follows the palette");
-
 enum class AnimationKind { flc, phoneme };
-
-Bytes animationHeader(AnimationKind kind, uint16_t width, uint16_t height)
-{
-    Bytes header(animationHeaderSize, 0);
-    Bytes fields;
-    appendLittle(fields, width, 2);
-    appendLittle(fields, height, 2);
-    appendLittle(fields, 8, 2);
-    std::copy(fields.begin(), fields.end(), header.begin() + animationSizeAt);
-    if (kind == AnimationKind::flc) {
-        std::memcpy(header.data() + flcSignatureAt, "BABL", 4);
-    }
-    return header;
-}
 
 // Byte-run rows: a stepped-over byte, a repeat of half the row, then the rest
 // as literal pixels.
@@ -58,17 +35,11 @@ Bytes byteRunFrame(uint16_t width, uint16_t height)
 
 Bytes firstFrame(uint16_t width, uint16_t height)
 {
-    Bytes frame(paletteAt, 0);
-    appendLittle(frame, 0x4000, 4);
+    std::vector<Colour> palette;
     for (int i = 0; i < 256; ++i) {
-        frame.insert(frame.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
-                                   static_cast<uint8_t>(i * 5)});
+        palette.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 5)});
     }
-    const Bytes runs = byteRunFrame(width, height);
-    appendLittle(frame, static_cast<uint32_t>(runs.size() + 6), 4);
-    appendLittle(frame, 15, 2);
-    frame.insert(frame.end(), runs.begin(), runs.end());
-    return frame;
+    return firstFrameMedia(palette, byteRunFrame(width, height));
 }
 
 // Delta packets: a lead pair that moves the start on, a literal packet, a
@@ -76,18 +47,13 @@ Bytes firstFrame(uint16_t width, uint16_t height)
 Bytes laterFrame(uint16_t lineCount, uint16_t lineWord, uint8_t shade)
 {
     const Bytes packets{1, 0, 1, 2, shade, static_cast<uint8_t>(shade + 1), 3, 4, 0, 0, 2, 0xFE, 7, shade};
-    Bytes frame(laterFrameSizeAt, 0);
-    appendLittle(frame, static_cast<uint32_t>(packets.size() + 10), 4);
-    appendLittle(frame, 7, 2);
-    appendLittle(frame, lineCount, 2);
-    appendLittle(frame, lineWord, 2);
-    frame.insert(frame.end(), packets.begin(), packets.end());
-    return frame;
+    return laterFrameMedia(packets, lineCount, lineWord);
 }
 
 std::vector<Bytes> animationPayloads(AnimationKind kind, uint16_t width, uint16_t height, int frames)
 {
-    std::vector<Bytes> payloads{animationHeader(kind, width, height), firstFrame(width, height)};
+    std::vector<Bytes> payloads{animationHeaderMedia(width, height, kind == AnimationKind::flc),
+                                firstFrame(width, height)};
     for (int k = 0; k < frames; ++k) {
         payloads.push_back(laterFrame(2, static_cast<uint16_t>(k), static_cast<uint8_t>(40 + k)));
     }
@@ -187,15 +153,16 @@ std::vector<SeedFile> seedFiles()
         });
     });
 
-    // FIXME: the frame files of the FLC and phoneme seeds, once their extractors write them.
     return {
         {"sound-8bit-mono", ScriptBuilder::scriptFile({leafStream(4, 10, soundPayloads(mono8))}), {"-wav-10.wav"}},
         {"sound-16bit-stereo", ScriptBuilder::scriptFile({leafStream(4, 11, soundPayloads(stereo16))}),
          {"-wav-11.wav"}},
         {"still-image", ScriptBuilder::scriptFile({leafStream(10, 12, imagePayloads())}), {"-bmp-12.bmp"}},
         {"smacker", ScriptBuilder::scriptFile({leafStream(3, 13, smackerPayloads())}), {"-smk-13.smk"}},
-        {"flc", ScriptBuilder::scriptFile({leafStream(3, 14, flcPayloads(8, 6, 2))}), {}},
-        {"phoneme", ScriptBuilder::scriptFile({leafStream(3, 15, phonemePayloads(8, 6, 2))}), {}},
+        {"flc", ScriptBuilder::scriptFile({leafStream(3, 14, flcPayloads(8, 6, 2))}),
+         {"-flc-14-1.bmp", "-flc-14-2.bmp", "-flc-14-3.bmp"}},
+        {"phoneme", ScriptBuilder::scriptFile({leafStream(3, 15, phonemePayloads(8, 6, 2))}),
+         {"-phoneme-15-1.bmp", "-phoneme-15-2.bmp", "-phoneme-15-3.bmp"}},
         {"composite", composite.take(), {"-wav-2.wav", "-bmp-3.bmp"}},
     };
 }
