@@ -73,6 +73,11 @@ bool fileExists(const std::string& path)
 
 RunResult runTarnex(const std::vector<std::string>& args)
 {
+    return runTarnex(args, LegoIsland::buildModuleList);
+}
+
+RunResult runTarnex(const std::vector<std::string>& args, RipUtil::ModuleList (*buildModules)())
+{
     std::vector<const char*> argv{"tarnex"};
     for (const std::string& arg : args) {
         argv.push_back(arg.c_str());
@@ -82,7 +87,7 @@ RunResult runTarnex(const std::vector<std::string>& args)
     std::streambuf* oldOut = std::cout.rdbuf(out.rdbuf());
     std::streambuf* oldErr = std::cerr.rdbuf(err.rdbuf());
     RunResult result;
-    result.status = RipUtil::runRipper(static_cast<int>(argv.size()), argv.data(), LegoIsland::buildModuleList);
+    result.status = RipUtil::runRipper(static_cast<int>(argv.size()), argv.data(), buildModules);
     std::cout.rdbuf(oldOut);
     std::cerr.rdbuf(oldErr);
     RipUtil::RipLog::close();

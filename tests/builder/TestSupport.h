@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frame/RipModule.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -47,6 +49,8 @@ struct RunResult {
 // with `args` after the program name, capturing standard output and error.
 // The log file of the run is closed afterwards so it can be read.
 RunResult runTarnex(const std::vector<std::string>& args);
+// The same with another module list, for tests of the frame itself.
+RunResult runTarnex(const std::vector<std::string>& args, RipUtil::ModuleList (*buildModules)());
 
 // Text from the bytes, for comparing binary output in messages.
 std::string textOf(const Bytes& bytes);

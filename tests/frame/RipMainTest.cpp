@@ -90,25 +90,6 @@ ModuleList noModules()
     return {};
 }
 
-TestSupport::RunResult runWith(ModuleList (*build)(), const std::vector<std::string>& args)
-{
-    std::vector<const char*> argv{"tarnex"};
-    for (const std::string& arg : args) {
-        argv.push_back(arg.c_str());
-    }
-    std::ostringstream out;
-    std::ostringstream err;
-    std::streambuf* oldOut = std::cout.rdbuf(out.rdbuf());
-    std::streambuf* oldErr = std::cerr.rdbuf(err.rdbuf());
-    TestSupport::RunResult result;
-    result.status = runRipper(static_cast<int>(argv.size()), argv.data(), build);
-    std::cout.rdbuf(oldOut);
-    std::cerr.rdbuf(oldErr);
-    result.out = out.str();
-    result.err = err.str();
-    return result;
-}
-
 // Runs the body with the working directory set to `dir`.
 template <typename Body>
 void inDirectory(const std::filesystem::path& dir, Body body)
@@ -217,7 +198,7 @@ TEST(EntryPoint, ExceptionHandlersSetTheStatus)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto result = runWith(c.build, {path});
+        const auto result = runTarnex({path}, c.build);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.err, c.err);
         // A fatal failure inside rip ends the run before the elapsed time.
@@ -229,11 +210,11 @@ TEST(EntryPoint, EmptyModuleListIsStatusFiveAfterOpening)
 {
     TempDir dir;
     const std::string path = dir.write("f", {'x'});
-    const auto result = runWith(noModules, {path});
+    const auto result = runTarnex({path}, noModules);
     EXPECT_EQ(result.status, 5);
     EXPECT_EQ(result.out, "Ripper was built with no modules!\n");
 
-    const auto missing = runWith(noModules, {dir.file("missing")});
+    const auto missing = runTarnex({dir.file("missing")}, noModules);
     EXPECT_EQ(missing.status, 4);
 }
 
