@@ -12,11 +12,11 @@ namespace RipUtil {
 
 namespace {
 
-// Milliseconds of processor time used by the run so far: the figure is only
-// informational, and processor time is steady however busy the disk is.
-int64_t processMilliseconds()
+// Whole milliseconds between two readings of the processor clock. The figure
+// is only informational, and processor time is steady however busy the disk is.
+int32_t millisecondsBetween(std::clock_t start, std::clock_t end)
 {
-    return static_cast<int64_t>(std::clock()) * 1000 / CLOCKS_PER_SEC;
+    return static_cast<int32_t>(static_cast<int64_t>(end - start) * 1000 / CLOCKS_PER_SEC);
 }
 
 // "tarnex --help" alone asks for the usage, unless a file of that name exists
@@ -49,7 +49,7 @@ int run(int argc, const char* const argv[], ModuleList (*buildModules)())
     settings.argCount = argc;
     settings.args.assign(argv, argv + argc);
 
-    const int64_t startTime = processMilliseconds();
+    const std::clock_t startTime = std::clock();
     const std::string inputPath = argv[1];
     const std::string inputName = outputBaseName(inputPath);
     const std::string outputBase = settings.output.empty() ? inputName : settings.output;
@@ -76,7 +76,7 @@ int run(int argc, const char* const argv[], ModuleList (*buildModules)())
         std::cout << "No module could recognize this file: no output\n";
     }
 
-    const auto elapsed = static_cast<int32_t>(processMilliseconds() - startTime);
+    const int32_t elapsed = millisecondsBetween(startTime, std::clock());
     std::cout << "Time elapsed: " << elapsed / 1000.0 << " secs\n";
     return 0;
 }
