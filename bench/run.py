@@ -78,10 +78,10 @@ class Bench:
         self.rows = []
         os.makedirs(self.work, exist_ok=True)
 
-    def generate(self, name, *spec):
+    def generate(self, name, *arguments):
         path = os.path.join(self.work, name)
         if not os.path.exists(path):
-            subprocess.run([self.sample, *spec, path], check=True)
+            subprocess.run([self.sample, *arguments, path], check=True)
         with open(path, "rb") as f:  # warm the page cache
             while f.read(1 << 24):
                 pass

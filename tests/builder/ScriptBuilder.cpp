@@ -112,7 +112,7 @@ ScriptBuilder& ScriptBuilder::close(OpenChunk chunk)
     return *this;
 }
 
-ScriptBuilder& ScriptBuilder::mxHd(const HeaderSpec& header)
+ScriptBuilder& ScriptBuilder::mxHd(const HeaderShape& header)
 {
     return chunk("MxHd", [&] { u16(header.unk1).u16(header.unk2).u16(header.unk3).u16(header.unk4).u32(header.unk5); });
 }
@@ -132,7 +132,7 @@ ScriptBuilder& ScriptBuilder::mxOf(uint32_t reportedEntries, const std::vector<u
     });
 }
 
-ScriptBuilder& ScriptBuilder::mxOb(const ObjectSpec& object)
+ScriptBuilder& ScriptBuilder::mxOb(const ObjectShape& object)
 {
     const OpenChunk opened = open("MxOb");
     u16(object.typeId).text(object.typeName).u32(object.unk1).text(object.name);
@@ -151,7 +151,7 @@ ScriptBuilder& ScriptBuilder::mxOb(const ObjectSpec& object)
         } else {
             u32(object.leadWord);
         }
-        for (const ObjectSpec& child : object.children) {
+        for (const ObjectShape& child : object.children) {
             mxOb(child);
         }
         if (object.childContent) {
@@ -167,7 +167,7 @@ ScriptBuilder& ScriptBuilder::mxOb(const ObjectSpec& object)
     return close(opened);
 }
 
-ScriptBuilder& ScriptBuilder::mxCh(const DataSpec& data)
+ScriptBuilder& ScriptBuilder::mxCh(const DataShape& data)
 {
     return chunk("MxCh", [&] {
         u16(data.flags).u32(data.objectId).u32(data.word6).u32(data.word10);
@@ -180,22 +180,22 @@ ScriptBuilder& ScriptBuilder::pad(uint32_t dataSize)
     return chunk("pad ", [&] { fill(dataSize); });
 }
 
-ScriptBuilder& ScriptBuilder::stream(const StreamSpec& stream)
+ScriptBuilder& ScriptBuilder::stream(const StreamShape& stream)
 {
     return mxSt([&] {
         mxOb(stream.object);
         list("MxDa", [&] {
-            for (const DataSpec& data : stream.chunks) {
+            for (const DataShape& data : stream.chunks) {
                 mxCh(data);
             }
         });
     });
 }
 
-ScriptBuilder& ScriptBuilder::streamList(const std::vector<StreamSpec>& streams)
+ScriptBuilder& ScriptBuilder::streamList(const std::vector<StreamShape>& streams)
 {
     return list("MxSt", [&] {
-        for (const StreamSpec& one : streams) {
+        for (const StreamShape& one : streams) {
             stream(one);
         }
     });
@@ -240,7 +240,7 @@ ScriptBuilder::Bytes ScriptBuilder::take()
     return std::move(bytes_);
 }
 
-ScriptBuilder::Bytes ScriptBuilder::scriptFile(const std::vector<StreamSpec>& streams, const HeaderSpec& header)
+ScriptBuilder::Bytes ScriptBuilder::scriptFile(const std::vector<StreamShape>& streams, const HeaderShape& header)
 {
     ScriptBuilder b;
     b.riff([&] {

@@ -21,7 +21,7 @@ template <typename F>
 concept BuilderBody = std::invocable<F&> || std::invocable<F&, ScriptBuilder&>;
 
 // The fields of an "MxHd" chunk (12 bytes of body).
-struct HeaderSpec {
+struct HeaderShape {
     uint16_t unk1 = 0;
     uint16_t unk2 = 0;
     uint16_t unk3 = 0;
@@ -32,7 +32,7 @@ struct HeaderSpec {
 // An "MxOb" chunk. Every field has a default; an object is composite (written
 // with a child list instead of a file name and tail) when it has children,
 // child content, or `composite` is set.
-struct ObjectSpec {
+struct ObjectShape {
     uint16_t typeId = 0;
     std::string typeName;
     uint32_t unk1 = 0;
@@ -51,7 +51,7 @@ struct ObjectSpec {
     std::array<uint32_t, 6> unkTail{};
 
     bool composite = false;
-    std::vector<ObjectSpec> children;
+    std::vector<ObjectShape> children;
     // Written into the child list after the children (stray chunks, damage).
     std::function<void(ScriptBuilder&)> childContent;
     std::string childListType = "MxCh";
@@ -63,7 +63,7 @@ struct ObjectSpec {
 
 // An "MxCh" chunk: the 14-byte header (flags, object id, the words at body
 // offsets 6 and 10) and the media bytes after it.
-struct DataSpec {
+struct DataShape {
     uint16_t flags = 0;
     uint32_t objectId = 0;
     uint32_t word6 = 0;
@@ -72,9 +72,9 @@ struct DataSpec {
 };
 
 // One stream of the usual shape: its object, then a "LIST" "MxDa" of its data chunks.
-struct StreamSpec {
-    ObjectSpec object;
-    std::vector<DataSpec> chunks;
+struct StreamShape {
+    ObjectShape object;
+    std::vector<DataShape> chunks;
 };
 
 // Writes script files (and any other RIFF-style bytes) for tests, tools and
@@ -147,19 +147,19 @@ public:
     OpenChunk openList(std::string_view type, std::string_view tag = "LIST");
     ScriptBuilder& close(OpenChunk chunk);
 
-    ScriptBuilder& mxHd(const HeaderSpec& header = {});
+    ScriptBuilder& mxHd(const HeaderShape& header = {});
     // An "MxOf" stating `entries.size()` entries (or `reportedEntries`).
     ScriptBuilder& mxOf(const std::vector<uint32_t>& entries);
     ScriptBuilder& mxOf(uint32_t reportedEntries, const std::vector<uint32_t>& entries);
     // An "MxOb" with its whole child tree.
-    ScriptBuilder& mxOb(const ObjectSpec& object);
-    ScriptBuilder& mxCh(const DataSpec& data);
+    ScriptBuilder& mxOb(const ObjectShape& object);
+    ScriptBuilder& mxCh(const DataShape& data);
     // A "pad " chunk with `dataSize` zero bytes.
     ScriptBuilder& pad(uint32_t dataSize);
     // An "MxSt" with the stream's object and its "LIST" "MxDa".
-    ScriptBuilder& stream(const StreamSpec& stream);
+    ScriptBuilder& stream(const StreamShape& stream);
     // A "LIST" "MxSt" of the given streams.
-    ScriptBuilder& streamList(const std::vector<StreamSpec>& streams);
+    ScriptBuilder& streamList(const std::vector<StreamShape>& streams);
 
     // The file offset the next byte will have.
     int32_t position() const;
@@ -175,7 +175,7 @@ public:
 
     // A whole script file: "MxHd", an "MxOf" listing the offset of every stream,
     // and one "LIST" "MxSt" with the streams.
-    static Bytes scriptFile(const std::vector<StreamSpec>& streams, const HeaderSpec& header = {});
+    static Bytes scriptFile(const std::vector<StreamShape>& streams, const HeaderShape& header = {});
 
 private:
     template <typename Body>

@@ -61,24 +61,24 @@ std::vector<Bytes> animationPayloads(AnimationKind kind, uint16_t width, uint16_
     return payloads;
 }
 
-std::vector<DataSpec> dataChunks(uint32_t objectId, const std::vector<Bytes>& payloads)
+std::vector<DataShape> dataChunks(uint32_t objectId, const std::vector<Bytes>& payloads)
 {
-    std::vector<DataSpec> chunks;
+    std::vector<DataShape> chunks;
     for (const Bytes& payload : payloads) {
-        chunks.push_back(DataSpec{.objectId = objectId, .payload = payload});
+        chunks.push_back(DataShape{.objectId = objectId, .payload = payload});
     }
     return chunks;
 }
 
-ObjectSpec leaf(uint16_t typeId, uint32_t objectId, const std::string& name)
+ObjectShape leaf(uint16_t typeId, uint32_t objectId, const std::string& name)
 {
-    return ObjectSpec{.typeId = typeId, .typeName = "Type", .name = name, .objectId = objectId,
+    return ObjectShape{.typeId = typeId, .typeName = "Type", .name = name, .objectId = objectId,
                       .filename = name + ".dat"};
 }
 
-StreamSpec leafStream(uint16_t typeId, uint32_t objectId, const std::vector<Bytes>& payloads)
+StreamShape leafStream(uint16_t typeId, uint32_t objectId, const std::vector<Bytes>& payloads)
 {
-    return StreamSpec{leaf(typeId, objectId, "object"), dataChunks(objectId, payloads)};
+    return StreamShape{leaf(typeId, objectId, "object"), dataChunks(objectId, payloads)};
 }
 
 Bytes ramp(size_t length, uint8_t first, uint8_t step)
@@ -129,7 +129,7 @@ std::vector<SeedFile> seedFiles()
 
     // A parent of no media kind whose children are a sound and a still image,
     // its child list starting with "RAND"; pad chunks between the data chunks.
-    ObjectSpec parent = leaf(7, 1, "parent");
+    ObjectShape parent = leaf(7, 1, "parent");
     parent.rand = true;
     parent.children = {leaf(4, 2, "voice"), leaf(10, 3, "picture")};
     ScriptBuilder composite;

@@ -15,19 +15,19 @@ using TestSupport::animationHeaderMedia;
 using TestSupport::animationMedia;
 using TestSupport::Bytes;
 using TestSupport::Colour;
-using TestSupport::DataSpec;
+using TestSupport::DataShape;
 using TestSupport::DeltaPackets;
 using TestSupport::encodeByteRun;
 using TestSupport::firstFrameMedia;
 using TestSupport::laterFrameMedia;
-using TestSupport::ObjectSpec;
+using TestSupport::ObjectShape;
 using TestSupport::Picture;
 using TestSupport::readFile;
 using TestSupport::readText;
 using TestSupport::RunResult;
 using TestSupport::runTarnex;
 using TestSupport::ScriptBuilder;
-using TestSupport::StreamSpec;
+using TestSupport::StreamShape;
 using TestSupport::TempDir;
 
 namespace {
@@ -53,9 +53,9 @@ const Kind kinds[] = {flcKind, phonemeKind};
 // A script file with one animation object (type 3) whose data chunks carry `media`.
 Bytes animationFile(const std::vector<Bytes>& media, uint32_t id = animationId)
 {
-    StreamSpec stream{.object = ObjectSpec{.typeId = 3, .objectId = id}};
+    StreamShape stream{.object = ObjectShape{.typeId = 3, .objectId = id}};
     for (const Bytes& payload : media) {
-        stream.chunks.push_back(DataSpec{.objectId = id, .payload = payload});
+        stream.chunks.push_back(DataShape{.objectId = id, .payload = payload});
     }
     return ScriptBuilder::scriptFile({stream});
 }

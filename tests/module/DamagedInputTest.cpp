@@ -371,7 +371,7 @@ TEST(DamagedInput, HostileFilesEndInTime)
     // no byte to write, however many rows. Several of them, so that a pass
     // over every row, even an empty one, shows beyond doubt.
     const TestSupport::BitmapInfo noColumns{.width = 0, .height = 0x7FFFFFFF, .imageSize = 8};
-    std::vector<TestSupport::StreamSpec> emptyPictures;
+    std::vector<TestSupport::StreamShape> emptyPictures;
     Outputs headerOnlyFiles;
     for (uint32_t id = 1; id <= 6; ++id) {
         emptyPictures.push_back(
@@ -383,9 +383,9 @@ TEST(DamagedInput, HostileFilesEndInTime)
     }
     // Objects nested far deeper than the parser descends, the innermost a
     // sound: the run ends normally and the sound, out of reach, gives no file.
-    TestSupport::ObjectSpec deepest{.typeId = 4, .objectId = 7, .filename = "x"};
+    TestSupport::ObjectShape deepest{.typeId = 4, .objectId = 7, .filename = "x"};
     for (int level = 0; level < 2000; ++level) {
-        TestSupport::ObjectSpec parent{.typeId = 7, .objectId = 100};
+        TestSupport::ObjectShape parent{.typeId = 7, .objectId = 100};
         parent.children.push_back(std::move(deepest));
         deepest = std::move(parent);
     }

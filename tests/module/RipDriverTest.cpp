@@ -12,31 +12,31 @@ using TestSupport::WaveFormat;
 namespace {
 
 // A sound, a still image and a Smacker video, each with a few data chunks.
-StreamSpec sound(uint32_t id)
+StreamShape sound(uint32_t id)
 {
     return objectStream(4, id, {TestSupport::waveFormatPayload({}), countingBytes(8, 1), {0xEE}});
 }
 
-StreamSpec stillImage(uint32_t id, uint16_t planes = 1)
+StreamShape stillImage(uint32_t id, uint16_t planes = 1)
 {
     const BitmapInfo info{.width = 4, .height = 1, .planes = planes, .imageSize = 4};
     return objectStream(10, id,
                         {TestSupport::bitmapHeaderPayload(info, TestSupport::distinctColours()), countingBytes(5), {}});
 }
 
-StreamSpec smacker(uint32_t id)
+StreamShape smacker(uint32_t id)
 {
     return objectStream(3, id, {smackerPayload(30), countingBytes(6)});
 }
 
 // A file of these streams; `streamAt` receives the offset of each "MxSt".
-Bytes fileOf(const std::vector<StreamSpec>& streams, std::vector<int32_t>* streamAt = nullptr)
+Bytes fileOf(const std::vector<StreamShape>& streams, std::vector<int32_t>* streamAt = nullptr)
 {
     ScriptBuilder b;
     b.riff([&] {
         b.mxHd();
         b.list("MxSt", [&] {
-            for (const StreamSpec& stream : streams) {
+            for (const StreamShape& stream : streams) {
                 int32_t at = 0;
                 b.mark(at).stream(stream);
                 if (streamAt != nullptr) {
@@ -113,19 +113,19 @@ TEST(RipDriver, SwitchesChooseWhatIsWritten)
 
 TEST(RipDriver, ChildObjectsAreExtractedLikeTopLevelOnes)
 {
-    ObjectSpec parent{.typeId = 7, .name = "parent", .objectId = 10};
-    parent.children.push_back(ObjectSpec{.typeId = 9, .name = "middle", .objectId = 11});
-    parent.children[0].children.push_back(ObjectSpec{.typeId = 4, .name = "voice", .objectId = 12, .filename = "v"});
+    ObjectShape parent{.typeId = 7, .name = "parent", .objectId = 10};
+    parent.children.push_back(ObjectShape{.typeId = 9, .name = "middle", .objectId = 11});
+    parent.children[0].children.push_back(ObjectShape{.typeId = 4, .name = "voice", .objectId = 12, .filename = "v"});
     const auto ripped =
-        rip(fileOf({StreamSpec{parent, dataChunks(12, {TestSupport::waveFormatPayload({}), {7, 8}, {}})}}));
+        rip(fileOf({StreamShape{parent, dataChunks(12, {TestSupport::waveFormatPayload({}), {7, 8}, {}})}}));
     EXPECT_EQ(ripped->outputs(), std::vector<std::string>{"-wav-12.wav"});
     EXPECT_EQ(ripped->read("-wav-12.wav"), TestSupport::waveFile({}, {7, 8}));
 }
 
 TEST(RipDriver, TheObjectMetLaterDecidesAndTakesEveryChunk)
 {
-    StreamSpec image = stillImage(5);
-    StreamSpec voice = objectStream(4, 5, {{9, 9}, {3}});
+    StreamShape image = stillImage(5);
+    StreamShape voice = objectStream(4, 5, {{9, 9}, {3}});
     const auto ripped = rip(fileOf({image, voice}));
     EXPECT_EQ(ripped->result.status, 0);
     // In file order the first chunk is the image header (read as the sound's
@@ -144,10 +144,10 @@ TEST(RipDriver, OddObjectsAndOrphanChunks)
 {
     struct Case {
         const char* name;
-        std::vector<StreamSpec> streams;
+        std::vector<StreamShape> streams;
         std::string console;
     };
-    StreamSpec orphan{ObjectSpec{.typeId = 4, .objectId = 1, .filename = "x"}, dataChunks(42, {{1}, {2}, {3}})};
+    StreamShape orphan{ObjectShape{.typeId = 4, .objectId = 1, .filename = "x"}, dataChunks(42, {{1}, {2}, {3}})};
     const Case cases[] = {
         {"SilentTypes",
          {objectStream(6, 1, {{1}}), objectStream(7, 2, {{1}}), objectStream(8, 3, {{1}}), objectStream(9, 4, {{1}}),

@@ -15,9 +15,9 @@
 namespace RipSupport {
 
 using TestSupport::Bytes;
-using TestSupport::DataSpec;
-using TestSupport::ObjectSpec;
-using TestSupport::StreamSpec;
+using TestSupport::DataShape;
+using TestSupport::ObjectShape;
+using TestSupport::StreamShape;
 using TestSupport::countingBytes;
 using TestSupport::joinBytes;
 
@@ -56,19 +56,19 @@ inline std::unique_ptr<Ripped> rip(const Bytes& file, const std::vector<std::str
 }
 
 // Data chunks carrying these media payloads for one object.
-inline std::vector<DataSpec> dataChunks(uint32_t objectId, const std::vector<Bytes>& payloads)
+inline std::vector<DataShape> dataChunks(uint32_t objectId, const std::vector<Bytes>& payloads)
 {
-    std::vector<DataSpec> chunks;
+    std::vector<DataShape> chunks;
     for (const Bytes& payload : payloads) {
-        chunks.push_back(DataSpec{.objectId = objectId, .payload = payload});
+        chunks.push_back(DataShape{.objectId = objectId, .payload = payload});
     }
     return chunks;
 }
 
 // A leaf object of a type with its data chunks, as one stream.
-inline StreamSpec objectStream(uint16_t typeId, uint32_t objectId, const std::vector<Bytes>& payloads)
+inline StreamShape objectStream(uint16_t typeId, uint32_t objectId, const std::vector<Bytes>& payloads)
 {
-    return StreamSpec{ObjectSpec{.typeId = typeId, .name = "object", .objectId = objectId, .filename = "x"},
+    return StreamShape{ObjectShape{.typeId = typeId, .name = "object", .objectId = objectId, .filename = "x"},
                       dataChunks(objectId, payloads)};
 }
 

@@ -86,13 +86,13 @@ TEST(SoundRip, DataSizeBelowTheChunkHeaderGivesNoSamples)
         b.mxHd();
         b.list("MxSt", [&] {
             b.mxSt([&] {
-                b.mxOb(ObjectSpec{.typeId = 4, .objectId = 3, .filename = "s"});
+                b.mxOb(ObjectShape{.typeId = 4, .objectId = 3, .filename = "s"});
                 b.list("MxDa", [&] {
-                    b.mxCh(DataSpec{.objectId = 3, .payload = TestSupport::waveFormatPayload({})});
+                    b.mxCh(DataShape{.objectId = 3, .payload = TestSupport::waveFormatPayload({})});
                     // Data size 6: flags and object id only.
                     b.chunk("MxCh", {0, 0, 3, 0, 0, 0});
-                    b.mxCh(DataSpec{.objectId = 3, .payload = {5, 6}});
-                    b.mxCh(DataSpec{.objectId = 3});
+                    b.mxCh(DataShape{.objectId = 3, .payload = {5, 6}});
+                    b.mxCh(DataShape{.objectId = 3});
                 });
             });
         });

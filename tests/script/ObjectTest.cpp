@@ -13,7 +13,7 @@ using namespace LegoIsland;
 using ParseSupport::parseAt;
 using ParseSupport::parseFile;
 using RipUtil::RipInput;
-using TestSupport::ObjectSpec;
+using TestSupport::ObjectShape;
 using TestSupport::ScriptBuilder;
 
 namespace {
@@ -45,7 +45,7 @@ const MxStChunk& onlyStream(const ParseSupport::ParsedFile& parsed)
 
 TEST(ParseMxOb, LeafObjectFieldsAsStored)
 {
-    ObjectSpec spec{.typeId = 65535,
+    ObjectShape shape{.typeId = 65535,
                     .typeName = "MxStill",
                     .unk1 = 4294967295u,
                     .name = "Bird\xE9",
@@ -57,9 +57,9 @@ TEST(ParseMxOb, LeafObjectFieldsAsStored)
                     .objinf = "info",
                     .filename = "C:\\a.bmp",
                     .unkTail = {1, 2, 3, 4, 5, 4294967295u}};
-    std::iota(spec.unkBlock.begin(), spec.unkBlock.end(), uint8_t{1});
+    std::iota(shape.unkBlock.begin(), shape.unkBlock.end(), uint8_t{1});
     int32_t after = 0;
-    const auto bytes = ScriptBuilder().fill(6).mxOb(spec).mark(after).chunk("next", {}).take();
+    const auto bytes = ScriptBuilder().fill(6).mxOb(shape).mark(after).chunk("next", {}).take();
     const auto parsed = parseAt<MxObChunk>(bytes, 6, parseObject);
     const MxObChunk& object = parsed.record;
     EXPECT_EQ(parsed.log, "");
@@ -75,11 +75,11 @@ TEST(ParseMxOb, LeafObjectFieldsAsStored)
     EXPECT_EQ(object.unk6, 6);
     EXPECT_EQ(object.unk7, 7);
     EXPECT_EQ(object.unk8, -2147483647 - 1);
-    EXPECT_EQ(object.unkBlock, spec.unkBlock);
+    EXPECT_EQ(object.unkBlock, shape.unkBlock);
     EXPECT_EQ(object.objinfRunlen, 5);
     EXPECT_EQ(object.objinf, "info");
     EXPECT_EQ(object.filename, "C:\\a.bmp");
-    EXPECT_EQ(object.unkTail, spec.unkTail);
+    EXPECT_EQ(object.unkTail, shape.unkTail);
     EXPECT_EQ(object.listMxCh.kind, ChunkKind::none);
     EXPECT_EQ(object.listMxCh.listKind, ChunkKind::none);
     EXPECT_EQ(parsed.endPosition, after);
@@ -116,15 +116,15 @@ TEST(ParseMxOb, ObjinfEndsAtItsZeroByteWhateverItsRunLength)
 
 TEST(ParseMxOb, CompositeObjectThreeLevelsDeep)
 {
-    const ObjectSpec grandchild{.name = "C", .objectId = 4, .filename = "c.wav"};
-    const ObjectSpec spec{.name = "P",
+    const ObjectShape grandchild{.name = "C", .objectId = 4, .filename = "c.wav"};
+    const ObjectShape shape{.name = "P",
                           .objectId = 1,
                           .filename = "ignored",
                           .unkTail = {1, 1, 1, 1, 1, 1},
                           .children = {{.name = "A", .objectId = 2, .filename = "a.wav"},
                                        {.name = "B", .objectId = 3, .children = {grandchild}}},
                           .leadWord = 77};
-    const auto bytes = ScriptBuilder().mxOb(spec).take();
+    const auto bytes = ScriptBuilder().mxOb(shape).take();
     const auto parsed = parseAt<MxObChunk>(bytes, 0, parseObject);
     const MxObChunk& parent = parsed.record;
     EXPECT_EQ(parsed.log, "");
@@ -174,10 +174,10 @@ TEST(ParseLISTMxCh, RandReplacesTheLeadWordAndShortensTheList)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ObjectSpec spec{.composite = true, .children = {{.objectId = 6, .filename = "c"}}, .rand = c.rand,
+        ObjectShape shape{.composite = true, .children = {{.objectId = 6, .filename = "c"}}, .rand = c.rand,
                         .leadWord = 0x01020304};
-        spec.randBytes.fill('M');
-        const auto bytes = ScriptBuilder().fill(fieldsEnd).mxOb(spec).take();
+        shape.randBytes.fill('M');
+        const auto bytes = ScriptBuilder().fill(fieldsEnd).mxOb(shape).take();
         const int32_t listAt = fieldsEnd + fieldsEnd;
         const auto parsed = parseAt<LISTMxChChunk>(
             bytes, listAt, [](LISTMxChChunk& record, RipInput& input) { parseLISTMxCh(record, input); });
@@ -278,13 +278,13 @@ TEST(ParseMxOb, SecondObjectInAStreamKeepsLaterTextsAndAppendsChildren)
 TEST(ParseMxOb, NestingStopsAtDepth255)
 {
     // Object ids 1 to 300, each the only child of the one before.
-    ObjectSpec spec{.objectId = 300, .filename = "deepest"};
+    ObjectShape shape{.objectId = 300, .filename = "deepest"};
     for (uint32_t id = 299; id >= 1; --id) {
-        ObjectSpec parent{.objectId = id};
-        parent.children.push_back(std::move(spec));
-        spec = std::move(parent);
+        ObjectShape parent{.objectId = id};
+        parent.children.push_back(std::move(shape));
+        shape = std::move(parent);
     }
-    const auto parsed = parseFile(fileWithObject([&](ScriptBuilder& b) { b.mxOb(spec); }));
+    const auto parsed = parseFile(fileWithObject([&](ScriptBuilder& b) { b.mxOb(shape); }));
 
     const MxObChunk* object = &onlyStream(parsed).mxOb;
     for (int depth = 0; depth < maxObjectDepth; ++depth) {
@@ -391,9 +391,9 @@ TEST(ReadString, StopsAtZeroOrAtTheEnd)
 
 TEST(ChunkRecords, CopyOfAStreamIsIndependentOfItsSource)
 {
-    const ObjectSpec spec{.objectId = 1,
+    const ObjectShape shape{.objectId = 1,
                           .children = {{.objectId = 2, .children = {{.name = "leaf", .objectId = 3}}}}};
-    const auto parsed = parseFile(fileWithObject([&](ScriptBuilder& b) { b.mxOb(spec); }));
+    const auto parsed = parseFile(fileWithObject([&](ScriptBuilder& b) { b.mxOb(shape); }));
     const MxStChunk& source = onlyStream(parsed);
     MxStChunk copy = source;
     MxObChunk& copiedLeaf = copy.mxOb.listMxCh.children.at(0).listMxCh.children.at(0);

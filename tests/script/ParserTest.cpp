@@ -8,17 +8,17 @@
 
 using namespace LegoIsland;
 using ParseSupport::parseFile;
-using TestSupport::DataSpec;
-using TestSupport::HeaderSpec;
-using TestSupport::ObjectSpec;
+using TestSupport::DataShape;
+using TestSupport::HeaderShape;
+using TestSupport::ObjectShape;
 using TestSupport::ScriptBuilder;
-using TestSupport::StreamSpec;
+using TestSupport::StreamShape;
 
 namespace {
 
 using Write = std::function<void(ScriptBuilder&)>;
 
-StreamSpec leafStream(uint32_t objectId)
+StreamShape leafStream(uint32_t objectId)
 {
     return {.object = {.typeId = 4, .name = "obj", .objectId = objectId, .filename = "a.wav"},
             .chunks = {{.objectId = objectId, .payload = {1, 2, 3}}}};
@@ -52,7 +52,7 @@ ScriptBuilder::Bytes fileWithStream(const Write& body)
 TEST(ParseRIFFOMNI, WellFormedFileLogsNothingAndFillsEveryRecord)
 {
     const auto bytes = ScriptBuilder::scriptFile({leafStream(5), leafStream(7)},
-                                                 HeaderSpec{.unk1 = 2, .unk2 = 65535, .unk3 = 3, .unk4 = 4,
+                                                 HeaderShape{.unk1 = 2, .unk2 = 65535, .unk3 = 3, .unk4 = 4,
                                                             .unk5 = 4294967295u});
     const auto parsed = parseFile(bytes);
     EXPECT_EQ(parsed.log, "");
@@ -472,7 +472,7 @@ TEST(ParseRIFFOMNI, DamagedSizesNeverStallOrGoBack)
 
 TEST(ParseRIFFOMNI, TruncatedFilesKeepWhatWasParsed)
 {
-    StreamSpec first = leafStream(5);
+    StreamShape first = leafStream(5);
     first.chunks.push_back({.objectId = 5, .payload = {4, 5, 6, 7, 8, 9}});
     const auto whole = ScriptBuilder::scriptFile({first, leafStream(7)});
     // Offsets in `whole`: the stream list at 52, the first stream's object at 72,

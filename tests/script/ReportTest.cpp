@@ -14,7 +14,7 @@
 using namespace LegoIsland;
 using ParseSupport::consoleOf;
 using ParseSupport::parseFile;
-using TestSupport::ObjectSpec;
+using TestSupport::ObjectShape;
 using TestSupport::ScriptBuilder;
 using TestSupport::TempDir;
 
@@ -123,13 +123,13 @@ TEST(WriteReport, LeafStreamWithDataChunks)
 
 TEST(WriteObjectReport, ChildrenBetweenStartAndEndLinesAtTheirParentsIndentation)
 {
-    const ObjectSpec spec{.name = "P",
+    const ObjectShape shape{.name = "P",
                           .objectId = 1,
                           .children = {{.name = "A", .objectId = 2, .filename = "a"},
                                        {.name = "B",
                                         .objectId = 3,
                                         .children = {{.name = "C", .objectId = 4, .filename = "c"}}}}};
-    const auto bytes = ScriptBuilder().mxOb(spec).take();
+    const auto bytes = ScriptBuilder().mxOb(shape).take();
     const auto parsed = ParseSupport::parseAt<MxObChunk>(
         bytes, 0, [](MxObChunk& record, RipUtil::RipInput& input) { parseMxOb(record, input); });
     ASSERT_EQ(parsed.log, "");

@@ -6,7 +6,7 @@
 #include <string_view>
 
 using namespace std::string_view_literals;
-using TestSupport::ObjectSpec;
+using TestSupport::ObjectShape;
 using TestSupport::ScriptBuilder;
 
 namespace {
@@ -61,7 +61,7 @@ TEST(ScriptBuilder, ChunksGetTheirSizesAndPadBytes)
 
 TEST(ScriptBuilder, LeafObjectFieldsInFileOrder)
 {
-    ObjectSpec spec{.typeId = 0x0102,
+    ObjectShape shape{.typeId = 0x0102,
                     .typeName = "T",
                     .unk1 = 0x11,
                     .name = "N",
@@ -73,22 +73,22 @@ TEST(ScriptBuilder, LeafObjectFieldsInFileOrder)
                     .objinf = "oi",
                     .filename = "f",
                     .unkTail = {1, 2, 3, 4, 5, 6}};
-    spec.unkBlock.fill(0xAB);
+    shape.unkBlock.fill(0xAB);
     const std::string expected = std::string("MxOb\x85\0\0\0\x02\x01T\0\x11\0\0\0N\0"sv) +
                                  std::string("\x22\0\0\0\x33\0\0\0\x44\0\0\0\x55\0\0\0\x66\0\0\0"sv) +
                                  std::string(72, '\xAB') + std::string("\x03\0oi\0f\0"sv) +
                                  std::string("\x01\0\0\0\x02\0\0\0\x03\0\0\0\x04\0\0\0\x05\0\0\0\x06\0\0\0\0"sv);
-    EXPECT_EQ(textOf(ScriptBuilder().mxOb(spec).take()), expected);
+    EXPECT_EQ(textOf(ScriptBuilder().mxOb(shape).take()), expected);
 }
 
 TEST(ScriptBuilder, CompositeObjectWritesAChildListInsteadOfTheFileName)
 {
     struct Case {
         const char* name;
-        ObjectSpec spec;
+        ObjectShape shape;
         std::string_view listStart;
     };
-    ObjectSpec rand{.filename = "unused", .children = {{}}, .rand = true};
+    ObjectShape rand{.filename = "unused", .children = {{}}, .rand = true};
     rand.randBytes.fill('r');
     const Case cases[] = {
         {"LeadWord", {.composite = true, .leadWord = 0x01020304}, "LIST\x08\0\0\0MxCh\x04\x03\x02\x01"sv},
@@ -99,7 +99,7 @@ TEST(ScriptBuilder, CompositeObjectWritesAChildListInsteadOfTheFileName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string bytes = textOf(ScriptBuilder().mxOb(c.spec).take());
+        const std::string bytes = textOf(ScriptBuilder().mxOb(c.shape).take());
         // The fields of an object with empty texts take 102 bytes after its head.
         EXPECT_EQ(bytes.substr(110, c.listStart.size()), std::string(c.listStart));
         EXPECT_EQ(bytes.find("unused"), std::string::npos);

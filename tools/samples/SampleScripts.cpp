@@ -8,10 +8,10 @@ namespace Samples {
 
 using TestSupport::BitmapInfo;
 using TestSupport::ColourTable;
-using TestSupport::DataSpec;
-using TestSupport::ObjectSpec;
+using TestSupport::DataShape;
+using TestSupport::ObjectShape;
 using TestSupport::ScriptBuilder;
-using TestSupport::StreamSpec;
+using TestSupport::StreamShape;
 using TestSupport::WaveFormat;
 
 namespace {
@@ -32,9 +32,9 @@ private:
     uint32_t state_;
 };
 
-ObjectSpec leafObject(uint16_t typeId, uint32_t objectId, const std::string& name, const std::string& filename)
+ObjectShape leafObject(uint16_t typeId, uint32_t objectId, const std::string& name, const std::string& filename)
 {
-    ObjectSpec object;
+    ObjectShape object;
     object.typeId = typeId;
     object.typeName = typeId == soundType ? "Sound" : typeId == stillImageType ? "Still image" : "Moving picture";
     object.name = name;
@@ -44,21 +44,21 @@ ObjectSpec leafObject(uint16_t typeId, uint32_t objectId, const std::string& nam
 }
 
 // Writes one stream straight into the builder, without copying its media into
-// specs first: the benchmarks write files of hundreds of megabytes.
-void writeStream(ScriptBuilder& b, const ObjectSpec& object, const Bytes& first, const Bytes& media)
+// shapes first: the benchmarks write files of hundreds of megabytes.
+void writeStream(ScriptBuilder& b, const ObjectShape& object, const Bytes& first, const Bytes& media)
 {
     b.mxSt([&] {
         b.mxOb(object);
         b.list("MxDa", [&] {
-            b.mxCh(DataSpec{.objectId = object.objectId, .payload = first});
+            b.mxCh(DataShape{.objectId = object.objectId, .payload = first});
             for (size_t at = 0; at < media.size(); at += mediaPerChunk) {
                 const size_t length = std::min(mediaPerChunk, media.size() - at);
-                DataSpec chunk{.objectId = object.objectId};
+                DataShape chunk{.objectId = object.objectId};
                 chunk.payload.assign(media.begin() + static_cast<ptrdiff_t>(at),
                                      media.begin() + static_cast<ptrdiff_t>(at + length));
                 b.mxCh(chunk);
             }
-            b.mxCh(DataSpec{.objectId = object.objectId});
+            b.mxCh(DataShape{.objectId = object.objectId});
         });
     });
 }
@@ -86,7 +86,7 @@ Bytes scriptOf(size_t expectedSize, Body body)
     ScriptBuilder b;
     b.reserve(expectedSize + 4096);
     b.riff([&] {
-        b.mxHd(TestSupport::HeaderSpec{.unk1 = 2, .unk2 = 2, .unk3 = 1, .unk5 = 0x10000});
+        b.mxHd(TestSupport::HeaderShape{.unk1 = 2, .unk2 = 2, .unk3 = 1, .unk5 = 0x10000});
         b.list("MxSt", [&] { body(b); });
     });
     return b.take();
@@ -158,29 +158,29 @@ Bytes testCard(int32_t width, int32_t height)
     return pixels;
 }
 
-std::vector<DataSpec> objectChunks(uint32_t objectId, const Bytes& first, const Bytes& media)
+std::vector<DataShape> objectChunks(uint32_t objectId, const Bytes& first, const Bytes& media)
 {
-    std::vector<DataSpec> chunks{DataSpec{.objectId = objectId, .payload = first}};
+    std::vector<DataShape> chunks{DataShape{.objectId = objectId, .payload = first}};
     for (size_t at = 0; at < media.size(); at += mediaPerChunk) {
         const size_t length = std::min(mediaPerChunk, media.size() - at);
-        chunks.push_back(DataSpec{.objectId = objectId,
+        chunks.push_back(DataShape{.objectId = objectId,
                                   .payload = Bytes(media.begin() + static_cast<ptrdiff_t>(at),
                                                    media.begin() + static_cast<ptrdiff_t>(at + length))});
     }
-    chunks.push_back(DataSpec{.objectId = objectId});
+    chunks.push_back(DataShape{.objectId = objectId});
     return chunks;
 }
 
-StreamSpec soundStream(uint32_t objectId, const std::string& name, const WaveFormat& format, const Bytes& samples)
+StreamShape soundStream(uint32_t objectId, const std::string& name, const WaveFormat& format, const Bytes& samples)
 {
-    return StreamSpec{leafObject(soundType, objectId, name, name + ".wav"),
+    return StreamShape{leafObject(soundType, objectId, name, name + ".wav"),
                       objectChunks(objectId, TestSupport::waveFormatPayload(format), samples)};
 }
 
-StreamSpec stillImageStream(uint32_t objectId, const std::string& name, int32_t width, int32_t height,
+StreamShape stillImageStream(uint32_t objectId, const std::string& name, int32_t width, int32_t height,
                             const Bytes& topDownPixels, const ColourTable& colours)
 {
-    return StreamSpec{leafObject(stillImageType, objectId, name, name + ".bmp"),
+    return StreamShape{leafObject(stillImageType, objectId, name, name + ".bmp"),
                       objectChunks(objectId, stillImageFirstChunk(width, height, colours),
                                    stillImageRows(width, height, topDownPixels))};
 }
@@ -231,13 +231,13 @@ std::vector<TestSupport::Picture> talkingFrames(int32_t width, int32_t height, i
     return frames;
 }
 
-TestSupport::StreamSpec animationStream(uint32_t objectId, const std::string& name, bool flc,
+TestSupport::StreamShape animationStream(uint32_t objectId, const std::string& name, bool flc,
                                         const ColourTable& colours, const std::vector<TestSupport::Picture>& frames)
 {
     const std::vector<TestSupport::Colour> palette(colours.begin(), colours.end());
-    StreamSpec stream{leafObject(movingPictureType, objectId, name, name + (flc ? ".flc" : ".ani")), {}};
+    StreamShape stream{leafObject(movingPictureType, objectId, name, name + (flc ? ".flc" : ".ani")), {}};
     for (Bytes& media : TestSupport::animationMedia(flc, palette, frames)) {
-        stream.chunks.push_back(DataSpec{.objectId = objectId, .payload = std::move(media)});
+        stream.chunks.push_back(DataShape{.objectId = objectId, .payload = std::move(media)});
     }
     return stream;
 }
@@ -253,13 +253,13 @@ Bytes smackerStandIn(size_t length, uint32_t seed)
     return video;
 }
 
-StreamSpec smackerStream(uint32_t objectId, const std::string& name, const Bytes& video)
+StreamShape smackerStream(uint32_t objectId, const std::string& name, const Bytes& video)
 {
     // The video's first chunk holds its first bytes, the signature among them.
     const size_t head = std::min<size_t>(video.size(), 64);
     const Bytes first(video.begin(), video.begin() + static_cast<ptrdiff_t>(head));
     const Bytes rest(video.begin() + static_cast<ptrdiff_t>(head), video.end());
-    StreamSpec stream{leafObject(movingPictureType, objectId, name, name + ".smk"), objectChunks(objectId, first, rest)};
+    StreamShape stream{leafObject(movingPictureType, objectId, name, name + ".smk"), objectChunks(objectId, first, rest)};
     // Every chunk of a video is part of it, the last one too.
     stream.chunks.pop_back();
     return stream;
@@ -295,12 +295,12 @@ DemoMedia demoMedia()
 Bytes demoScript()
 {
     const DemoMedia media = demoMedia();
-    std::vector<StreamSpec> streams;
-    StreamSpec scene{ObjectSpec{.typeId = compositeType, .typeName = "Group", .name = "scene",
+    std::vector<StreamShape> streams;
+    StreamShape scene{ObjectShape{.typeId = compositeType, .typeName = "Group", .name = "scene",
                                 .objectId = media.compositeId},
                      {}};
     // A child's data chunks travel in its parent's stream.
-    auto place = [&](StreamSpec stream, bool child) {
+    auto place = [&](StreamShape stream, bool child) {
         if (!child) {
             streams.push_back(std::move(stream));
             return;
@@ -321,7 +321,7 @@ Bytes demoScript()
         place(animationStream(animation.id, animation.name, animation.flc, media.colours, animation.frames), false);
     }
     streams.push_back(scene);
-    return ScriptBuilder::scriptFile(streams, TestSupport::HeaderSpec{.unk1 = 2, .unk2 = 2, .unk3 = 1, .unk5 = 0x10000});
+    return ScriptBuilder::scriptFile(streams, TestSupport::HeaderShape{.unk1 = 2, .unk2 = 2, .unk3 = 1, .unk5 = 0x10000});
 }
 
 Bytes mixedScript(size_t totalBytes)
@@ -398,16 +398,16 @@ Bytes manyChunksScript(uint32_t count)
         b.mxSt([&] {
             b.mxOb(leafObject(soundType, 1, "long", "long.wav"));
             b.list("MxDa", [&] {
-                b.mxCh(DataSpec{.objectId = 1, .payload = TestSupport::waveFormatPayload(format)});
+                b.mxCh(DataShape{.objectId = 1, .payload = TestSupport::waveFormatPayload(format)});
                 Noise noise(1);
-                DataSpec chunk{.objectId = 1, .payload = Bytes(8)};
+                DataShape chunk{.objectId = 1, .payload = Bytes(8)};
                 for (uint32_t i = 2; i < count; ++i) {
                     for (uint8_t& byte : chunk.payload) {
                         byte = noise.next();
                     }
                     b.mxCh(chunk);
                 }
-                b.mxCh(DataSpec{.objectId = 1});
+                b.mxCh(DataShape{.objectId = 1});
             });
         });
     });
@@ -425,10 +425,10 @@ Bytes animationsScript(int32_t frames, int32_t width, int32_t height)
 Bytes deepScript(uint32_t levels, uint32_t children)
 {
     // Built from the innermost level outwards.
-    ObjectSpec level;
+    ObjectShape level;
     uint32_t id = 1;
     for (uint32_t depth = levels; depth-- > 0;) {
-        ObjectSpec parent{.typeId = compositeType, .typeName = "Group",
+        ObjectShape parent{.typeId = compositeType, .typeName = "Group",
                           .name = "level " + std::to_string(depth), .objectId = id++};
         for (uint32_t child = 0; child < children; ++child) {
             parent.children.push_back(leafObject(stillImageType, id++, "leaf", "leaf.bmp"));

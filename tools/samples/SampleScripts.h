@@ -36,14 +36,14 @@ TestSupport::ColourTable testCardColours();
 
 // The data chunks of one object: `first` alone in the first chunk, `media` cut
 // into chunks of mediaPerChunk bytes, then an empty last chunk.
-std::vector<TestSupport::DataSpec> objectChunks(uint32_t objectId, const Bytes& first, const Bytes& media);
+std::vector<TestSupport::DataShape> objectChunks(uint32_t objectId, const Bytes& first, const Bytes& media);
 
 // The streams of a sound, a still image and a stand-in Smacker video.
-TestSupport::StreamSpec soundStream(uint32_t objectId, const std::string& name, const TestSupport::WaveFormat& format,
+TestSupport::StreamShape soundStream(uint32_t objectId, const std::string& name, const TestSupport::WaveFormat& format,
                                     const Bytes& samples);
-TestSupport::StreamSpec stillImageStream(uint32_t objectId, const std::string& name, int32_t width, int32_t height,
+TestSupport::StreamShape stillImageStream(uint32_t objectId, const std::string& name, int32_t width, int32_t height,
                                          const Bytes& topDownPixels, const TestSupport::ColourTable& colours);
-TestSupport::StreamSpec smackerStream(uint32_t objectId, const std::string& name, const Bytes& video);
+TestSupport::StreamShape smackerStream(uint32_t objectId, const std::string& name, const Bytes& video);
 
 // Frames of a square moving over the test card, and of a mouth opening and
 // closing in the lower part of the card.
@@ -51,7 +51,7 @@ std::vector<TestSupport::Picture> movingSquareFrames(int32_t width, int32_t heig
 std::vector<TestSupport::Picture> talkingFrames(int32_t width, int32_t height, int32_t count);
 // The stream of an FLC (`flc`) or face texture animation of these frames,
 // coloured by `colours`.
-TestSupport::StreamSpec animationStream(uint32_t objectId, const std::string& name, bool flc,
+TestSupport::StreamShape animationStream(uint32_t objectId, const std::string& name, bool flc,
                                         const TestSupport::ColourTable& colours,
                                         const std::vector<TestSupport::Picture>& frames);
 
