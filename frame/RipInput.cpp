@@ -38,6 +38,27 @@ std::ifstream openForReading(const std::string& path)
     return stream;
 }
 
+// Whether the memory the program holds of its own (resident pages not backed
+// by a file: the chunk tree above all) has passed half of the 64 MB it may
+// take beside its input. Where the system cannot tell, the answer is yes, so
+// read pages are always handed back.
+bool ownMemoryIsLarge()
+{
+#if TARNEX_POSIX_FILES
+    constexpr int64_t allowance = 32 << 20;
+    std::ifstream figures("/proc/self/statm");
+    int64_t size = 0;
+    int64_t resident = 0;
+    int64_t fileBacked = 0;
+    if (!(figures >> size >> resident >> fileBacked)) {
+        return true;
+    }
+    return (resident - fileBacked) * ::sysconf(_SC_PAGESIZE) > allowance;
+#else
+    return true;
+#endif
+}
+
 } // namespace
 
 struct RipInput::Mapping {
@@ -83,6 +104,16 @@ RipInput::RipInput(std::string path) : path_(std::move(path))
 }
 
 RipInput::~RipInput() = default;
+
+void RipInput::reviewReadPages()
+{
+    if (ownMemoryIsLarge()) {
+        releaseReadPages();
+        nextReview_ = reviewSpan;
+    } else {
+        nextReview_ = int64_t{readTo_} - readFrom_ + reviewSpan;
+    }
+}
 
 void RipInput::releaseReadPages()
 {

@@ -64,20 +64,25 @@ private:
     struct Mapping;
     void loadByReading(std::ifstream& stream);
 
-    // A mapped file's pages count as the program's memory once read. Every
-    // few megabytes of reading, the pages read since the last time are handed
-    // back (the file's content comes back on the next read of them), so a
-    // file of any size costs only a bounded amount of memory.
+    // A mapped file's pages count as the program's memory once read. They are
+    // handed back (the file's content comes back on the next read of them)
+    // only once the program's own memory has grown large: fetching a page
+    // again costs a fault, which on some virtual machines costs more than the
+    // copying of it, so a file of big media keeps its pages, and a file of
+    // many small objects, whose records take room of their own, trades them
+    // for its records.
     void noteRead(int32_t from, int32_t to)
     {
         readFrom_ = std::min(readFrom_, from);
         readTo_ = std::max(readTo_, to);
-        if (readTo_ - readFrom_ >= releaseSpan) {
-            releaseReadPages();
+        if (int64_t{readTo_} - readFrom_ >= nextReview_) {
+            reviewReadPages();
         }
     }
+    void reviewReadPages();
     void releaseReadPages();
-    static constexpr int32_t releaseSpan = 32 << 20;
+    // How far the read range may spread between two looks at the memory.
+    static constexpr int64_t reviewSpan = 8 << 20;
 
     std::string path_;
     std::unique_ptr<uint8_t[]> buffer_;
@@ -85,6 +90,7 @@ private:
     const uint8_t* bytes_ = nullptr;
     int32_t readFrom_ = std::numeric_limits<int32_t>::max();
     int32_t readTo_ = 0;
+    int64_t nextReview_ = reviewSpan;
     int32_t size_ = 0;
     int32_t position_ = 0;
     bool atEnd_ = false;

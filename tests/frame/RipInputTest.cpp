@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using RipUtil::RipInput;
 using TestSupport::Bytes;
 using TestSupport::TempDir;
@@ -113,6 +115,36 @@ TEST(RipInput, ReadAvailableNeverInventsBytes)
     EXPECT_TRUE(input.atEnd());
     EXPECT_TRUE(input.readAvailable(3).empty());
     EXPECT_TRUE(input.readAvailable(-1).empty());
+}
+
+// A large file read while the program holds much memory of its own: the pages
+// read are then handed back, and every byte must still read as in the file,
+// in a second pass as in the first.
+TEST(RipInput, LargeFileReadsTheSameAfterItsPagesAreHandedBack)
+{
+    TempDir dir;
+    constexpr size_t fileSize = 40u << 20;
+    Bytes content(fileSize);
+    for (size_t i = 0; i < fileSize; ++i) {
+        content[i] = static_cast<uint8_t>(i * 7 + i / 4093);
+    }
+    const std::string path = dir.write("large", content);
+    const Bytes heldMemory(64u << 20, 0x5A);
+
+    RipInput input(path);
+    for (int pass = 0; pass < 2; ++pass) {
+        input.seekTo(0);
+        size_t at = 0;
+        bool same = true;
+        while (at < fileSize) {
+            const auto view = input.readAvailable(1 << 16);
+            same = same && std::equal(view.begin(), view.end(), content.begin() + static_cast<std::ptrdiff_t>(at));
+            at += view.size();
+        }
+        EXPECT_TRUE(same) << "pass " << pass;
+        EXPECT_EQ(at, fileSize);
+    }
+    EXPECT_EQ(heldMemory[12345], 0x5A);
 }
 
 TEST(RipInput, MissingFileThrowsWithItsPath)
