@@ -2,6 +2,7 @@
 #include "script/ParseSteps.h"
 #include "script/Parser.h"
 
+#include "frame/Memory.h"
 #include "frame/OutputNames.h"
 #include "frame/RipLog.h"
 
@@ -19,6 +20,8 @@ constexpr int64_t smallestDataChunk = chunkHeadSize + mxChHeaderSize;
 constexpr int64_t reserveBound = int64_t{1} << 22;
 // Lists that may hold fewer chunks than this grow as needed.
 constexpr int64_t reserveFrom = 4096;
+// How many chunks' room, ahead of the last one, is given its memory at once.
+constexpr size_t prepareAhead = 32768;
 
 // After an unrecognised tag `head`, looks for a known tag 2, 4 and 6 bytes on:
 // some files carry stray bytes between data chunks. When one is found the
@@ -60,12 +63,20 @@ void parseLISTMxDa(LISTMxDaChunk& record, RipInput& input)
     if (room >= reserveFrom) {
         record.chunks.reserve(record.chunks.size() + static_cast<size_t>(room));
     }
+    size_t prepared = room >= reserveFrom ? record.chunks.size() : record.chunks.capacity();
     forEachSubChunk(input, end, end, [&](const ChunkHead& head) {
         switch (head.kind) {
         case ChunkKind::MxCh: {
             MxChChunk chunk;
             parseMxCh(chunk, input);
             record.chunks.push_back(std::move(chunk));
+            if (record.chunks.size() >= prepared) {
+                // Only as far ahead as the list is likely to reach, so room
+                // made for chunks that never come still costs nothing.
+                const size_t ready = record.chunks.size();
+                prepared = std::min(record.chunks.capacity(), ready + prepareAhead);
+                RipUtil::prepareForWriting(record.chunks.data() + ready, (prepared - ready) * sizeof(MxChChunk));
+            }
             break;
         }
         case ChunkKind::pad:
