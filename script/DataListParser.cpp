@@ -20,7 +20,10 @@ constexpr int64_t smallestDataChunk = chunkHeadSize + mxChHeaderSize;
 constexpr int64_t reserveBound = int64_t{1} << 22;
 // Lists that may hold fewer chunks than this grow as needed.
 constexpr int64_t reserveFrom = 4096;
-// How many chunks' room, ahead of the last one, is given its memory at once.
+// Room ahead of the last chunk is given its memory at once, as much as the
+// list already uses (so room for chunks that never come costs little),
+// starting once it holds this many, and at most the second figure at a time.
+constexpr size_t prepareFrom = 1024;
 constexpr size_t prepareAhead = 32768;
 
 // After an unrecognised tag `head`, looks for a known tag 2, 4 and 6 bytes on:
@@ -63,7 +66,7 @@ void parseLISTMxDa(LISTMxDaChunk& record, RipInput& input)
     if (room >= reserveFrom) {
         record.chunks.reserve(record.chunks.size() + static_cast<size_t>(room));
     }
-    size_t prepared = room >= reserveFrom ? record.chunks.size() : record.chunks.capacity();
+    size_t prepared = room >= reserveFrom ? record.chunks.size() + prepareFrom : record.chunks.capacity();
     forEachSubChunk(input, end, end, [&](const ChunkHead& head) {
         switch (head.kind) {
         case ChunkKind::MxCh: {
@@ -71,10 +74,8 @@ void parseLISTMxDa(LISTMxDaChunk& record, RipInput& input)
             parseMxCh(chunk, input);
             record.chunks.push_back(std::move(chunk));
             if (record.chunks.size() >= prepared) {
-                // Only as far ahead as the list is likely to reach, so room
-                // made for chunks that never come still costs nothing.
                 const size_t ready = record.chunks.size();
-                prepared = std::min(record.chunks.capacity(), ready + prepareAhead);
+                prepared = std::min(record.chunks.capacity(), ready + std::min(ready, prepareAhead));
                 RipUtil::prepareForWriting(record.chunks.data() + ready, (prepared - ready) * sizeof(MxChChunk));
             }
             break;
