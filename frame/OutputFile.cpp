@@ -118,7 +118,11 @@ bool openOutputStream(std::ofstream& stream, const std::string& name)
 OutputFile::OutputFile(const std::string& name)
 {
 #if TARNEX_POSIX_FILES
-    if (!denotesInputFile(name)) {
+    // A file that had to be created cannot be the input: only a name that
+    // exists already is looked at before it is emptied. Into an empty folder
+    // that spares a status query per file.
+    descriptor_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor_ < 0 && errno == EEXIST && !denotesInputFile(name)) {
         descriptor_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     }
     opened_ = descriptor_ >= 0;
