@@ -7,6 +7,8 @@
 #include "frame/RipLog.h"
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace LegoIsland {
 
@@ -50,6 +52,16 @@ void resynchronise(const ChunkHead& head, RipInput& input, uint32_t listEnd)
     seekToClamped(input, trusted ? end : listEnd);
 }
 
+// Gives memory at once to the room after the last of `chunks`, and tells how
+// many chunks the prepared room reaches.
+size_t prepareRoomAhead(std::vector<MxChChunk>& chunks)
+{
+    const size_t ready = chunks.size();
+    const size_t reach = std::min(chunks.capacity(), ready + std::min(ready, prepareAhead));
+    RipUtil::prepareForWriting(chunks.data() + ready, (reach - ready) * sizeof(MxChChunk));
+    return reach;
+}
+
 } // namespace
 
 void parseLISTMxDa(LISTMxDaChunk& record, RipInput& input)
@@ -59,14 +71,15 @@ void parseLISTMxDa(LISTMxDaChunk& record, RipInput& input)
     const uint32_t end = chunkEnd(record);
     // A long list gets room for as many chunks as it can hold when each
     // carries just its header (up to a bound), so it fills its room instead of
-    // being copied again and again as it grows: room this large is mapped
-    // apart and costs no memory until written. Short lists grow as usual.
+    // being copied again and again as it grows: room not yet written costs no
+    // memory. Short lists grow as usual, and only reserved room is prepared.
     const int64_t listBytes = std::min<int64_t>(end, input.size()) - input.position();
     const int64_t room = std::min(listBytes / smallestDataChunk, reserveBound);
+    size_t prepared = std::numeric_limits<size_t>::max();
     if (room >= reserveFrom) {
         record.chunks.reserve(record.chunks.size() + static_cast<size_t>(room));
+        prepared = record.chunks.size() + prepareFrom;
     }
-    size_t prepared = room >= reserveFrom ? record.chunks.size() + prepareFrom : record.chunks.capacity();
     forEachSubChunk(input, end, end, [&](const ChunkHead& head) {
         switch (head.kind) {
         case ChunkKind::MxCh: {
@@ -74,9 +87,7 @@ void parseLISTMxDa(LISTMxDaChunk& record, RipInput& input)
             parseMxCh(chunk, input);
             record.chunks.push_back(std::move(chunk));
             if (record.chunks.size() >= prepared) {
-                const size_t ready = record.chunks.size();
-                prepared = std::min(record.chunks.capacity(), ready + std::min(ready, prepareAhead));
-                RipUtil::prepareForWriting(record.chunks.data() + ready, (prepared - ready) * sizeof(MxChChunk));
+                prepared = prepareRoomAhead(record.chunks);
             }
             break;
         }

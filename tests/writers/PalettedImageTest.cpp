@@ -13,6 +13,7 @@
 using TestSupport::appendLittle;
 using TestSupport::Bytes;
 using TestSupport::consoleOf;
+using TestSupport::joinBytes;
 using TestSupport::readFile;
 using TestSupport::TempDir;
 using Writers::Palette;
@@ -58,15 +59,6 @@ Bytes colourTable(const std::vector<TableEntry>& entries)
         table[4 * entry.index + 2] = entry.red;
     }
     return table;
-}
-
-Bytes concat(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
 }
 
 PalettedImage imageOf(int32_t width, int32_t height, const std::vector<int32_t>& cells, const Palette& palette = {})
@@ -163,24 +155,25 @@ TEST(PalettedImage, WritesAnEightBitBmp)
     };
     const Case cases[] = {
         {"ThreeByTwoPadsEachRow", imageOf(3, 2, {1, 2, 3, 4, 5, 6}, mixed),
-         concat({{'B', 'M', 0x3E, 0x04, 0, 0, 0, 0, 0, 0, 0x36, 0x04, 0, 0, 40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0,
-                  1, 0, 8, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0},
-                 colourTable({{0, 0x11, 0x22, 0x33}, {1, 0x44, 0x55, 0x66}, {255, 0xAB, 0xCD, 0xEF}}),
-                 {4, 5, 6, 0, 1, 2, 3, 0}})},
+         joinBytes({{'B', 'M', 0x3E, 0x04, 0, 0, 0, 0, 0, 0, 0x36, 0x04, 0, 0, 40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0,
+                     1, 0, 8, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0},
+                    colourTable({{0, 0x11, 0x22, 0x33}, {1, 0x44, 0x55, 0x66}, {255, 0xAB, 0xCD, 0xEF}}),
+                    {4, 5, 6, 0, 1, 2, 3, 0}})},
         {"WidthMultipleOfFourHasNoPadding", imageOf(4, 2, {300, -1, 255, 0, 10, 11, 12, 13}),
-         concat({bmpHeader(1086, 4, 2, 8), colourTable({}), {10, 11, 12, 13, 44, 255, 255, 0}})},
+         joinBytes({bmpHeader(1086, 4, 2, 8), colourTable({}), {10, 11, 12, 13, 44, 255, 255, 0}})},
         {"ThreePaddingBytes", imageOf(5, 1, {1, 2, 3, 4, 5}),
-         concat({bmpHeader(1086, 5, 1, 8), colourTable({}), {1, 2, 3, 4, 5, 0, 0, 0}})},
+         joinBytes({bmpHeader(1086, 5, 1, 8), colourTable({}), {1, 2, 3, 4, 5, 0, 0, 0}})},
         {"FirstSixteenEntries", imageOf(1, 3, {15, 16, 0}, firstSixteen),
-         concat({bmpHeader(1090, 1, 3, 12), colourTable(firstSixteenTable), {0, 0, 0, 0, 16, 0, 0, 0, 15, 0, 0, 0}})},
+         joinBytes({bmpHeader(1090, 1, 3, 12), colourTable(firstSixteenTable),
+                    {0, 0, 0, 0, 16, 0, 0, 0, 15, 0, 0, 0}})},
         {"HighBitsOfAColourNotWritten", imageOf(1, 1, {0}, {{0, 0xFF010203}}),
-         concat({bmpHeader(1082, 1, 1, 4), colourTable({{0, 0x01, 0x02, 0x03}}), {0, 0, 0, 0}})},
+         joinBytes({bmpHeader(1082, 1, 1, 4), colourTable({{0, 0x01, 0x02, 0x03}}), {0, 0, 0, 0}})},
         // An entry past the table would land in the padding of the single row.
         {"KeysOutsideTheTableIgnored", imageOf(1, 1, {0}, {{-1, 0x010203}, {256, 0x040506}, {257, 0x070809}}),
-         concat({bmpHeader(1082, 1, 1, 4), colourTable({}), {0, 0, 0, 0}})},
-        {"ZeroWidth", imageOf(0, 3, {}), concat({bmpHeader(1078, 0, 3, 0), colourTable({})})},
-        {"ZeroHeight", imageOf(2, 0, {}), concat({bmpHeader(1078, 2, 0, 0), colourTable({})})},
-        {"DefaultImage", PalettedImage(), concat({bmpHeader(1078, 0, 0, 0), colourTable({})})},
+         joinBytes({bmpHeader(1082, 1, 1, 4), colourTable({}), {0, 0, 0, 0}})},
+        {"ZeroWidth", imageOf(0, 3, {}), joinBytes({bmpHeader(1078, 0, 3, 0), colourTable({})})},
+        {"ZeroHeight", imageOf(2, 0, {}), joinBytes({bmpHeader(1078, 2, 0, 0), colourTable({})})},
+        {"DefaultImage", PalettedImage(), joinBytes({bmpHeader(1078, 0, 0, 0), colourTable({})})},
     };
     TempDir dir;
     for (const Case& c : cases) {

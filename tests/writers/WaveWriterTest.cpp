@@ -15,6 +15,7 @@ using RipUtil::ByteOrder;
 using RipUtil::Signedness;
 using TestSupport::appendLittle;
 using TestSupport::Bytes;
+using TestSupport::joinBytes;
 using TestSupport::readFile;
 using TestSupport::TempDir;
 using Writers::WaveData;
@@ -65,12 +66,6 @@ Bytes waveHeader(uint32_t riffSize, uint16_t channels, uint32_t rate, uint32_t b
     appendText(bytes, "data");
     appendLittle(bytes, dataLength, 4);
     return bytes;
-}
-
-Bytes concat(Bytes first, const Bytes& second)
-{
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
 }
 
 Bytes repeated(size_t count, uint8_t value)
@@ -132,18 +127,19 @@ TEST(WriteWave, WritesTheCanonicalHeaderThenTheSamples)
     };
     const Case cases[] = {
         {"MonoEightBit", sound(8, 1, 100, unsignedValues, little, hundred),
-         concat({'R', 'I', 'F', 'F', 136, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
-                 100, 0, 0, 0, 100, 0, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a', 100, 0, 0, 0},
-                hundred)},
+         joinBytes({{'R', 'I', 'F', 'F', 136, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
+                     100, 0, 0, 0, 100, 0, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a', 100, 0, 0, 0},
+                    hundred})},
         {"StereoSixteenBit", sound(16, 2, 100, signedValues, little, {1, 2, 3, 4, 5, 6, 7, 8}),
-         concat(waveHeader(44, 2, 100, 400, 4, 16, 8), {1, 2, 3, 4, 5, 6, 7, 8})},
+         joinBytes({waveHeader(44, 2, 100, 400, 4, 16, 8), {1, 2, 3, 4, 5, 6, 7, 8}})},
         {"StereoTwentyFourBit", sound(24, 2, 44100, unsignedValues, little, {1, 2, 3, 4, 5, 6}),
-         concat(waveHeader(42, 2, 44100, 264600, 6, 24, 6), {1, 2, 3, 4, 5, 6})},
+         joinBytes({waveHeader(42, 2, 44100, 264600, 6, 24, 6), {1, 2, 3, 4, 5, 6}})},
         {"NoSamples", sound(8, 1, 22050, unsignedValues, little, {}), waveHeader(36, 1, 22050, 22050, 1, 8, 0)},
         {"NegativeByteCountWritesNoSamples", negativeCount, waveHeader(36, 1, 8000, 8000, 1, 8, 0)},
-        {"ByteCountBelowTheBuffer", countBelowHeld, concat(waveHeader(40, 1, 8000, 16000, 2, 16, 4), {1, 2, 3, 4})},
+        {"ByteCountBelowTheBuffer", countBelowHeld,
+         joinBytes({waveHeader(40, 1, 8000, 16000, 2, 16, 4), {1, 2, 3, 4}})},
         {"MissingSamplesWrittenAsZeros", shortSamples,
-         concat(waveHeader(42, 1, 8000, 8000, 1, 8, 6), {9, 8, 7, 0, 0, 0})},
+         joinBytes({waveHeader(42, 1, 8000, 8000, 1, 8, 6), {9, 8, 7, 0, 0, 0}})},
         // 16 x 3 x (2^31 - 1) wraps to -48; divided as a signed number: -6.
         {"ProductsWrapAndDivideSigned", sound(16, 3, 2147483647, signedValues, little, {}),
          waveHeader(36, 3, 2147483647, 0xFFFFFFFA, 6, 16, 0)},
@@ -151,11 +147,11 @@ TEST(WriteWave, WritesTheCanonicalHeaderThenTheSamples)
         {"NegativeQuotientRoundsTowardZero", sound(12, -1, 3, unsignedValues, little, {}),
          waveHeader(36, 0xFFFF, 3, 0xFFFFFFFC, 0xFFFF, 12, 0)},
         {"BigEndianSixteenBitIsSwapped", sound(16, 1, 100, signedValues, big, {0x12, 0x34, 0x56, 0x78}),
-         concat(waveHeader(40, 1, 100, 200, 2, 16, 4), {0x34, 0x12, 0x78, 0x56})},
+         joinBytes({waveHeader(40, 1, 100, 200, 2, 16, 4), {0x34, 0x12, 0x78, 0x56}})},
         {"BigEndianPartialValueKept", sound(24, 1, 100, signedValues, big, {1, 2, 3, 4, 5, 6, 7}),
-         concat(waveHeader(43, 1, 100, 300, 3, 24, 7), {3, 2, 1, 6, 5, 4, 7})},
+         joinBytes({waveHeader(43, 1, 100, 300, 3, 24, 7), {3, 2, 1, 6, 5, 4, 7}})},
         {"BigEndianEightBitUnchanged", sound(8, 1, 100, unsignedValues, big, {1, 2, 3}),
-         concat(waveHeader(39, 1, 100, 100, 1, 8, 3), {1, 2, 3})},
+         joinBytes({waveHeader(39, 1, 100, 100, 1, 8, 3), {1, 2, 3}})},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -409,7 +405,7 @@ TEST(ExtendLoop, AppendsTheFadedLoopAndTheSilence)
         Bytes expected;
     };
     const Case cases[] = {
-        {"SilenceOnly", hundredValues, 0, 100, 0.0, 1.0, concat(counting(100), repeated(100, 128))},
+        {"SilenceOnly", hundredValues, 0, 100, 0.0, 1.0, joinBytes({counting(100), repeated(100, 128)})},
         // Around 128: +10, +20, -40 repeated for five values with gains 1, 0.75, 0.5, 0.25, 0.
         {"LoopRepeatsWhileFading", sound(8, 1, 4, unsignedValues, little, {138, 148, 88}), 0, 3, 1.25, 0.5,
          {138, 148, 88, 138, 143, 108, 130, 128, 128, 128}},
@@ -421,7 +417,7 @@ TEST(ExtendLoop, AppendsTheFadedLoopAndTheSilence)
          {138, 148, 138, 128}},
         // Two channels: durations count values, so one second of fade at rate 2 is two values.
         {"SignedStereoSixteenBit", sound(16, 2, 2, signedValues, little, values16({1000, -2000})), 0, 2, 1.0, 1.0,
-         concat(values16({1000, -2000, 1000, 0}), repeated(4, 0))},
+         joinBytes({values16({1000, -2000, 1000, 0}), repeated(4, 0)})},
         {"BigEndianSixteenBit", sound(16, 1, 5, signedValues, big, {0x03, 0xE8, 0xF8, 0x30}), 0, 2, 1.0, 0.0,
          {0x03, 0xE8, 0xF8, 0x30, 0x03, 0xE8, 0xFA, 0x24, 0x01, 0xF4, 0xFE, 0x0C, 0x00, 0x00}},
         {"TwentyFourBit", sound(24, 1, 3, signedValues, little, {0x00, 0x00, 0x10}), 0, 1, 1.0, 0.0,
