@@ -4,7 +4,7 @@
 #include "module/FrameDecoders.h"
 #include "script/Parser.h"
 #include "script/Report.h"
-#include "tests/builder/FlcEncoding.h"
+#include "builder/FlcEncoding.h"
 #include "tools/samples/SampleScripts.h"
 #include "writers/PalettedImage.h"
 #include "writers/WaveWriter.h"
@@ -47,7 +47,7 @@ BENCHMARK(reportManyDataChunks)->Arg(100000)->Unit(benchmark::kMillisecond);
 void decodeFlcDelta(benchmark::State& state)
 {
     const auto frames = Samples::movingSquareFrames(640, 480, 2);
-    const auto packets = TestSupport::encodeFlcDelta(frames[0], frames[1]);
+    const auto packets = ScriptBuild::encodeFlcDelta(frames[0], frames[1]);
     Writers::PalettedImage image(640, 480);
     for (auto _ : state) {
         LegoIsland::decodeFlcDelta(packets, image);
@@ -59,7 +59,7 @@ BENCHMARK(decodeFlcDelta);
 void decodeByteRun(benchmark::State& state)
 {
     const auto frames = Samples::movingSquareFrames(640, 480, 1);
-    const auto runs = TestSupport::encodeByteRun(frames[0]);
+    const auto runs = ScriptBuild::encodeByteRun(frames[0]);
     Writers::PalettedImage image(640, 480);
     for (auto _ : state) {
         LegoIsland::decodeByteRun(runs, image);

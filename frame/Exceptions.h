@@ -15,13 +15,56 @@ public:
     std::string fileName;
 };
 
+// What made a run end, for code that must tell failures apart (the fuzzing
+// and damaged-input harnesses) without reading the text a user reads.
+enum class FailureKind {
+    // An output file the run cannot do without could not be written.
+    writeFailure,
+    // A still image whose planes field is not 1.
+    imageCompression,
+    // A still image that is not 8 bits per pixel.
+    imageBpp,
+    // A picture with a negative side or more cells than can be made.
+    imageSize,
+    // A looped sound tail that would make the sound larger than 2^31 - 1 bytes.
+    loopTailTooLong,
+    // Any other failure, told by its message alone.
+    other,
+};
+
+// The message of each kind but `other`, as the user reads it after "Error: ".
+const char* messageOf(FailureKind kind);
+
 // A failure that ends the run; `what()` is the message the user reads after "Error: ".
 class DefaultException : public std::exception {
 public:
+    // A failure of a named kind with that kind's message.
+    explicit DefaultException(FailureKind kindIn) : kind(kindIn), message(messageOf(kindIn)) {}
+    // A failure of kind `other` with the given message.
     explicit DefaultException(std::string messageIn) : message(std::move(messageIn)) {}
     const char* what() const noexcept override { return message.c_str(); }
 
+    FailureKind kind = FailureKind::other;
     std::string message;
 };
+
+inline const char* messageOf(FailureKind kind)
+{
+    switch (kind) {
+    case FailureKind::writeFailure:
+        return "error writing to file";
+    case FailureKind::imageCompression:
+        return "unexpected image compression";
+    case FailureKind::imageBpp:
+        return "unexpected image bpp";
+    case FailureKind::imageSize:
+        return "unexpected image size";
+    case FailureKind::loopTailTooLong:
+        return "loop tail too long";
+    case FailureKind::other:
+        break;
+    }
+    return "";
+}
 
 } // namespace RipUtil

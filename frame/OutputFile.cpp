@@ -68,7 +68,7 @@ ProtectedFile& protectedFile()
 
 } // namespace
 
-void protectInputFile(const std::string& path)
+ProtectedInput::ProtectedInput(const std::string& path)
 {
     ProtectedFile& file = protectedFile();
     file.path = path;
@@ -80,7 +80,7 @@ void protectInputFile(const std::string& path)
 #endif
 }
 
-void clearProtectedFile()
+ProtectedInput::~ProtectedInput()
 {
     protectedFile() = ProtectedFile{};
 }

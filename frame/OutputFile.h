@@ -8,11 +8,18 @@
 
 namespace RipUtil {
 
-// Names the run's input file, which no output may ever replace: a damaged
-// command line such as "tarnex foo-log.txt -o foo" must not truncate its own input.
-void protectInputFile(const std::string& path);
-// Forgets the protected file (for tests that run several rips in one process).
-void clearProtectedFile();
+// Names the run's input file while it lives, which no output may ever
+// replace: a damaged command line such as "tarnex foo-log.txt -o foo" must
+// not truncate its own input. Its end forgets the file, so a process that
+// runs several rips (the tests) starts each one afresh. One at a time.
+class ProtectedInput {
+public:
+    explicit ProtectedInput(const std::string& path);
+    ~ProtectedInput();
+    ProtectedInput(const ProtectedInput&) = delete;
+    ProtectedInput& operator=(const ProtectedInput&) = delete;
+};
+
 // True when `name` denotes the protected input file on disk (the same file,
 // also through a link or another spelling of its path).
 bool denotesInputFile(const std::string& name);

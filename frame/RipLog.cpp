@@ -10,7 +10,8 @@ namespace RipUtil {
 namespace {
 
 struct LogState {
-    std::string fileName;
+    // Standard output unless a ConsoleSink stands in for it.
+    std::ostream* console = &std::cout;
     std::ofstream file;
 };
 
@@ -24,10 +25,10 @@ LogState& logState()
 
 void writeLine(const char* prefix, const std::string& message)
 {
-    std::cout << prefix << message << '\n';
-    std::ofstream& file = logState().file;
-    if (file.is_open()) {
-        file << prefix << message << "\r\n";
+    LogState& state = logState();
+    *state.console << prefix << message << '\n';
+    if (state.file.is_open()) {
+        state.file << prefix << message << "\r\n";
     }
 }
 
@@ -35,10 +36,8 @@ void writeLine(const char* prefix, const std::string& message)
 
 void RipLog::open(const std::string& fileName)
 {
-    LogState& state = logState();
     close();
-    state.fileName = fileName;
-    openOutputStream(state.file, fileName);
+    openOutputStream(logState().file, fileName);
 }
 
 void RipLog::close()
@@ -58,6 +57,17 @@ void RipLog::error(const std::string& message)
 void RipLog::warning(const std::string& message)
 {
     writeLine("WARNING: ", message);
+}
+
+RipLog::ConsoleSink::ConsoleSink(std::ostream& sink) : previous_(logState().console)
+{
+    logState().console = &sink;
+}
+
+RipLog::ConsoleSink::~ConsoleSink()
+{
+    close();
+    logState().console = previous_;
 }
 
 } // namespace RipUtil

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 
 namespace RipUtil {
 
 // The process-wide channel for problems found in the input. Every line goes to
-// standard output and, once a log file is open, to that file with a CRLF line
-// end. Nothing is flushed per line.
+// the console (standard output) and, once a log file is open, to that file
+// with a CRLF line end. Nothing is flushed per line.
 class RipLog {
 public:
     // Closes any open log file and creates `fileName` anew. A file that cannot
@@ -19,6 +20,21 @@ public:
     static void error(const std::string& message);
     // Writes "WARNING: " + message.
     static void warning(const std::string& message);
+
+    // For harnesses that run rips inside one process (tests, fuzzing): while
+    // it lives, the console lines go to `sink` instead. Its end restores the
+    // console and closes the log file, if one was opened meanwhile, so the
+    // harness may read or remove it. Guards nest; each restores what it found.
+    class ConsoleSink {
+    public:
+        explicit ConsoleSink(std::ostream& sink);
+        ~ConsoleSink();
+        ConsoleSink(const ConsoleSink&) = delete;
+        ConsoleSink& operator=(const ConsoleSink&) = delete;
+
+    private:
+        std::ostream* previous_;
+    };
 };
 
 } // namespace RipUtil

@@ -55,7 +55,7 @@ int run(int argc, const char* const argv[], ModuleList (*buildModules)())
     const std::string outputBase = settings.output.empty() ? inputName : settings.output;
 
     RipInput input(inputPath);
-    protectInputFile(inputPath);
+    const ProtectedInput protectedInput(inputPath);
     ModuleContext context;
 
     if (modules.empty()) {

@@ -1,13 +1,12 @@
 #pragma once
 
-// What the fuzz targets share: a scratch folder for their files and a console
+// What the fuzz targets share: a scratch folder for their files and a stream
 // that swallows the log lines of millions of damaged inputs.
 
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
+#include <ostream>
 #include <stdexcept>
-#include <streambuf>
 #include <string>
 
 namespace FuzzSupport {
@@ -34,22 +33,13 @@ inline void emptyScratchFolder()
     }
 }
 
-// Sends standard output nowhere while it lives.
-class QuietConsole {
-public:
-    QuietConsole() : old_(std::cout.rdbuf(&nowhere_)) {}
-    ~QuietConsole() { std::cout.rdbuf(old_); }
-    QuietConsole(const QuietConsole&) = delete;
-    QuietConsole& operator=(const QuietConsole&) = delete;
-
-private:
-    class Nowhere : public std::streambuf {
-    protected:
-        int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-        std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
-    };
-    Nowhere nowhere_;
-    std::streambuf* old_;
-};
+// A stream that drops whatever it is given, for the log lines of millions of
+// damaged inputs (RipLog::ConsoleSink).
+inline std::ostream& nowhere()
+{
+    // Without a buffer every write fails at once and is dropped.
+    static std::ostream stream(nullptr);
+    return stream;
+}
 
 } // namespace FuzzSupport

@@ -2,6 +2,7 @@
 // report instead of failing; every record it keeps must start inside the input
 // (no head is read from past its end); the report of it must be writable.
 #include "frame/RipInput.h"
+#include "frame/RipLog.h"
 #include "fuzz/FuzzSupport.h"
 #include "script/Parser.h"
 #include "script/Report.h"
@@ -39,7 +40,7 @@ void requireObjectsInside(const LegoIsland::MxObChunk& object, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const FuzzSupport::QuietConsole quiet;
+    const RipUtil::RipLog::ConsoleSink quiet(FuzzSupport::nowhere());
     RipUtil::RipInput input("fuzz.si", std::span<const uint8_t>(data, size));
     LegoIsland::RIFFOMNIChunk file;
     LegoIsland::parseRIFFOMNI(file, input);

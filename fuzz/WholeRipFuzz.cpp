@@ -18,11 +18,12 @@
 
 namespace {
 
-// The messages with which an extractor may end a run on damaged data.
-bool isNamedFailure(const std::string& message)
+// The failures with which an extractor may end a run on damaged data.
+bool isNamedFailure(RipUtil::FailureKind kind)
 {
-    return message == "unexpected image compression" || message == "unexpected image bpp" ||
-           message == "unexpected image size" || message == "loop tail too long";
+    using RipUtil::FailureKind;
+    return kind == FailureKind::imageCompression || kind == FailureKind::imageBpp || kind == FailureKind::imageSize ||
+           kind == FailureKind::loopTailTooLong;
 }
 
 } // namespace
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     settings.loopFadeSil = 0.001;
 
     {
-        const FuzzSupport::QuietConsole quiet;
+        const RipUtil::RipLog::ConsoleSink quiet(FuzzSupport::nowhere());
         RipUtil::RipInput input("fuzz.si", bytes);
         RipUtil::ModuleContext context;
         LegoIsland::LegoIslandRip module;
@@ -58,12 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 module.rip(input, (FuzzSupport::scratchFolder() / "out").string(), settings, context);
             }
         } catch (const RipUtil::DefaultException& failure) {
-            if (!isNamedFailure(failure.message)) {
+            if (!isNamedFailure(failure.kind)) {
                 std::cerr << "Unexpected failure: " << failure.message << '\n';
                 std::abort();
             }
         }
-        RipUtil::RipLog::close();
     }
     FuzzSupport::emptyScratchFolder();
     return 0;

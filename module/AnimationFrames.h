@@ -53,6 +53,10 @@ LaterFrame readLaterFrame(RipUtil::RipInput& input, const MxChChunk& chunk);
 // base + "-" + kind + "-" + id + "-" + frame + ".bmp".
 std::string frameFileName(const std::string& base, const char* kind, int32_t objectId, int32_t frameIndex);
 
+// Writes one frame's picture as `name`; a file that cannot be written gives an
+// ERROR line and the animation goes on.
+void writeFrame(const Writers::PalettedImage& picture, const std::string& name);
+
 // Decodes one frame's byte-run data into a picture.
 using FirstFrameDecoder = void (*)(std::span<const uint8_t> data, Writers::PalettedImage& picture);
 

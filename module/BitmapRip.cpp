@@ -1,7 +1,6 @@
 #include "frame/Exceptions.h"
 #include "module/Extractors.h"
 #include "module/ImageSize.h"
-#include "script/ChunkHeads.h"
 #include "writers/PalettedImage.h"
 
 #include <algorithm>
@@ -11,12 +10,6 @@
 namespace LegoIsland {
 
 namespace {
-
-// Offsets in the first chunk's body. The bitmap information header follows the
-// data chunk header; the word before it is read with the header and dropped.
-constexpr int32_t headerWordAt = 10;
-constexpr int32_t colourTableAt = 54;
-constexpr int32_t colourCount = 256;
 
 struct BitmapHeader {
     int32_t width = 0;
@@ -28,30 +21,27 @@ struct BitmapHeader {
 
 BitmapHeader readBitmapHeader(RipUtil::RipInput& input, const MxChChunk& first)
 {
-    seekIntoBody(input, first, headerWordAt);
+    using namespace StillImage;
+    // The compression is not read: the rows are taken as stored whatever it says.
     BitmapHeader header;
-    readUInt(input, 4); // last word of the data chunk header
-    readUInt(input, 4); // information header size
-    header.width = static_cast<int32_t>(readUInt(input, 4));
-    header.height = static_cast<int32_t>(readUInt(input, 4));
-    header.planes = readUInt(input, 2);
-    header.bitsPerPixel = readUInt(input, 2);
-    readUInt(input, 4); // compression: the rows are taken as stored whatever it says
-    header.imageSize = static_cast<int32_t>(readUInt(input, 4));
-    readUInt(input, 4); // horizontal resolution
-    readUInt(input, 4); // vertical resolution
+    header.width = static_cast<int32_t>(readMediaField(input, first, widthAt, 4));
+    header.height = static_cast<int32_t>(readMediaField(input, first, heightAt, 4));
+    header.planes = readMediaField(input, first, planesAt, 2);
+    header.bitsPerPixel = readMediaField(input, first, bitsPerPixelAt, 2);
+    header.imageSize = static_cast<int32_t>(readMediaField(input, first, imageSizeAt, 4));
     return header;
 }
 
 // The colour table: blue, green, red and a reserved byte per entry.
 Writers::Palette readPalette(RipUtil::RipInput& input, const MxChChunk& first)
 {
-    seekIntoBody(input, first, colourTableAt);
-    std::array<uint8_t, 4 * colourCount> table{};
+    using namespace StillImage;
+    seekIntoMedia(input, first, colourTableAt);
+    std::array<uint8_t, colourEntrySize * colourCount> table{};
     input.read(static_cast<int32_t>(table.size()), table.data());
     Writers::Palette palette;
     for (int32_t i = 0; i < colourCount; ++i) {
-        const uint8_t* entry = &table[4 * static_cast<size_t>(i)];
+        const uint8_t* entry = &table[colourEntrySize * static_cast<size_t>(i)];
         palette.set(i, uint32_t{entry[0]} << 16 | uint32_t{entry[1]} << 8 | entry[2]);
     }
     return palette;
@@ -64,10 +54,10 @@ void ripBitmap(const std::string& outputBase, RipUtil::RipInput& input, int32_t 
     const MxChChunk& first = *chunks.front();
     const BitmapHeader header = readBitmapHeader(input, first);
     if (header.planes != 1) {
-        throw RipUtil::DefaultException("unexpected image compression");
+        throw RipUtil::DefaultException(RipUtil::FailureKind::imageCompression);
     }
     if (header.bitsPerPixel != 8) {
-        throw RipUtil::DefaultException("unexpected image bpp");
+        throw RipUtil::DefaultException(RipUtil::FailureKind::imageBpp);
     }
     checkImageSize(header.width, header.height);
 
@@ -99,7 +89,8 @@ void ripBitmap(const std::string& outputBase, RipUtil::RipInput& input, int32_t 
         const int64_t present = std::min<int64_t>(available - rowStart, header.width);
         std::copy(gathered.begin() + rowStart, gathered.begin() + rowStart + present, row);
     }
-    image.writeBmp(objectFileName(outputBase, "bmp", objectId, ".bmp"));
+    const std::string name = objectFileName(outputBase, "bmp", objectId, ".bmp");
+    reportUnwritten(image.writeBmp(name), name);
 }
 
 } // namespace LegoIsland

@@ -16,7 +16,7 @@ void ripFlc(const std::string& outputBase, RipUtil::RipInput& input, int32_t obj
     // whole picture.
     forEachLaterFrame(input, chunks, [&](const LaterFrame& frame, int32_t frameIndex) {
         decodeFlcDelta(frame.packets, *picture);
-        picture->writeBmp(frameFileName(outputBase, "flc", objectId, frameIndex));
+        writeFrame(*picture, frameFileName(outputBase, "flc", objectId, frameIndex));
     });
 }
 

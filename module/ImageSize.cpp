@@ -19,7 +19,7 @@ int64_t imageCellLimit()
 void checkImageSize(int32_t width, int32_t height)
 {
     if (width < 0 || height < 0 || int64_t{width} * height > imageCellLimit()) {
-        throw RipUtil::DefaultException("unexpected image size");
+        throw RipUtil::DefaultException(RipUtil::FailureKind::imageSize);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace LegoIsland {
 
@@ -18,17 +19,6 @@ using RipUtil::RipLog;
 using RipUtil::RipSettings;
 
 namespace {
-
-// Object type codes of the object records.
-enum class ObjectType : int32_t {
-    movingPicture = 3, // Smacker video, FLC or phoneme animation, told apart by their data
-    sound = 4,
-    stillImage = 10,
-};
-
-// Where the media bytes of a moving picture's first chunk tell its kind.
-constexpr int32_t smackerSignatureAt = mxChHeaderSize;
-constexpr int32_t flcSignatureAt = 40;
 
 // Object records by id: every object of every stream, children at any depth,
 // each id once. Of two objects with the same id the one met later in a walk
@@ -130,12 +120,17 @@ private:
     std::vector<const MxChChunk*> chunks_;
 };
 
-bool bodyHoldsTag(RipInput& input, const MxChChunk& chunk, int32_t bodyPosition, const char* tag)
+bool mediaHoldsTag(RipInput& input, const MxChChunk& chunk, int32_t mediaOffset, std::string_view tag)
 {
-    seekIntoBody(input, chunk, bodyPosition);
-    char found[4];
-    input.read(4, found);
-    return RipUtil::tagEquals(found, tag);
+    seekIntoMedia(input, chunk, mediaOffset);
+    char found[tagSize];
+    input.read(tagSize, found);
+    return RipUtil::tagEquals(found, tag.data());
+}
+
+bool fieldHoldsTag(const std::array<uint8_t, tagSize>& field, std::string_view tag)
+{
+    return RipUtil::tagEquals(reinterpret_cast<const char*>(field.data()), tag.data());
 }
 
 } // namespace
@@ -207,9 +202,9 @@ bool LegoIslandRip::recognise(RipInput& input, RipSettings& settings, RipUtil::M
         return false;
     }
     input.seekTo(0);
-    std::array<uint8_t, 4> field{};
-    input.read(4, field.data());
-    if (!RipUtil::tagEquals(reinterpret_cast<const char*>(field.data()), "RIFF")) {
+    std::array<uint8_t, tagSize> field{};
+    input.read(tagSize, field.data());
+    if (!fieldHoldsTag(field, Tag::RIFF)) {
         return false;
     }
     input.read(4, field.data());
@@ -218,12 +213,12 @@ bool LegoIslandRip::recognise(RipInput& input, RipSettings& settings, RipUtil::M
     if (riffSize + 8u != static_cast<uint32_t>(input.size())) {
         return false;
     }
-    input.read(4, field.data());
-    if (!RipUtil::tagEquals(reinterpret_cast<const char*>(field.data()), "OMNI")) {
+    input.read(tagSize, field.data());
+    if (!fieldHoldsTag(field, Tag::OMNI)) {
         return false;
     }
-    input.read(4, field.data());
-    return RipUtil::tagEquals(reinterpret_cast<const char*>(field.data()), "MxHd");
+    input.read(tagSize, field.data());
+    return fieldHoldsTag(field, Tag::MxHd);
 }
 
 void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSettings&, RipUtil::ModuleContext&)
@@ -236,7 +231,8 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
     RIFFOMNIChunk file;
     parseRIFFOMNI(file, input);
     if (reportEnabled) {
-        writeReport(file, outputBase + "-report.txt");
+        const std::string reportName = outputBase + "-report.txt";
+        reportUnwritten(writeReport(file, reportName), reportName);
     }
 
     const ObjectIndex objectsById(file.listMxSt);
@@ -250,15 +246,15 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
             return;
         }
         const MxObChunk& object = *found;
-        switch (object.typeId) {
-        case static_cast<int32_t>(ObjectType::movingPicture): {
+        switch (static_cast<ObjectType>(object.typeId)) {
+        case ObjectType::movingPicture: {
             // The first chunk settles the kind even when its extraction is off.
             const MxChChunk& first = *chunks.front();
-            if (bodyHoldsTag(input, first, smackerSignatureAt, "SMK2")) {
+            if (mediaHoldsTag(input, first, Smacker::signatureAt, Tag::SMK2)) {
                 if (smackerEnabled) {
                     ripSmacker(outputBase, input, id, chunks);
                 }
-            } else if (bodyHoldsTag(input, first, flcSignatureAt, "BABL")) {
+            } else if (mediaHoldsTag(input, first, Animation::flcSignatureAt, Tag::BABL)) {
                 if (partialFlcEnabled) {
                     ripFlc(outputBase, input, id, chunks);
                 }
@@ -267,23 +263,23 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
             }
             break;
         }
-        case static_cast<int32_t>(ObjectType::sound):
+        case ObjectType::sound:
             if (waveEnabled) {
                 ripSound(outputBase, input, id, chunks, *this);
             }
             break;
-        case static_cast<int32_t>(ObjectType::stillImage):
+        case ObjectType::stillImage:
             if (bmapEnabled) {
                 ripBitmap(outputBase, input, id, chunks);
             }
             break;
-        // Types with nothing to extract, passed over without a message.
-        case 6:
-        case 7:
-        case 8:
-        case 9:
-        case 11:
+        case ObjectType::quiet6:
+        case ObjectType::composite:
+        case ObjectType::quiet8:
+        case ObjectType::quiet9:
+        case ObjectType::quiet11:
             break;
+        case ObjectType::warned5:
         default:
             RipLog::warning("Unrecognized MxOb ID " + RipUtil::intToText(object.typeId) + " for object " +
                             RipUtil::intToText(object.objectId) + " (address: " +

@@ -13,10 +13,16 @@ namespace LegoIsland {
 // The data chunks of one object, in file order (at least one).
 using ChunkList = std::span<const MxChChunk* const>;
 
-// Moves the input to `at` bytes into the body of `chunk`. The body's offset is
-// taken as unsigned, so a head in the last bytes of a file near 2 GB, whose
-// body offset wraps, moves to the end of the input instead of its start.
-void seekIntoBody(RipUtil::RipInput& input, const MxChChunk& chunk, int32_t at);
+// Moves the input to `mediaOffset` bytes into the media of `chunk`, past its
+// data chunk header. The body's offset is taken as unsigned, so a head in the
+// last bytes of a file near 2 GB, whose body offset wraps, moves to the end of
+// the input instead of its start.
+void seekIntoMedia(RipUtil::RipInput& input, const MxChChunk& chunk, int32_t mediaOffset);
+
+// Reads the `count`-byte (1 to 4) unsigned little-endian field at
+// `mediaOffset` in the media of `chunk`. Bytes past the end of the input read
+// as zero.
+uint32_t readMediaField(RipUtil::RipInput& input, const MxChChunk& chunk, int32_t mediaOffset, int count);
 
 // Number of media bytes a data chunk states: dataSize - 14, or 0 when the chunk
 // is too small to hold its header (or states a size of 2^31 or more).
@@ -25,6 +31,11 @@ int32_t mediaLength(const MxChChunk& chunk);
 // The media bytes of `chunk` that are present in the input: fewer than
 // mediaLength when the file ends inside the chunk, never invented ones.
 std::span<const uint8_t> readMedia(RipUtil::RipInput& input, const MxChChunk& chunk);
+
+// Logs ERROR "Could not write file " + name unless `written`: a picture, a
+// video or the report that cannot be written costs that file alone, and the
+// rip goes on.
+void reportUnwritten(bool written, const std::string& name);
 
 // The name of an output file of one object: base + "-" + kind + "-" + id + extension.
 std::string objectFileName(const std::string& base, const char* kind, int32_t objectId, const char* extension);

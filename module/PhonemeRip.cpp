@@ -29,7 +29,7 @@ void ripPhoneme(const std::string& outputBase, RipUtil::RipInput& input, int32_t
         // The offset counts rows from the bottom of the picture up to the first changed line.
         const int32_t lowestRow = current->height() - frame.lineCount - lineOffsetMagnitude(frame.lineOffsetWord);
         decodePhonemeDelta(frame.packets, frame.lineCount, lowestRow, *current);
-        current->writeBmp(frameFileName(outputBase, "phoneme", objectId, frameIndex));
+        writeFrame(*current, frameFileName(outputBase, "phoneme", objectId, frameIndex));
     });
 }
 

@@ -1,5 +1,4 @@
 #include "frame/OutputFile.h"
-#include "frame/RipLog.h"
 #include "module/Extractors.h"
 
 namespace LegoIsland {
@@ -12,9 +11,7 @@ void ripSmacker(const std::string& outputBase, RipUtil::RipInput& input, int32_t
     for (const MxChChunk* chunk : chunks) {
         file.write(readMedia(input, *chunk));
     }
-    if (!file.close()) {
-        RipUtil::RipLog::error("Could not write file " + name);
-    }
+    reportUnwritten(file.close(), name);
 }
 
 } // namespace LegoIsland

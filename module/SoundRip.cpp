@@ -1,7 +1,6 @@
 #include "frame/Exceptions.h"
 #include "module/Extractors.h"
 #include "module/LegoIslandRip.h"
-#include "script/ChunkHeads.h"
 #include "writers/WaveWriter.h"
 
 #include <limits>
@@ -11,11 +10,14 @@ namespace LegoIsland {
 
 namespace {
 
-// Offset of the channel count in the first chunk's body: after the 14-byte
-// data chunk header and the 2-byte format code of the wave format block.
-constexpr int32_t channelsAt = mxChHeaderSize + 2;
-// Bytes per second and block alignment lie between the rate and the width.
-constexpr int32_t unusedFormatBytes = 6;
+// A WAV file that cannot be written ends the run, unlike a picture, a video or
+// the report, which give an ERROR line and let the rip go on.
+void requireWritten(bool written)
+{
+    if (!written) {
+        throw RipUtil::DefaultException(RipUtil::FailureKind::writeFailure);
+    }
+}
 
 } // namespace
 
@@ -26,18 +28,18 @@ void ripSound(const std::string& outputBase, RipUtil::RipInput& input, int32_t o
     wave.signedness = RipUtil::Signedness::unsignedValue;
     wave.byteOrder = RipUtil::ByteOrder::little;
 
-    seekIntoBody(input, *chunks.front(), channelsAt);
-    wave.channels = static_cast<int32_t>(readUInt(input, 2));
-    wave.sampleRate = static_cast<int32_t>(readUInt(input, 4));
-    input.skip(unusedFormatBytes);
-    wave.bitsPerSample = static_cast<int32_t>(readUInt(input, 2));
+    const MxChChunk& format = *chunks.front();
+    wave.channels = static_cast<int32_t>(readMediaField(input, format, SoundFormat::channelsAt, 2));
+    wave.sampleRate = static_cast<int32_t>(readMediaField(input, format, SoundFormat::sampleRateAt, 4));
+    wave.bitsPerSample = static_cast<int32_t>(readMediaField(input, format, SoundFormat::bitsPerSampleAt, 2));
 
     // The last chunk carries no samples.
     std::vector<std::span<const uint8_t>> pieces;
     int64_t byteCount = 0;
     for (size_t k = 1; k + 1 < chunks.size(); ++k) {
+        // As in any wave file, values of up to 8 bits are unsigned, wider ones signed.
         wave.signedness =
-            wave.bitsPerSample == 16 ? RipUtil::Signedness::signedValue : RipUtil::Signedness::unsignedValue;
+            wave.bitsPerSample > 8 ? RipUtil::Signedness::signedValue : RipUtil::Signedness::unsignedValue;
         pieces.push_back(readMedia(input, *chunks[k]));
         byteCount += static_cast<int64_t>(pieces.back().size());
     }
@@ -45,11 +47,11 @@ void ripSound(const std::string& outputBase, RipUtil::RipInput& input, int32_t o
     const std::string name = objectFileName(outputBase, "wav", objectId, ".wav");
     if (!module.forceWaveLoop || !Writers::canFormLoop(wave, byteCount)) {
         // Written straight from the input's bytes: a sound costs no memory of its own.
-        Writers::writeWave(name, wave, pieces);
+        requireWritten(Writers::writeWave(name, wave, pieces));
         return;
     }
     if (byteCount > std::numeric_limits<int32_t>::max()) {
-        throw RipUtil::DefaultException("loop tail too long");
+        throw RipUtil::DefaultException(RipUtil::FailureKind::loopTailTooLong);
     }
     wave.samples.reserve(static_cast<size_t>(byteCount));
     for (const auto& piece : pieces) {
@@ -57,8 +59,11 @@ void ripSound(const std::string& outputBase, RipUtil::RipInput& input, int32_t o
     }
     wave.byteCount = static_cast<int32_t>(byteCount);
     // The whole sound is the loop.
-    Writers::extendLoop(0, wave.byteCount / (wave.bitsPerSample / 8), module.loopFadeLen, module.loopFadeSil, wave);
-    Writers::writeWave(name, wave);
+    if (!Writers::extendLoop(0, wave.byteCount / (wave.bitsPerSample / 8), module.loopFadeLen, module.loopFadeSil,
+                             wave)) {
+        throw RipUtil::DefaultException(RipUtil::FailureKind::loopTailTooLong);
+    }
+    requireWritten(Writers::writeWave(name, wave));
 }
 
 } // namespace LegoIsland

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <string_view>
 
 namespace LegoIsland {
 
@@ -12,24 +13,22 @@ using RipUtil::RipInput;
 
 namespace {
 
-constexpr int32_t tagSize = 4;
-
 struct KnownTag {
-    const char* text;
+    std::string_view text;
     ChunkKind kind;
 };
 
 constexpr std::array<KnownTag, 10> knownTags{{
-    {"RIFF", ChunkKind::RIFF},
-    {"OMNI", ChunkKind::OMNI},
-    {"LIST", ChunkKind::LIST},
-    {"MxHd", ChunkKind::MxHd},
-    {"MxOf", ChunkKind::MxOf},
-    {"MxSt", ChunkKind::MxSt},
-    {"MxOb", ChunkKind::MxOb},
-    {"MxDa", ChunkKind::MxDa},
-    {"MxCh", ChunkKind::MxCh},
-    {"pad ", ChunkKind::pad},
+    {Tag::RIFF, ChunkKind::RIFF},
+    {Tag::OMNI, ChunkKind::OMNI},
+    {Tag::LIST, ChunkKind::LIST},
+    {Tag::MxHd, ChunkKind::MxHd},
+    {Tag::MxOf, ChunkKind::MxOf},
+    {Tag::MxSt, ChunkKind::MxSt},
+    {Tag::MxOb, ChunkKind::MxOb},
+    {Tag::MxDa, ChunkKind::MxDa},
+    {Tag::MxCh, ChunkKind::MxCh},
+    {Tag::pad, ChunkKind::pad},
 }};
 
 // Reads four tag bytes into `kind` and `tag`.
@@ -46,7 +45,7 @@ void readTag(RipInput& input, ChunkKind& kind, ChunkTag& tag)
 ChunkKind kindOfTag(const char* tag)
 {
     for (const KnownTag& known : knownTags) {
-        if (RipUtil::tagEquals(tag, known.text)) {
+        if (RipUtil::tagEquals(tag, known.text.data())) {
             return known.kind;
         }
     }
@@ -87,6 +86,12 @@ uint32_t chunkEnd(const ChunkBase& chunk)
     return static_cast<uint32_t>(chunk.offset) + static_cast<uint32_t>(chunk.totalSize);
 }
 
+uint32_t trustedEnd(const ChunkBase& chunk, uint32_t fallback)
+{
+    const uint32_t end = chunkEnd(chunk);
+    return end > static_cast<uint32_t>(chunk.offset) ? end : fallback;
+}
+
 void seekToClamped(RipInput& input, uint32_t target)
 {
     // Taken as unsigned, an offset the size field wrapped past 2^31 still lies
@@ -106,8 +111,7 @@ bool inside(const RipInput& input, uint32_t end)
 
 void moveAfter(RipInput& input, const ChunkBase& sub, uint32_t containerEnd)
 {
-    const uint32_t end = chunkEnd(sub);
-    seekToClamped(input, end > static_cast<uint32_t>(sub.offset) ? end : containerEnd);
+    seekToClamped(input, trustedEnd(sub, containerEnd));
 }
 
 } // namespace LegoIsland

@@ -30,6 +30,11 @@ uint32_t readUInt(RipUtil::RipInput& input, int count);
 // so a damaged size may give an end at or before the chunk's start.
 uint32_t chunkEnd(const ChunkBase& chunk);
 
+// The end of `chunk`, or `fallback` when that end wraps to at or before the
+// chunk's offset: such an end comes from a damaged size and bounds nothing,
+// so whoever uses it as a limit or a place to go on from takes `fallback`.
+uint32_t trustedEnd(const ChunkBase& chunk, uint32_t fallback);
+
 // Moves to the unsigned offset `target`, clamped to the input size.
 void seekToClamped(RipUtil::RipInput& input, uint32_t target);
 

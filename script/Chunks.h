@@ -1,5 +1,7 @@
 #pragma once
 
+#include "script/Format.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -54,11 +56,6 @@ inline std::string operator+(const std::string& text, const ChunkTag& tag)
 {
     return text + tag.text();
 }
-
-// Tag and size field of every chunk head.
-constexpr int32_t chunkHeadSize = 8;
-// A LIST head adds the four characters of its list type.
-constexpr int32_t listHeadSize = 12;
 
 // Where one chunk lies in the file. A fresh record (no head read) has kind
 // `none`, an empty tag and -1 for offset and both sizes. Records are plain
@@ -157,9 +154,6 @@ struct MxChChunk final : ChunkBase {
     int32_t flags = 0;
     int32_t objectId = 0;
 };
-
-// The bytes every data chunk body starts with, before its media bytes.
-constexpr int32_t mxChHeaderSize = 14;
 
 // The data chunks of one stream.
 struct LISTMxDaChunk final : LISTChunkBase {

@@ -15,10 +15,6 @@ using RipUtil::RipInput;
 
 namespace {
 
-constexpr int32_t tagSize = 4;
-// Bytes after "RAND" that come before the children of a child list.
-constexpr int32_t randSkip = 15;
-
 // The next four bytes, leaving the input where it was (also near the end,
 // where fewer than four bytes remain and the rest reads as zero).
 std::array<char, tagSize> peekTag(RipInput& input)
@@ -33,13 +29,10 @@ std::array<char, tagSize> peekTag(RipInput& input)
 // The end before which the descendants of `object` are parsed: its own end,
 // bounded by the `limit` of the list holding it. The list goes on after the
 // object at the object's end, so anything parsed beyond would be parsed again
-// there, and a hostile file could make that multiply at every level. An end
-// that wraps to before the object bounds nothing: the list then goes on at
-// its own end.
+// there, and a hostile file could make that multiply at every level.
 uint32_t descentLimit(const MxObChunk& object, uint32_t limit)
 {
-    const uint32_t end = chunkEnd(object);
-    return end > static_cast<uint32_t>(object.offset) ? std::min(end, limit) : limit;
+    return std::min(trustedEnd(object, limit), limit);
 }
 
 } // namespace
@@ -94,7 +87,7 @@ void parseMxOb(MxObChunk& record, RipInput& input, int32_t depth, uint32_t limit
         readString(input, record.objinf);
     }
 
-    if (RipUtil::tagEquals(peekTag(input).data(), "LIST")) {
+    if (RipUtil::tagEquals(peekTag(input).data(), Tag::LIST.data())) {
         if (depth >= maxObjectDepth) {
             RipUtil::RipLog::error("LISTMxCh nested too deeply at " + RipUtil::intToText(input.position()));
         } else {
@@ -114,10 +107,10 @@ void parseLISTMxCh(LISTMxChChunk& record, RipInput& input, int32_t ownerDepth, u
     // Any LIST after an object's fields is parsed as its child list, whatever its type.
     readListHead(record, input);
     seekToBody(input, record);
-    if (RipUtil::tagEquals(peekTag(input).data(), "RAND")) {
+    if (RipUtil::tagEquals(peekTag(input).data(), Tag::RAND.data())) {
         // Lists that start with "RAND" end one byte before their stated size.
         record.totalSize = static_cast<int32_t>(static_cast<uint32_t>(record.totalSize) - 1u);
-        input.skip(tagSize + randSkip);
+        input.skip(tagSize + randFieldSize);
     } else {
         record.leadWord = static_cast<int32_t>(readUInt(input, 4));
     }

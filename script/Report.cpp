@@ -1,7 +1,6 @@
 #include "script/Report.h"
 
 #include "frame/OutputFile.h"
-#include "frame/RipLog.h"
 
 #include <charconv>
 #include <string_view>
@@ -200,7 +199,7 @@ void writeObjectReport(const MxObChunk& object, std::string& out)
     objectTreeLines(object, out, [] {});
 }
 
-void writeReport(const RIFFOMNIChunk& file, const std::string& name)
+bool writeReport(const RIFFOMNIChunk& file, const std::string& name)
 {
     RipUtil::OutputFile output(name);
     if (output.isOpen()) {
@@ -220,9 +219,7 @@ void writeReport(const RIFFOMNIChunk& file, const std::string& name)
         }
         output.write(text.data(), text.size());
     }
-    if (!output.close()) {
-        RipUtil::RipLog::error("Could not write file " + name);
-    }
+    return output.close();
 }
 
 } // namespace LegoIsland

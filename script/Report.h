@@ -9,10 +9,9 @@ namespace LegoIsland {
 // Writes the chunk report of a parsed file to `name`: the header, offset table
 // and stream list, then every stream with its object tree and data chunks, one
 // item per line ended by a line feed, indented by tabs. Only the records are
-// read. When the file cannot be created (also when `name` denotes the input
-// file) or not completely written, logs ERROR "Could not write file " + name
-// and returns; the rip goes on.
-void writeReport(const RIFFOMNIChunk& file, const std::string& name);
+// read. False when the file cannot be created (also when `name` denotes the
+// input file) or not completely written; nothing is logged.
+[[nodiscard]] bool writeReport(const RIFFOMNIChunk& file, const std::string& name);
 
 // Appends the lines of one object to `out`, then, when it has a child list of
 // type "MxCh", the list's lines and every child's lines between a START and an

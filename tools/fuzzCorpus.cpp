@@ -1,7 +1,7 @@
 // Writes the seed corpora of the fuzz targets: fuzzCorpus <folder> fills
 // <folder>/<target>/ with small valid script files of every media kind (the
 // script targets) and typical command lines (the option target).
-#include "tests/builder/SeedFiles.h"
+#include "builder/SeedFiles.h"
 
 #include <filesystem>
 #include <fstream>
@@ -47,7 +47,7 @@ int main(int argc, char* argv[])
     try {
         for (const char* target : {"ScriptParserFuzz", "WholeRipFuzz"}) {
             fs::create_directories(root / target);
-            for (const TestSupport::SeedFile& seed : TestSupport::seedFiles()) {
+            for (const ScriptBuild::SeedFile& seed : ScriptBuild::seedFiles()) {
                 writeFile(root / target / (seed.name + ".si"), seed.bytes);
             }
         }

@@ -33,7 +33,7 @@ bool writeFile(const std::string& path, const Samples::Bytes& bytes)
 }
 
 // Palette indices as 8-bit RGB.
-Samples::Bytes rgbOf(const std::vector<uint8_t>& indices, const TestSupport::ColourTable& colours)
+Samples::Bytes rgbOf(const std::vector<uint8_t>& indices, const ScriptBuild::ColourTable& colours)
 {
     Samples::Bytes rgb;
     rgb.reserve(indices.size() * 3);

@@ -1,7 +1,6 @@
 #include "writers/PalettedImage.h"
 
 #include "frame/OutputFile.h"
-#include "frame/RipLog.h"
 
 #include <algorithm>
 #include <cstring>
@@ -120,7 +119,6 @@ bool PalettedImage::writeBmp(const std::string& path) const
 {
     RipUtil::OutputFile file(path);
     if (!file.isOpen()) {
-        RipUtil::RipLog::error("Could not write file " + path);
         return false;
     }
 
@@ -175,11 +173,7 @@ bool PalettedImage::writeBmp(const std::string& path) const
     if (bytes.size() > largestKeptBuffer) {
         std::vector<uint8_t>().swap(bytes);
     }
-    if (!file.close()) {
-        RipUtil::RipLog::error("Could not write file " + path);
-        return false;
-    }
-    return true;
+    return file.close();
 }
 
 } // namespace Writers

@@ -79,10 +79,10 @@ public:
 
     // Writes the image as an uncompressed 8-bit BMP file with a 256-entry
     // colour table (missing palette entries are black) and rows bottom first,
-    // each padded with zero bytes to a multiple of 4. A file that cannot be
-    // created (also when `path` denotes the run's input file) or not completely
-    // written is logged as "Could not write file " + path and gives false.
-    bool writeBmp(const std::string& path) const;
+    // each padded with zero bytes to a multiple of 4. False when the file
+    // cannot be created (also when `path` denotes the run's input file) or not
+    // completely written; nothing is logged, the caller decides.
+    [[nodiscard]] bool writeBmp(const std::string& path) const;
 
 private:
     std::vector<int32_t> cells_;

@@ -1,6 +1,5 @@
 #include "writers/WaveWriter.h"
 
-#include "frame/Exceptions.h"
 #include "frame/OutputFile.h"
 
 #include <algorithm>
@@ -182,24 +181,22 @@ uint8_t silenceByte(const WaveData& data)
 
 } // namespace
 
-void writeWave(const std::string& name, const WaveData& data)
+bool writeWave(const std::string& name, const WaveData& data)
 {
     const uint32_t dataLength = data.byteCount > 0 ? static_cast<uint32_t>(data.byteCount) : 0;
     RipUtil::OutputFile file(name);
     if (!file.isOpen()) {
-        throw RipUtil::DefaultException("error writing to file");
+        return false;
     }
     const auto header = waveHeader(data, dataLength);
     file.write(header.data(), header.size());
     const size_t held = heldBytes(data);
     writeSamples(file, data, held);
     writeZeros(file, dataLength - held);
-    if (!file.close()) {
-        throw RipUtil::DefaultException("error writing to file");
-    }
+    return file.close();
 }
 
-void writeWave(const std::string& name, const WaveData& format, std::span<const std::span<const uint8_t>> pieces)
+bool writeWave(const std::string& name, const WaveData& format, std::span<const std::span<const uint8_t>> pieces)
 {
     uint32_t dataLength = 0;
     for (const auto& piece : pieces) {
@@ -207,16 +204,14 @@ void writeWave(const std::string& name, const WaveData& format, std::span<const 
     }
     RipUtil::OutputFile file(name);
     if (!file.isOpen()) {
-        throw RipUtil::DefaultException("error writing to file");
+        return false;
     }
     const auto header = waveHeader(format, dataLength);
     file.write(header.data(), header.size());
     for (const auto& piece : pieces) {
         file.write(piece);
     }
-    if (!file.close()) {
-        throw RipUtil::DefaultException("error writing to file");
-    }
+    return file.close();
 }
 
 bool canFormLoop(const WaveData& format, int64_t byteCount)
@@ -225,13 +220,13 @@ bool canFormLoop(const WaveData& format, int64_t byteCount)
     return (bits == 8 || bits == 16 || bits == 24 || bits == 32) && byteCount > 0 && format.sampleRate > 0;
 }
 
-void extendLoop(int32_t loopStart, int32_t length, double fadeSeconds, double silenceSeconds, WaveData& data)
+bool extendLoop(int32_t loopStart, int32_t length, double fadeSeconds, double silenceSeconds, WaveData& data)
 {
     const size_t held = heldBytes(data);
     // Without whole-byte values, samples or a rate there is no loop to form;
     // the sound is then written as it is.
     if (!canFormLoop(data, static_cast<int64_t>(held))) {
-        return;
+        return true;
     }
     const int64_t width = data.bitsPerSample / 8;
     const int64_t end = std::clamp<int64_t>(length, 0, static_cast<int64_t>(held) / width);
@@ -240,11 +235,13 @@ void extendLoop(int32_t loopStart, int32_t length, double fadeSeconds, double si
     const int64_t loopBytes = lengthBytes - start * width;
     const double fade = durationOrZero(fadeSeconds);
     const double silence = durationOrZero(silenceSeconds);
-    const double rate = data.sampleRate;
+    // Durations are seconds whatever the channel count: one second holds
+    // sampleRate values of every channel. The product is an exact integer.
+    const double rate = static_cast<double>(int64_t{data.sampleRate} * std::max(data.channels, 1));
 
     const double newSizeReal = (fade + silence) * rate * static_cast<double>(width) + static_cast<double>(lengthBytes);
     if (!(newSizeReal < soundSizeLimit)) {
-        throw RipUtil::DefaultException("loop tail too long");
+        return false;
     }
     const int64_t newSize = static_cast<int64_t>(newSizeReal);
     // Nothing to repeat makes the whole tail silence. The cut to the room
@@ -272,6 +269,7 @@ void extendLoop(int32_t loopStart, int32_t length, double fadeSeconds, double si
     data.samples = std::move(extended);
     data.byteCount = static_cast<int32_t>(newSize);
     fadeSamples(data, static_cast<int32_t>(end), static_cast<int32_t>(end + fadeCount), 0.0);
+    return true;
 }
 
 void fadeSamples(WaveData& data, int32_t first, int32_t end, double finalGain)

@@ -31,17 +31,17 @@ struct WaveData {
 // says (big-endian values are written byte-swapped). Signedness is not changed.
 // Header products wrap modulo 2^32. Should `samples` hold fewer bytes than
 // `byteCount`, zero bytes make up the rest so the file agrees with its header.
-// Throws RipUtil::DefaultException("error writing to file") when the file
-// cannot be created (also when `name` denotes the run's input file) or not all
-// of it reaches the disk; whatever was written stays.
-void writeWave(const std::string& name, const WaveData& data);
+// False when the file cannot be created (also when `name` denotes the run's
+// input file) or not all of it reaches the disk; whatever was written stays.
+// What that means for the run is the caller's to decide.
+[[nodiscard]] bool writeWave(const std::string& name, const WaveData& data);
 
 // Writes a little-endian sound whose sample bytes lie in several pieces (the
 // media bytes of data chunks, straight from the input) without gathering them:
 // the header of `format` (whose samples are not used) with a data length of
 // the pieces' total, wrapping modulo 2^32, then the pieces in order.
-// Throws as writeWave does.
-void writeWave(const std::string& name, const WaveData& format, std::span<const std::span<const uint8_t>> pieces);
+// Fails as writeWave does.
+[[nodiscard]] bool writeWave(const std::string& name, const WaveData& format, std::span<const std::span<const uint8_t>> pieces);
 
 // True when extendLoop would form a tail for a sound of this format holding
 // `byteCount` sample bytes: whole-byte values of 8, 16, 24 or 32 bits, some
@@ -51,15 +51,14 @@ bool canFormLoop(const WaveData& format, int64_t byteCount);
 // Appends a tail for sounds made to loop: the values from `loopStart` up to
 // `length` played again and again for `fadeSeconds` while fading to silence,
 // then `silenceSeconds` of silence. Values from `length` on are dropped first.
-// Durations count sample values, so with two channels each lasts half as long.
-// Replaces `samples` and `byteCount`.
+// Durations are in seconds of sound whatever the channel count: a second is
+// sampleRate x max(channels, 1) values. Replaces `samples` and `byteCount`.
 // Leaves `data` untouched unless bitsPerSample is 8, 16, 24 or 32, there are
 // sample bytes and sampleRate is above 0. Negative or NaN durations count as 0;
 // `length` is cut to the values held and `loopStart` to [0, length]. An empty
 // loop region makes the fade part silence.
-// Throws RipUtil::DefaultException("loop tail too long") when the result would
-// exceed 2^31 - 1 bytes; `data` is then unchanged.
-void extendLoop(int32_t loopStart, int32_t length, double fadeSeconds, double silenceSeconds, WaveData& data);
+// False, with `data` unchanged, when the result would exceed 2^31 - 1 bytes.
+[[nodiscard]] bool extendLoop(int32_t loopStart, int32_t length, double fadeSeconds, double silenceSeconds, WaveData& data);
 
 // Ramps the gain of the sample values [first, end) down from 1 towards
 // `finalGain`, in place. From 1024 values on, the gain drops by

@@ -1,6 +1,7 @@
 #include "frame/Exceptions.h"
+#include "builder/ByteHelpers.h"
 #include "frame/RipInput.h"
-#include "tests/builder/TestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ namespace {
 Bytes countingBytes(size_t count)
 {
     // 1, 2, 3, ...: no byte of the file is 0, so zero filling shows.
-    return TestSupport::countingBytes(count, 1);
+    return ScriptBuild::countingBytes(count, 1);
 }
 
 } // namespace

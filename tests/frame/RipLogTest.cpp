@@ -1,7 +1,10 @@
 #include "frame/RipLog.h"
-#include "tests/builder/TestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
 
 using RipUtil::RipLog;
 using TestSupport::consoleOf;
@@ -16,7 +19,6 @@ TEST(RipLog, ConsoleLinesEndInLineFeedFileLinesInCrLf)
         RipLog::open(name);
         RipLog::error("bad");
         RipLog::warning("odd");
-        RipLog::close();
     });
     EXPECT_EQ(console, "ERROR: bad\nWARNING: odd\n");
     EXPECT_EQ(readText(name), "ERROR: bad\r\nWARNING: odd\r\n");
@@ -36,11 +38,23 @@ TEST(RipLog, OpenTruncatesAndAnUncreatableFileIsSilent)
     const std::string name = dir.write("x-log.txt", {'o', 'l', 'd'});
     const std::string console = consoleOf([&] {
         RipLog::open(name);
-        RipLog::close();
         RipLog::open(dir.file("no/such/dir-log.txt"));
         RipLog::error("still shown");
-        RipLog::close();
     });
     EXPECT_EQ(readText(name), "");
     EXPECT_EQ(console, "ERROR: still shown\n");
+}
+
+TEST(RipLog, ConsoleSinkRestoresWhatItFoundAlsoWhenItsBodyThrows)
+{
+    const std::string outer = consoleOf([] {
+        std::string inner;
+        EXPECT_THROW(inner = consoleOf([] {
+                         RipLog::error("inner");
+                         throw std::runtime_error("stop");
+                     }),
+                     std::runtime_error);
+        RipLog::warning("outer");
+    });
+    EXPECT_EQ(outer, "WARNING: outer\n");
 }

@@ -1,6 +1,6 @@
 #include "frame/Exceptions.h"
 #include "frame/RipMain.h"
-#include "tests/builder/TestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 

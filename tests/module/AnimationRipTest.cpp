@@ -1,6 +1,6 @@
-#include "tests/builder/FlcEncoding.h"
-#include "tests/builder/ScriptBuilder.h"
-#include "tests/builder/TestSupport.h"
+#include "builder/FlcEncoding.h"
+#include "builder/ScriptBuilder.h"
+#include "tests/TestSupport.h"
 #include "writers/PalettedImage.h"
 
 #include <gtest/gtest.h>
@@ -11,23 +11,25 @@
 #include <string>
 #include <vector>
 
-using TestSupport::animationHeaderMedia;
-using TestSupport::animationMedia;
+using LegoIsland::ObjectType;
+using LegoIsland::typeCode;
+using ScriptBuild::animationHeaderMedia;
+using ScriptBuild::animationMedia;
 using TestSupport::Bytes;
-using TestSupport::Colour;
-using TestSupport::DataShape;
-using TestSupport::DeltaPackets;
-using TestSupport::encodeByteRun;
-using TestSupport::firstFrameMedia;
-using TestSupport::laterFrameMedia;
-using TestSupport::ObjectShape;
-using TestSupport::Picture;
+using ScriptBuild::Colour;
+using ScriptBuild::DataShape;
+using ScriptBuild::DeltaPackets;
+using ScriptBuild::encodeByteRun;
+using ScriptBuild::firstFrameMedia;
+using ScriptBuild::laterFrameMedia;
+using ScriptBuild::ObjectShape;
+using ScriptBuild::Picture;
 using TestSupport::readFile;
 using TestSupport::readText;
 using TestSupport::RunResult;
 using TestSupport::runTarnex;
-using TestSupport::ScriptBuilder;
-using TestSupport::StreamShape;
+using ScriptBuild::ScriptBuilder;
+using ScriptBuild::StreamShape;
 using TestSupport::TempDir;
 
 namespace {
@@ -53,7 +55,7 @@ const Kind kinds[] = {flcKind, phonemeKind};
 // A script file with one animation object (type 3) whose data chunks carry `media`.
 Bytes animationFile(const std::vector<Bytes>& media, uint32_t id = animationId)
 {
-    StreamShape stream{.object = ObjectShape{.typeId = 3, .objectId = id}};
+    StreamShape stream{.object = ObjectShape{.typeId = typeCode(ObjectType::movingPicture), .objectId = id}};
     for (const Bytes& payload : media) {
         stream.chunks.push_back(DataShape{.objectId = id, .payload = payload});
     }

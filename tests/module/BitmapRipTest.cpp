@@ -3,23 +3,23 @@
 #include <gtest/gtest.h>
 
 using namespace RipSupport;
-using TestSupport::BitmapInfo;
-using TestSupport::ColourTable;
+using ScriptBuild::BitmapInfo;
+using ScriptBuild::ColourTable;
 
 namespace {
 
 Bytes imageFile(uint32_t id, const BitmapInfo& info, const std::vector<Bytes>& rowChunks, uint8_t reserved = 0)
 {
-    std::vector<Bytes> payloads{TestSupport::bitmapHeaderPayload(info, TestSupport::distinctColours(), reserved)};
+    std::vector<Bytes> payloads{ScriptBuild::bitmapHeaderPayload(info, ScriptBuild::distinctColours(), reserved)};
     payloads.insert(payloads.end(), rowChunks.begin(), rowChunks.end());
-    return TestSupport::ScriptBuilder::scriptFile({objectStream(10, id, payloads)});
+    return ScriptBuild::ScriptBuilder::scriptFile({objectStream(ObjectType::stillImage, id, payloads)});
 }
 
 } // namespace
 
 TEST(BitmapRip, PixelsAreTakenOneBytePastEachStoredRow)
 {
-    const ColourTable colours = TestSupport::distinctColours();
+    const ColourTable colours = ScriptBuild::distinctColours();
     struct Case {
         const char* name;
         BitmapInfo info;
@@ -52,7 +52,7 @@ TEST(BitmapRip, PixelsAreTakenOneBytePastEachStoredRow)
         const auto ripped = rip(imageFile(42, c.info, c.rowChunks));
         EXPECT_EQ(ripped->result.status, 0);
         EXPECT_EQ(ripped->outputs(), std::vector<std::string>{"-bmp-42.bmp"});
-        EXPECT_EQ(ripped->read("-bmp-42.bmp"), TestSupport::bmpFile(c.info.width, c.info.height, colours,
+        EXPECT_EQ(ripped->read("-bmp-42.bmp"), ScriptBuild::bmpFile(c.info.width, c.info.height, colours,
                                                                     c.topDownPixels));
     }
 }
@@ -62,7 +62,7 @@ TEST(BitmapRip, ReservedColourBytesNeverReachTheFile)
     const BitmapInfo info{.width = 1, .height = 1, .imageSize = 4};
     const auto ripped = rip(imageFile(0xFFFFFFFB, info, {{0, 3}, {}}, 0xAB));
     EXPECT_EQ(ripped->outputs(), std::vector<std::string>{"-bmp--5.bmp"});
-    EXPECT_EQ(ripped->read("-bmp--5.bmp"), TestSupport::bmpFile(1, 1, TestSupport::distinctColours(), {3}));
+    EXPECT_EQ(ripped->read("-bmp--5.bmp"), ScriptBuild::bmpFile(1, 1, ScriptBuild::distinctColours(), {3}));
 }
 
 TEST(BitmapRip, UnexpectedHeadersEndTheRunBeforeAnyFile)

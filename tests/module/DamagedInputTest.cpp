@@ -2,12 +2,14 @@
 // in a child process with every extractor switched on: each run must end in
 // time, with status 0, or status 3 and one of the messages with which an
 // extractor may end a run, and without a sanitizer report.
+#include "frame/Exceptions.h"
 #include "frame/RipInput.h"
+#include "script/Format.h"
 #include "script/Parser.h"
-#include "tests/builder/MediaPayloads.h"
-#include "tests/builder/ScriptBuilder.h"
-#include "tests/builder/SeedFiles.h"
-#include "tests/builder/TestSupport.h"
+#include "builder/MediaPayloads.h"
+#include "builder/ScriptBuilder.h"
+#include "builder/SeedFiles.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -38,9 +40,11 @@ extern char** environ;
 
 namespace {
 
+using LegoIsland::ObjectType;
+using LegoIsland::typeCode;
 using TestSupport::Bytes;
-using TestSupport::ScriptBuilder;
-using TestSupport::SeedFile;
+using ScriptBuild::ScriptBuilder;
+using ScriptBuild::SeedFile;
 
 // A damaged file of a few kilobytes rips in milliseconds, also under the
 // sanitizers; a run still going after this long is stuck.
@@ -68,11 +72,15 @@ std::string faultOf(const ChildRun& run)
     if (run.err.find("Sanitizer") != std::string::npos || run.err.find("runtime error") != std::string::npos) {
         return "sanitizer report:\n" + run.err;
     }
-    static const std::vector<std::string> namedFailures{
-        "Error: unexpected image compression\n", "Error: unexpected image bpp\n",
-        "Error: unexpected image size\n", "Error: loop tail too long\n"};
-    if ((run.status == 0 && run.err.empty()) ||
-        (run.status == 3 && std::find(namedFailures.begin(), namedFailures.end(), run.err) != namedFailures.end())) {
+    // The kinds of failure with which an extractor may end a run on damaged
+    // data; a child process tells its kind by the kind's own message.
+    using RipUtil::FailureKind;
+    static const FailureKind namedFailures[] = {FailureKind::imageCompression, FailureKind::imageBpp,
+                                                FailureKind::imageSize, FailureKind::loopTailTooLong};
+    const bool namedFailure = std::any_of(std::begin(namedFailures), std::end(namedFailures), [&](FailureKind kind) {
+        return run.err == "Error: " + std::string(RipUtil::messageOf(kind)) + "\n";
+    });
+    if ((run.status == 0 && run.err.empty()) || (run.status == 3 && namedFailure)) {
         return "";
     }
     return "status " + std::to_string(run.status) + ", standard error: " + run.err;
@@ -269,12 +277,13 @@ void setU32(Bytes& file, size_t at, uint32_t value)
 // ten tags met in the file.
 std::vector<size_t> sizeFieldsOf(const Bytes& file)
 {
-    static const char* const tags[] = {"RIFF", "OMNI", "LIST", "MxHd", "MxOf",
-                                       "MxSt", "MxOb", "MxDa", "MxCh", "pad "};
+    namespace Tag = LegoIsland::Tag;
+    static const std::string_view tags[] = {Tag::RIFF, Tag::OMNI, Tag::LIST, Tag::MxHd, Tag::MxOf,
+                                            Tag::MxSt, Tag::MxOb, Tag::MxDa, Tag::MxCh, Tag::pad};
     std::vector<size_t> fields;
     for (size_t at = 0; at + 8 <= file.size(); ++at) {
-        for (const char* tag : tags) {
-            if (std::equal(tag, tag + 4, file.begin() + static_cast<std::ptrdiff_t>(at))) {
+        for (const std::string_view tag : tags) {
+            if (std::equal(tag.begin(), tag.end(), file.begin() + static_cast<std::ptrdiff_t>(at))) {
                 fields.push_back(at + 4);
             }
         }
@@ -282,14 +291,16 @@ std::vector<size_t> sizeFieldsOf(const Bytes& file)
     return fields;
 }
 
-// Where the width field of every still-image header lies (information header
-// size 40, then width and height, planes 1 and 8 bits per pixel).
+// Where the width field of every still-image header lies (its information
+// header size, then width and height, planes 1 and 8 bits per pixel).
 std::vector<size_t> pictureSizesOf(const Bytes& file)
 {
+    using namespace LegoIsland::StillImage;
+    static_assert(infoSizeAt == 0 && heightAt == widthAt + 4 && bitsPerPixelAt == planesAt + 2);
     std::vector<size_t> widths;
-    for (size_t at = 0; at + 16 <= file.size(); ++at) {
-        if (u32At(file, at) == 40 && u32At(file, at + 12) == (8u << 16 | 1u)) {
-            widths.push_back(at + 4);
+    for (size_t at = 0; at + bitsPerPixelAt + 2 <= file.size(); ++at) {
+        if (u32At(file, at) == infoSize && u32At(file, at + planesAt) == (8u << 16 | 1u)) {
+            widths.push_back(at + widthAt);
         }
     }
     return widths;
@@ -311,20 +322,22 @@ bool asksForHugePicture(const Bytes& file, const std::vector<size_t>& widths)
             return true;
         }
     }
-    // A moving picture's frame size lies at body offsets 22 and 24 of its
-    // first data chunk.
+    // A moving picture's frame size lies in the media of its first data chunk.
     LegoIsland::RIFFOMNIChunk parsed;
     TestSupport::consoleOf([&] {
         RipUtil::RipInput input("damaged.si", file);
         LegoIsland::parseRIFFOMNI(parsed, input);
     });
     for (const LegoIsland::MxStChunk& stream : parsed.listMxSt.streams) {
-        if (stream.mxOb.typeId != 3) {
+        if (stream.mxOb.typeId != LegoIsland::typeCode(LegoIsland::ObjectType::movingPicture)) {
             continue;
         }
         for (const LegoIsland::MxChChunk& chunk : stream.listMxDa.chunks) {
             if (chunk.objectId == stream.mxOb.objectId) {
-                const auto at = static_cast<size_t>(static_cast<uint32_t>(chunk.bodyOffset())) + 22;
+                using namespace LegoIsland::Animation;
+                static_assert(heightAt == widthAt + 2);
+                const auto at = static_cast<size_t>(static_cast<uint32_t>(chunk.bodyOffset())) +
+                                LegoIsland::mxChHeaderSize + widthAt;
                 if (at + 4 <= file.size() && huge(file[at] | file[at + 1] << 8, file[at + 2] | file[at + 3] << 8)) {
                     return true;
                 }
@@ -352,7 +365,7 @@ TEST(DamagedInput, SeedFilesRipWithoutMessages)
     });
     std::vector<std::string> options = everyExtractor;
     options.insert(options.end(), loopTail.begin(), loopTail.end());
-    for (const SeedFile& seed : TestSupport::seedFiles()) {
+    for (const SeedFile& seed : ScriptBuild::seedFiles()) {
         expected[seed.name] = seed.outputs;
         runner.rip(seed.name, seed.bytes, options);
     }
@@ -370,26 +383,26 @@ TEST(DamagedInput, HostileFilesEndInTime)
     // Still images of two billion rows without columns: no cell to take and
     // no byte to write, however many rows. Several of them, so that a pass
     // over every row, even an empty one, shows beyond doubt.
-    const TestSupport::BitmapInfo noColumns{.width = 0, .height = 0x7FFFFFFF, .imageSize = 8};
-    std::vector<TestSupport::StreamShape> emptyPictures;
+    const ScriptBuild::BitmapInfo noColumns{.width = 0, .height = 0x7FFFFFFF, .imageSize = 8};
+    std::vector<ScriptBuild::StreamShape> emptyPictures;
     Outputs headerOnlyFiles;
     for (uint32_t id = 1; id <= 6; ++id) {
         emptyPictures.push_back(
-            {{.typeId = 10, .objectId = id, .filename = "x"},
-             {{.objectId = id, .payload = TestSupport::bitmapHeaderPayload(noColumns, TestSupport::distinctColours())},
+            {{.typeId = typeCode(ObjectType::stillImage), .objectId = id, .filename = "x"},
+             {{.objectId = id, .payload = ScriptBuild::bitmapHeaderPayload(noColumns, ScriptBuild::distinctColours())},
               {.objectId = id, .payload = Bytes(9, 7)},
               {.objectId = id}}});
         headerOnlyFiles.emplace_back("out-bmp-" + std::to_string(id) + ".bmp", 1078);
     }
     // Objects nested far deeper than the parser descends, the innermost a
     // sound: the run ends normally and the sound, out of reach, gives no file.
-    TestSupport::ObjectShape deepest{.typeId = 4, .objectId = 7, .filename = "x"};
+    ScriptBuild::ObjectShape deepest{.typeId = typeCode(ObjectType::sound), .objectId = 7, .filename = "x"};
     for (int level = 0; level < 2000; ++level) {
-        TestSupport::ObjectShape parent{.typeId = 7, .objectId = 100};
+        ScriptBuild::ObjectShape parent{.typeId = typeCode(ObjectType::composite), .objectId = 100};
         parent.children.push_back(std::move(deepest));
         deepest = std::move(parent);
     }
-    const Bytes sound = TestSupport::waveFormatPayload({});
+    const Bytes sound = ScriptBuild::waveFormatPayload({});
     const Case cases[] = {
         {"StillImagesWithoutColumns", ScriptBuilder::scriptFile(emptyPictures), headerOnlyFiles},
         {"ObjectsNestedFarTooDeep",
@@ -450,7 +463,7 @@ TEST(DamagedInput, TruncationsAndMutationsEndCleanly)
     size_t truncations = 0;
     size_t byteMutations = 0;
     size_t sizeMutations = 0;
-    for (const SeedFile& seed : TestSupport::seedFiles()) {
+    for (const SeedFile& seed : ScriptBuild::seedFiles()) {
         const Bytes& original = seed.bytes;
         const std::vector<size_t> widths = pictureSizesOf(original);
 

@@ -1,7 +1,9 @@
-#include "tests/builder/FlcEncoding.h"
+#include "builder/FlcEncoding.h"
+#include "builder/ByteHelpers.h"
+#include "script/Format.h"
 
 #include "module/FrameDecoders.h"
-#include "tests/builder/TestSupport.h"
+#include "tests/TestSupport.h"
 #include "writers/PalettedImage.h"
 
 #include <gtest/gtest.h>
@@ -11,13 +13,13 @@
 #include <vector>
 
 using TestSupport::Bytes;
-using TestSupport::countingBytes;
-using TestSupport::joinBytes;
-using TestSupport::DeltaPackets;
-using TestSupport::encodeByteRun;
-using TestSupport::encodeFlcDelta;
-using TestSupport::encodePhonemeDelta;
-using TestSupport::Picture;
+using ScriptBuild::countingBytes;
+using ScriptBuild::joinBytes;
+using ScriptBuild::DeltaPackets;
+using ScriptBuild::encodeByteRun;
+using ScriptBuild::encodeFlcDelta;
+using ScriptBuild::encodePhonemeDelta;
+using ScriptBuild::Picture;
 
 namespace {
 
@@ -195,48 +197,49 @@ TEST(FlcEncoding, DecodersRestoreEncodedPictures)
 
 TEST(AnimationMedia, FieldsAtTheirOffsets)
 {
+    using namespace LegoIsland::Animation;
     Bytes header(128, 0);
-    header[0] = 128;
-    header[8] = 2;
-    header[9] = 1;
-    header[10] = 4;
-    header[11] = 3;
-    header[12] = 8;
-    EXPECT_EQ(TestSupport::animationHeaderMedia(0x0102, 0x0304, false), header);
-    header[26] = 'B';
-    header[27] = 'A';
-    header[28] = 'B';
-    header[29] = 'L';
-    EXPECT_EQ(TestSupport::animationHeaderMedia(0x0102, 0x0304, true), header);
+    header[frameRecordSizeAt] = 128;
+    header[widthAt] = 2;
+    header[widthAt + 1] = 1;
+    header[heightAt] = 4;
+    header[heightAt + 1] = 3;
+    header[colourDepthAt] = 8;
+    EXPECT_EQ(ScriptBuild::animationHeaderMedia(0x0102, 0x0304, false), header);
+    header[flcSignatureAt] = 'B';
+    header[flcSignatureAt + 1] = 'A';
+    header[flcSignatureAt + 2] = 'B';
+    header[flcSignatureAt + 3] = 'L';
+    EXPECT_EQ(ScriptBuild::animationHeaderMedia(0x0102, 0x0304, true), header);
 
-    Bytes first(823, 0);
-    first[0] = 0x37; // 823
-    first[1] = 0x03;
+    Bytes first(firstFrameDataAt + 3, 0);
+    first[frameRecordSizeAt] = 0x37; // 823
+    first[frameRecordSizeAt + 1] = 0x03;
     const Bytes colourBytes{1, 2, 3, 4, 5, 6};
-    std::copy(colourBytes.begin(), colourBytes.end(), first.begin() + 46);
-    first[814] = 9;
-    first[818] = 15;
-    first[820] = 9;
-    first[821] = 8;
-    first[822] = 7;
+    std::copy(colourBytes.begin(), colourBytes.end(), first.begin() + colourTripletsAt);
+    first[firstSubRecordAt] = 9;
+    first[firstSubRecordAt + 4] = firstSubRecordType;
+    first[firstFrameDataAt] = 9;
+    first[firstFrameDataAt + 1] = 8;
+    first[firstFrameDataAt + 2] = 7;
     const Bytes runs{9, 8, 7};
-    EXPECT_EQ(TestSupport::firstFrameMedia({{1, 2, 3}, {4, 5, 6}}, runs), first);
-    first[814] = 0xE8; // 1000
-    first[815] = 0x03;
-    EXPECT_EQ(TestSupport::firstFrameMedia({{1, 2, 3}, {4, 5, 6}}, runs, 1000), first);
+    EXPECT_EQ(ScriptBuild::firstFrameMedia({{1, 2, 3}, {4, 5, 6}}, runs), first);
+    first[firstSubRecordAt] = 0xE8; // 1000
+    first[firstSubRecordAt + 1] = 0x03;
+    EXPECT_EQ(ScriptBuild::firstFrameMedia({{1, 2, 3}, {4, 5, 6}}, runs, 1000), first);
 
-    Bytes later(48, 0);
-    later[0] = 48;
-    later[36] = 12;
-    later[40] = 7;
-    later[42] = 3;
-    later[44] = 0xFE;
-    later[45] = 0xFF;
-    later[46] = 1;
-    later[47] = 2;
+    Bytes later(laterFrameDataAt + 2, 0);
+    later[frameRecordSizeAt] = 48;
+    later[laterSubRecordAt] = 12;
+    later[laterSubRecordAt + 4] = laterSubRecordType;
+    later[lineCountAt] = 3;
+    later[lineOffsetWordAt] = 0xFE;
+    later[lineOffsetWordAt + 1] = 0xFF;
+    later[laterFrameDataAt] = 1;
+    later[laterFrameDataAt + 1] = 2;
     const Bytes packets{1, 2};
-    EXPECT_EQ(TestSupport::laterFrameMedia(packets, 3, 0xFFFE), later);
-    later[36] = 5;
-    later[37] = 1;
-    EXPECT_EQ(TestSupport::laterFrameMedia(packets, 3, 0xFFFE, 0x105), later);
+    EXPECT_EQ(ScriptBuild::laterFrameMedia(packets, 3, 0xFFFE), later);
+    later[laterSubRecordAt] = 5;
+    later[laterSubRecordAt + 1] = 1;
+    EXPECT_EQ(ScriptBuild::laterFrameMedia(packets, 3, 0xFFFE, 0x105), later);
 }

@@ -1,6 +1,7 @@
 #include "module/FrameDecoders.h"
 
-#include "tests/builder/TestSupport.h"
+#include "builder/ByteHelpers.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,8 @@ using LegoIsland::decodeByteRunBottomUp;
 using LegoIsland::decodeFlcDelta;
 using LegoIsland::decodePhonemeDelta;
 using TestSupport::Bytes;
-using TestSupport::countingBytes;
-using TestSupport::joinBytes;
+using ScriptBuild::countingBytes;
+using ScriptBuild::joinBytes;
 using Writers::PalettedImage;
 
 namespace {

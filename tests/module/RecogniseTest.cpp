@@ -1,6 +1,6 @@
 #include "frame/RipInput.h"
 #include "module/LegoIslandRip.h"
-#include "tests/builder/TestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 

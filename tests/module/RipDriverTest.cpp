@@ -5,28 +5,28 @@
 #include <regex>
 
 using namespace RipSupport;
-using TestSupport::BitmapInfo;
-using TestSupport::ScriptBuilder;
-using TestSupport::WaveFormat;
+using ScriptBuild::BitmapInfo;
+using ScriptBuild::ScriptBuilder;
+using ScriptBuild::WaveFormat;
 
 namespace {
 
 // A sound, a still image and a Smacker video, each with a few data chunks.
 StreamShape sound(uint32_t id)
 {
-    return objectStream(4, id, {TestSupport::waveFormatPayload({}), countingBytes(8, 1), {0xEE}});
+    return objectStream(ObjectType::sound, id, {ScriptBuild::waveFormatPayload({}), countingBytes(8, 1), {0xEE}});
 }
 
 StreamShape stillImage(uint32_t id, uint16_t planes = 1)
 {
     const BitmapInfo info{.width = 4, .height = 1, .planes = planes, .imageSize = 4};
-    return objectStream(10, id,
-                        {TestSupport::bitmapHeaderPayload(info, TestSupport::distinctColours()), countingBytes(5), {}});
+    return objectStream(ObjectType::stillImage, id,
+                        {ScriptBuild::bitmapHeaderPayload(info, ScriptBuild::distinctColours()), countingBytes(5), {}});
 }
 
 StreamShape smacker(uint32_t id)
 {
-    return objectStream(3, id, {smackerPayload(30), countingBytes(6)});
+    return objectStream(ObjectType::movingPicture, id, {smackerPayload(30), countingBytes(6)});
 }
 
 // A file of these streams; `streamAt` receives the offset of each "MxSt".
@@ -59,7 +59,7 @@ TEST(RipDriver, ObjectsGoInAscendingSignedIdOrder)
 {
     std::vector<int32_t> at;
     const Bytes file =
-        fileOf({objectStream(0, 9, {{1}}), sound(3), objectStream(7, 8, {{1}}), objectStream(5, 0xFFFFFFFF, {{1}}),
+        fileOf({objectStream(0, 9, {{1}}), sound(3), objectStream(ObjectType::composite, 8, {{1}}), objectStream(ObjectType::warned5, 0xFFFFFFFF, {{1}}),
                 stillImage(1), smacker(2)},
                &at);
     const auto ripped = rip(file);
@@ -113,19 +113,19 @@ TEST(RipDriver, SwitchesChooseWhatIsWritten)
 
 TEST(RipDriver, ChildObjectsAreExtractedLikeTopLevelOnes)
 {
-    ObjectShape parent{.typeId = 7, .name = "parent", .objectId = 10};
-    parent.children.push_back(ObjectShape{.typeId = 9, .name = "middle", .objectId = 11});
-    parent.children[0].children.push_back(ObjectShape{.typeId = 4, .name = "voice", .objectId = 12, .filename = "v"});
+    ObjectShape parent{.typeId = typeCode(ObjectType::composite), .name = "parent", .objectId = 10};
+    parent.children.push_back(ObjectShape{.typeId = typeCode(ObjectType::quiet9), .name = "middle", .objectId = 11});
+    parent.children[0].children.push_back(ObjectShape{.typeId = typeCode(ObjectType::sound), .name = "voice", .objectId = 12, .filename = "v"});
     const auto ripped =
-        rip(fileOf({StreamShape{parent, dataChunks(12, {TestSupport::waveFormatPayload({}), {7, 8}, {}})}}));
+        rip(fileOf({StreamShape{parent, dataChunks(12, {ScriptBuild::waveFormatPayload({}), {7, 8}, {}})}}));
     EXPECT_EQ(ripped->outputs(), std::vector<std::string>{"-wav-12.wav"});
-    EXPECT_EQ(ripped->read("-wav-12.wav"), TestSupport::waveFile({}, {7, 8}));
+    EXPECT_EQ(ripped->read("-wav-12.wav"), ScriptBuild::waveFile({}, {7, 8}));
 }
 
 TEST(RipDriver, TheObjectMetLaterDecidesAndTakesEveryChunk)
 {
     StreamShape image = stillImage(5);
-    StreamShape voice = objectStream(4, 5, {{9, 9}, {3}});
+    StreamShape voice = objectStream(ObjectType::sound, 5, {{9, 9}, {3}});
     const auto ripped = rip(fileOf({image, voice}));
     EXPECT_EQ(ripped->result.status, 0);
     // In file order the first chunk is the image header (read as the sound's
@@ -147,13 +147,13 @@ TEST(RipDriver, OddObjectsAndOrphanChunks)
         std::vector<StreamShape> streams;
         std::string console;
     };
-    StreamShape orphan{ObjectShape{.typeId = 4, .objectId = 1, .filename = "x"}, dataChunks(42, {{1}, {2}, {3}})};
+    StreamShape orphan{ObjectShape{.typeId = typeCode(ObjectType::sound), .objectId = 1, .filename = "x"}, dataChunks(42, {{1}, {2}, {3}})};
     const Case cases[] = {
         {"SilentTypes",
-         {objectStream(6, 1, {{1}}), objectStream(7, 2, {{1}}), objectStream(8, 3, {{1}}), objectStream(9, 4, {{1}}),
-          objectStream(11, 5, {{1}})},
+         {objectStream(ObjectType::quiet6, 1, {{1}}), objectStream(ObjectType::composite, 2, {{1}}), objectStream(ObjectType::quiet8, 3, {{1}}), objectStream(ObjectType::quiet9, 4, {{1}}),
+          objectStream(ObjectType::quiet11, 5, {{1}})},
          ""},
-        {"NoDataChunks", {objectStream(4, 1, {}), objectStream(5, 2, {})}, ""},
+        {"NoDataChunks", {objectStream(ObjectType::sound, 1, {}), objectStream(ObjectType::warned5, 2, {})}, ""},
         {"ChunksWithoutObject", {orphan}, "WARNING: Missing MxOb for object 42\n"},
     };
     for (const Case& c : cases) {
@@ -174,7 +174,7 @@ TEST(RipDriver, ReportIsWrittenEvenWithNothingToExtract)
 
 TEST(RipDriver, NoLogKeepsTheLogFileAwayButNotTheConsoleLines)
 {
-    const auto ripped = rip(fileOf({objectStream(5, 2, {{1}})}), {"--nolog"});
+    const auto ripped = rip(fileOf({objectStream(ObjectType::warned5, 2, {{1}})}), {"--nolog"});
     EXPECT_FALSE(ripped->has("-log.txt"));
     EXPECT_NE(ripped->result.out.find("WARNING: Unrecognized MxOb ID 5 for object 2"), std::string::npos);
 }

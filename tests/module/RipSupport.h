@@ -3,9 +3,11 @@
 // Shared steps of the extraction tests: a script file made with the builder is
 // ripped by the whole program into a fresh folder, whose files are then read.
 
-#include "tests/builder/MediaPayloads.h"
-#include "tests/builder/ScriptBuilder.h"
-#include "tests/builder/TestSupport.h"
+#include "builder/ByteHelpers.h"
+#include "builder/MediaPayloads.h"
+#include "builder/ScriptBuilder.h"
+#include "script/Format.h"
+#include "tests/TestSupport.h"
 
 #include <algorithm>
 #include <memory>
@@ -14,12 +16,15 @@
 
 namespace RipSupport {
 
+using LegoIsland::ObjectType;
+using LegoIsland::typeCode;
+
 using TestSupport::Bytes;
-using TestSupport::DataShape;
-using TestSupport::ObjectShape;
-using TestSupport::StreamShape;
-using TestSupport::countingBytes;
-using TestSupport::joinBytes;
+using ScriptBuild::DataShape;
+using ScriptBuild::ObjectShape;
+using ScriptBuild::StreamShape;
+using ScriptBuild::countingBytes;
+using ScriptBuild::joinBytes;
 
 // One run of the program on a script file, with its output folder.
 struct Ripped {
@@ -65,18 +70,24 @@ inline std::vector<DataShape> dataChunks(uint32_t objectId, const std::vector<By
     return chunks;
 }
 
-// A leaf object of a type with its data chunks, as one stream.
+// A leaf object of a type with its data chunks, as one stream. The code may
+// be one the format does not know.
 inline StreamShape objectStream(uint16_t typeId, uint32_t objectId, const std::vector<Bytes>& payloads)
 {
     return StreamShape{ObjectShape{.typeId = typeId, .name = "object", .objectId = objectId, .filename = "x"},
                       dataChunks(objectId, payloads)};
 }
 
+inline StreamShape objectStream(ObjectType type, uint32_t objectId, const std::vector<Bytes>& payloads)
+{
+    return objectStream(typeCode(type), objectId, payloads);
+}
+
 // The media of a Smacker video: its signature, then any bytes.
 inline Bytes smackerPayload(size_t length, uint8_t first = 0)
 {
-    Bytes bytes = TestSupport::countingBytes(std::max<size_t>(length, 4), first);
-    std::copy_n("SMK2", 4, bytes.begin());
+    Bytes bytes = ScriptBuild::countingBytes(std::max<size_t>(length, LegoIsland::tagSize), first);
+    ScriptBuild::putTag(bytes, LegoIsland::Smacker::signatureAt, LegoIsland::Tag::SMK2);
     return bytes;
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 Bytes videoFile(uint32_t id, const std::vector<Bytes>& payloads)
 {
-    return TestSupport::ScriptBuilder::scriptFile({objectStream(3, id, payloads)});
+    return ScriptBuild::ScriptBuilder::scriptFile({objectStream(ObjectType::movingPicture, id, payloads)});
 }
 
 } // namespace
@@ -49,9 +49,9 @@ TEST(SmackerRip, ReplacesAnEarlierFile)
 
 TEST(SmackerRip, UnwritableFileIsAnErrorLineAndTheRunGoesOn)
 {
-    const Bytes file = TestSupport::ScriptBuilder::scriptFile(
-        {objectStream(3, 1, {smackerPayload(6)}),
-         objectStream(4, 2, {TestSupport::waveFormatPayload({}), {1}, {}})});
+    const Bytes file = ScriptBuild::ScriptBuilder::scriptFile(
+        {objectStream(ObjectType::movingPicture, 1, {smackerPayload(6)}),
+         objectStream(ObjectType::sound, 2, {ScriptBuild::waveFormatPayload({}), {1}, {}})});
     TestSupport::TempDir dir;
     const std::string input = dir.write("in.si", file);
     // The video's name is taken by a folder, so it cannot be created; the

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 using namespace RipSupport;
-using TestSupport::WaveFormat;
+using ScriptBuild::WaveFormat;
 
 namespace {
 
 Bytes soundFile(uint32_t id, const WaveFormat& format, std::vector<Bytes> afterFormat)
 {
-    afterFormat.insert(afterFormat.begin(), TestSupport::waveFormatPayload(format));
-    return TestSupport::ScriptBuilder::scriptFile({objectStream(4, id, afterFormat)});
+    afterFormat.insert(afterFormat.begin(), ScriptBuild::waveFormatPayload(format));
+    return ScriptBuild::ScriptBuilder::scriptFile({objectStream(ObjectType::sound, id, afterFormat)});
 }
 
 } // namespace
@@ -41,7 +41,7 @@ TEST(SoundRip, FirstChunkIsTheFormatAndTheLastIsNotRead)
         const auto ripped = rip(soundFile(42, c.format, c.afterFormat));
         EXPECT_EQ(ripped->result.status, 0);
         EXPECT_EQ(ripped->outputs(), std::vector<std::string>{"-wav-42.wav"});
-        EXPECT_EQ(ripped->read("-wav-42.wav"), TestSupport::waveFile(c.format, c.samples));
+        EXPECT_EQ(ripped->read("-wav-42.wav"), ScriptBuild::waveFile(c.format, c.samples));
     }
 }
 
@@ -76,19 +76,19 @@ TEST(SoundRip, ChunkCutOffByTheEndOfTheFileGivesOnlyItsBytes)
         file[4 + i] = static_cast<uint8_t>((cut - 8) >> (8 * i));
     }
     const auto ripped = rip(file);
-    EXPECT_EQ(ripped->read("-wav-7.wav"), TestSupport::waveFile({}, countingBytes(100)));
+    EXPECT_EQ(ripped->read("-wav-7.wav"), ScriptBuild::waveFile({}, countingBytes(100)));
 }
 
 TEST(SoundRip, DataSizeBelowTheChunkHeaderGivesNoSamples)
 {
-    TestSupport::ScriptBuilder b;
+    ScriptBuild::ScriptBuilder b;
     b.riff([&] {
         b.mxHd();
         b.list("MxSt", [&] {
             b.mxSt([&] {
-                b.mxOb(ObjectShape{.typeId = 4, .objectId = 3, .filename = "s"});
+                b.mxOb(ObjectShape{.typeId = typeCode(ObjectType::sound), .objectId = 3, .filename = "s"});
                 b.list("MxDa", [&] {
-                    b.mxCh(DataShape{.objectId = 3, .payload = TestSupport::waveFormatPayload({})});
+                    b.mxCh(DataShape{.objectId = 3, .payload = ScriptBuild::waveFormatPayload({})});
                     // Data size 6: flags and object id only.
                     b.chunk("MxCh", {0, 0, 3, 0, 0, 0});
                     b.mxCh(DataShape{.objectId = 3, .payload = {5, 6}});
@@ -98,7 +98,7 @@ TEST(SoundRip, DataSizeBelowTheChunkHeaderGivesNoSamples)
         });
     });
     const auto ripped = rip(b.take());
-    EXPECT_EQ(ripped->read("-wav-3.wav"), TestSupport::waveFile({}, {5, 6}));
+    EXPECT_EQ(ripped->read("-wav-3.wav"), ScriptBuild::waveFile({}, {5, 6}));
 }
 
 TEST(SoundRip, ForcedLoopAppendsTheFadedTailAndSilence)
@@ -129,7 +129,7 @@ TEST(SoundRip, ForcedLoopAppendsTheFadedTailAndSilence)
         SCOPED_TRACE(c.name);
         const auto ripped = rip(soundFile(1, c.format, {c.samples, {}}), c.options);
         EXPECT_EQ(ripped->result.status, 0);
-        EXPECT_EQ(ripped->read("-wav-1.wav"), TestSupport::waveFile(c.format, c.expected));
+        EXPECT_EQ(ripped->read("-wav-1.wav"), ScriptBuild::waveFile(c.format, c.expected));
     }
 }
 
@@ -165,7 +165,7 @@ TEST(SoundRip, ForcedLoopIsLeftOutWhereItCannotBeFormed)
         SCOPED_TRACE(c.name);
         const auto ripped = rip(soundFile(1, c.format, {c.samples, {}}), {"--force_wave_loop"});
         EXPECT_EQ(ripped->result.status, 0);
-        EXPECT_EQ(ripped->read("-wav-1.wav"), TestSupport::waveFile(c.format, c.samples));
+        EXPECT_EQ(ripped->read("-wav-1.wav"), ScriptBuild::waveFile(c.format, c.samples));
     }
 }
 

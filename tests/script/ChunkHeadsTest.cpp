@@ -1,5 +1,5 @@
 #include "script/ChunkHeads.h"
-#include "tests/builder/ScriptBuilder.h"
+#include "builder/ScriptBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 using namespace LegoIsland;
 using RipUtil::RipInput;
-using TestSupport::ScriptBuilder;
+using ScriptBuild::ScriptBuilder;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "frame/RipInput.h"
 #include "script/Parser.h"
-#include "tests/builder/ScriptBuilder.h"
+#include "builder/ScriptBuilder.h"
 #include "tests/script/ParseSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@ using namespace LegoIsland;
 using ParseSupport::parseAt;
 using ParseSupport::parseFile;
 using RipUtil::RipInput;
-using TestSupport::ScriptBuilder;
+using ScriptBuild::ScriptBuilder;
 
 namespace {
 

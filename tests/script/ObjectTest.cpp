@@ -1,6 +1,6 @@
 #include "frame/RipInput.h"
 #include "script/Parser.h"
-#include "tests/builder/ScriptBuilder.h"
+#include "builder/ScriptBuilder.h"
 #include "tests/script/ParseSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@ using namespace LegoIsland;
 using ParseSupport::parseAt;
 using ParseSupport::parseFile;
 using RipUtil::RipInput;
-using TestSupport::ObjectShape;
-using TestSupport::ScriptBuilder;
+using ScriptBuild::ObjectShape;
+using ScriptBuild::ScriptBuilder;
 
 namespace {
 
@@ -257,7 +257,7 @@ TEST(ParseMxOb, SecondObjectInAStreamKeepsLaterTextsAndAppendsChildren)
 {
     const auto parsed = parseFile(fileWithObject([](ScriptBuilder& b) {
         b.mxOb({.typeName = "First", .name = "N1", .objectId = 1, .objinf = "o1", .children = {{.objectId = 2}}});
-        b.mxOb({.typeId = 7, .name = "N2", .objectId = 9, .children = {{.objectId = 3}, {.objectId = 4}}});
+        b.mxOb({.typeId = typeCode(ObjectType::composite), .name = "N2", .objectId = 9, .children = {{.objectId = 3}, {.objectId = 4}}});
         b.mxOb({.name = "N3", .objectId = 10, .filename = "f3"});
     }));
     EXPECT_EQ(parsed.log, "");

@@ -6,10 +6,9 @@
 #include "frame/RipInput.h"
 #include "script/Chunks.h"
 #include "script/Parser.h"
-#include "tests/builder/ScriptBuilder.h"
+#include "builder/ScriptBuilder.h"
+#include "tests/TestSupport.h"
 
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,16 +16,7 @@ namespace ParseSupport {
 
 using Bytes = std::vector<uint8_t>;
 
-// What `body` wrote to standard output, where RipLog writes its lines.
-template <typename Body>
-std::string consoleOf(Body body)
-{
-    std::ostringstream captured;
-    std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
-    body();
-    std::cout.rdbuf(old);
-    return captured.str();
-}
+using TestSupport::consoleOf;
 
 struct ParsedFile {
     LegoIsland::RIFFOMNIChunk file;
@@ -68,7 +58,7 @@ Parsed<Record> parseAt(const Bytes& bytes, int32_t at, Parse parse)
 template <typename Body>
 Bytes fileWithStream(Body body)
 {
-    TestSupport::ScriptBuilder b;
+    ScriptBuild::ScriptBuilder b;
     b.riff([&] {
         b.mxHd();
         b.list("MxSt", [&] { b.mxSt([&] { body(b); }); });

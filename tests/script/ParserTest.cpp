@@ -1,5 +1,5 @@
 #include "script/Parser.h"
-#include "tests/builder/ScriptBuilder.h"
+#include "builder/ScriptBuilder.h"
 #include "tests/script/ParseSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,11 +8,11 @@
 
 using namespace LegoIsland;
 using ParseSupport::parseFile;
-using TestSupport::DataShape;
-using TestSupport::HeaderShape;
-using TestSupport::ObjectShape;
-using TestSupport::ScriptBuilder;
-using TestSupport::StreamShape;
+using ScriptBuild::DataShape;
+using ScriptBuild::HeaderShape;
+using ScriptBuild::ObjectShape;
+using ScriptBuild::ScriptBuilder;
+using ScriptBuild::StreamShape;
 
 namespace {
 
@@ -20,7 +20,7 @@ using Write = std::function<void(ScriptBuilder&)>;
 
 StreamShape leafStream(uint32_t objectId)
 {
-    return {.object = {.typeId = 4, .name = "obj", .objectId = objectId, .filename = "a.wav"},
+    return {.object = {.typeId = typeCode(ObjectType::sound), .name = "obj", .objectId = objectId, .filename = "a.wav"},
             .chunks = {{.objectId = objectId, .payload = {1, 2, 3}}}};
 }
 

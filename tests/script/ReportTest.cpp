@@ -2,8 +2,8 @@
 #include "frame/RipInput.h"
 #include "script/Parser.h"
 #include "script/Report.h"
-#include "tests/builder/ScriptBuilder.h"
-#include "tests/builder/TestSupport.h"
+#include "builder/ScriptBuilder.h"
+#include "tests/TestSupport.h"
 #include "tests/script/ParseSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +14,8 @@
 using namespace LegoIsland;
 using ParseSupport::consoleOf;
 using ParseSupport::parseFile;
-using TestSupport::ObjectShape;
-using TestSupport::ScriptBuilder;
+using ScriptBuild::ObjectShape;
+using ScriptBuild::ScriptBuilder;
 using TestSupport::TempDir;
 
 namespace {
@@ -31,7 +31,7 @@ Written reportOf(const RIFFOMNIChunk& file)
     TempDir dir;
     const std::string name = dir.file("x-report.txt");
     Written written;
-    written.log = consoleOf([&] { writeReport(file, name); });
+    written.log = consoleOf([&] { EXPECT_TRUE(writeReport(file, name)); });
     written.text = TestSupport::readText(name);
     return written;
 }
@@ -274,13 +274,13 @@ TEST(WriteReport, ReportLargerThanOneWriteIsComplete)
     EXPECT_EQ(written.text.find("\t\tEntries: 3000\n\t\tMxSt 0\n"), written.text.size() - expected.size() - 16);
 }
 
-TEST(WriteReport, FailureToWriteIsLoggedAndTheInputIsNeverReplaced)
+TEST(WriteReport, FailureToWriteIsReportedAndTheInputIsNeverReplaced)
 {
     TempDir dir;
     const std::string input = dir.write("game.si", {'R', 'I', 'F', 'F'});
     const std::string link = dir.file("link.si");
     std::filesystem::create_symlink(input, link);
-    RipUtil::protectInputFile(input);
+    const RipUtil::ProtectedInput protectedInput(input);
     struct Case {
         const char* name;
         std::string reportName;
@@ -292,18 +292,21 @@ TEST(WriteReport, FailureToWriteIsLoggedAndTheInputIsNeverReplaced)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string log = consoleOf([&] { writeReport(RIFFOMNIChunk{}, c.reportName); });
-        EXPECT_EQ(log, "ERROR: Could not write file " + c.reportName + "\n");
+        bool written = true;
+        const std::string log = consoleOf([&] { written = writeReport(RIFFOMNIChunk{}, c.reportName); });
+        EXPECT_FALSE(written);
+        EXPECT_EQ(log, "");
     }
-    RipUtil::clearProtectedFile();
     EXPECT_EQ(TestSupport::readText(input), "RIFF");
 }
 
-TEST(WriteReport, IncompleteWriteIsLogged)
+TEST(WriteReport, IncompleteWriteIsReported)
 {
     if (!std::filesystem::exists("/dev/full")) {
         GTEST_SKIP() << "no device that is always full";
     }
-    const std::string log = consoleOf([] { writeReport(RIFFOMNIChunk{}, "/dev/full"); });
-    EXPECT_EQ(log, "ERROR: Could not write file /dev/full\n");
+    bool written = true;
+    const std::string log = consoleOf([&] { written = writeReport(RIFFOMNIChunk{}, "/dev/full"); });
+    EXPECT_FALSE(written);
+    EXPECT_EQ(log, "");
 }

@@ -1,4 +1,4 @@
-#include "tests/builder/ScriptBuilder.h"
+#include "builder/ScriptBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string_view>
 
 using namespace std::string_view_literals;
-using TestSupport::ObjectShape;
-using TestSupport::ScriptBuilder;
+using ScriptBuild::ObjectShape;
+using ScriptBuild::ScriptBuilder;
 
 namespace {
 

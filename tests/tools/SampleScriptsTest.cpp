@@ -26,16 +26,16 @@ TEST(SampleScripts, DemoExtractsToTheSynthesisedMedia)
     EXPECT_EQ(ripped->outputs(), expected);
     EXPECT_EQ(TestSupport::readText(ripped->path("-log.txt")), "");
 
-    const TestSupport::WaveFormat mono8{.channels = 1, .sampleRate = 11025, .bitsPerSample = 8};
-    EXPECT_EQ(ripped->read("-wav-1.wav"), TestSupport::waveFile(mono8, Samples::monoTones(11025, 1.0, {262, 330, 392})));
+    const ScriptBuild::WaveFormat mono8{.channels = 1, .sampleRate = 11025, .bitsPerSample = 8};
+    EXPECT_EQ(ripped->read("-wav-1.wav"), ScriptBuild::waveFile(mono8, Samples::monoTones(11025, 1.0, {262, 330, 392})));
     EXPECT_EQ(ripped->read("-wav-2.wav"),
-              TestSupport::waveFile({.channels = 2, .sampleRate = 22050, .bitsPerSample = 16},
+              ScriptBuild::waveFile({.channels = 2, .sampleRate = 22050, .bitsPerSample = 16},
                                     Samples::stereoTones(22050, 1.0, 330, 495)));
-    EXPECT_EQ(ripped->read("-wav-11.wav"), TestSupport::waveFile(mono8, Samples::monoTones(11025, 0.5, {523})));
+    EXPECT_EQ(ripped->read("-wav-11.wav"), ScriptBuild::waveFile(mono8, Samples::monoTones(11025, 0.5, {523})));
     for (const auto& [suffix, width, height] :
          {std::tuple{"-bmp-4.bmp", 64, 48}, std::tuple{"-bmp-5.bmp", 37, 23}, std::tuple{"-bmp-12.bmp", 16, 16}}) {
         SCOPED_TRACE(suffix);
-        EXPECT_EQ(ripped->read(suffix), TestSupport::bmpFile(width, height, Samples::testCardColours(),
+        EXPECT_EQ(ripped->read(suffix), ScriptBuild::bmpFile(width, height, Samples::testCardColours(),
                                                              Samples::testCard(width, height)));
     }
     EXPECT_EQ(ripped->read("-smk-6.smk"), Samples::smackerStandIn(20000, 6));
@@ -45,9 +45,9 @@ TEST(SampleScripts, DemoExtractsToTheSynthesisedMedia)
             const std::string suffix = std::string(animation.flc ? "-flc-" : "-phoneme-") +
                                        std::to_string(animation.id) + "-" + std::to_string(frame + 1) + ".bmp";
             SCOPED_TRACE(suffix);
-            const TestSupport::Picture& picture = animation.frames[frame];
+            const ScriptBuild::Picture& picture = animation.frames[frame];
             EXPECT_EQ(ripped->read(suffix),
-                      TestSupport::bmpFile(picture.width, picture.height, media.colours, picture.cells));
+                      ScriptBuild::bmpFile(picture.width, picture.height, media.colours, picture.cells));
         }
     }
 }

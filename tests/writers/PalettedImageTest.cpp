@@ -1,7 +1,8 @@
 #include "writers/PalettedImage.h"
 
+#include "builder/ByteHelpers.h"
 #include "frame/OutputFile.h"
-#include "tests/builder/TestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,10 @@
 #include <string>
 #include <vector>
 
-using TestSupport::appendLittle;
+using ScriptBuild::appendLittle;
 using TestSupport::Bytes;
 using TestSupport::consoleOf;
-using TestSupport::joinBytes;
+using ScriptBuild::joinBytes;
 using TestSupport::readFile;
 using TestSupport::TempDir;
 using Writers::Palette;
@@ -188,7 +189,7 @@ TEST(PalettedImage, WritesAnEightBitBmp)
     }
 }
 
-TEST(PalettedImage, AFileThatCannotBeWrittenIsLogged)
+TEST(PalettedImage, AFileThatCannotBeWrittenIsReportedNotLogged)
 {
     TempDir dir;
     const std::string input = dir.write("input.si", {'R', 'I', 'F', 'F'});
@@ -196,23 +197,22 @@ TEST(PalettedImage, AFileThatCannotBeWrittenIsLogged)
     struct Case {
         const char* name;
         std::string path;
-        std::string console;
     };
     const Case cases[] = {
-        {"FolderMissing", missing, "ERROR: Could not write file " + missing + "\n"},
-        {"NameIsTheInputFile", input, "ERROR: Could not write file " + input + "\n"},
-        {"DeviceFull", "/dev/full", "ERROR: Could not write file /dev/full\n"},
+        {"FolderMissing", missing},
+        {"NameIsTheInputFile", input},
+        {"DeviceFull", "/dev/full"},
     };
-    RipUtil::protectInputFile(input);
+    const RipUtil::ProtectedInput protectedInput(input);
     const PalettedImage image = imageOf(64, 64, std::vector<int32_t>(64 * 64, 3));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bool written = true;
         const std::string console = consoleOf([&] { written = image.writeBmp(c.path); });
         EXPECT_FALSE(written);
-        EXPECT_EQ(console, c.console);
+        // Whether that costs a log line is the extractor's to say.
+        EXPECT_EQ(console, "");
     }
-    RipUtil::clearProtectedFile();
     EXPECT_EQ(readFile(input), (Bytes{'R', 'I', 'F', 'F'}));
 }
 

@@ -1,8 +1,8 @@
 #include "writers/WaveWriter.h"
 
-#include "frame/Exceptions.h"
+#include "builder/ByteHelpers.h"
 #include "frame/OutputFile.h"
-#include "tests/builder/TestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 
 using RipUtil::ByteOrder;
 using RipUtil::Signedness;
-using TestSupport::appendLittle;
+using ScriptBuild::appendLittle;
 using TestSupport::Bytes;
-using TestSupport::joinBytes;
+using ScriptBuild::joinBytes;
 using TestSupport::readFile;
 using TestSupport::TempDir;
 using Writers::WaveData;
@@ -52,6 +52,7 @@ Bytes waveHeader(uint32_t riffSize, uint16_t channels, uint32_t rate, uint32_t b
                  uint16_t bits, uint32_t dataLength)
 {
     Bytes bytes;
+    bytes.reserve(44);
     appendText(bytes, "RIFF");
     appendLittle(bytes, riffSize, 4);
     appendText(bytes, "WAVE");
@@ -158,7 +159,7 @@ TEST(WriteWave, WritesTheCanonicalHeaderThenTheSamples)
         SCOPED_TRACE(c.name);
         const std::string name = dir.file(std::string(c.name) + ".wav");
         const WaveData before = c.data;
-        Writers::writeWave(name, c.data);
+        ASSERT_TRUE(Writers::writeWave(name, c.data));
         EXPECT_EQ(readFile(name), c.expected);
         expectSameSound(c.data, before);
     }
@@ -182,7 +183,7 @@ TEST(WriteWave, BigEndianSoundsAcrossManyBlocks)
         SCOPED_TRACE(c.name);
         const WaveData data = sound(c.bits, 1, 8000, signedValues, big, counting(c.byteCount));
         const std::string name = dir.file(std::string(c.name) + ".wav");
-        Writers::writeWave(name, data);
+        ASSERT_TRUE(Writers::writeWave(name, data));
 
         const size_t width = static_cast<size_t>(c.bits / 8);
         const size_t whole = c.byteCount / width * width;
@@ -197,7 +198,7 @@ TEST(WriteWave, BigEndianSoundsAcrossManyBlocks)
     }
 }
 
-TEST(WriteWave, AFileThatCannotBeWrittenThrows)
+TEST(WriteWave, AFileThatCannotBeWrittenIsReported)
 {
     TempDir dir;
     const std::string input = dir.write("input.si", {'R', 'I', 'F', 'F'});
@@ -210,18 +211,12 @@ TEST(WriteWave, AFileThatCannotBeWrittenThrows)
         {"NameIsTheInputFile", input},
         {"DeviceFull", "/dev/full"},
     };
-    RipUtil::protectInputFile(input);
+    const RipUtil::ProtectedInput protectedInput(input);
     const WaveData data = sound(8, 1, 100, unsignedValues, little, counting(5000));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            Writers::writeWave(c.path, data);
-            ADD_FAILURE() << "no exception";
-        } catch (const RipUtil::DefaultException& error) {
-            EXPECT_EQ(error.message, "error writing to file");
-        }
+        EXPECT_FALSE(Writers::writeWave(c.path, data));
     }
-    RipUtil::clearProtectedFile();
     EXPECT_EQ(readFile(input), (Bytes{'R', 'I', 'F', 'F'}));
 }
 
@@ -415,9 +410,15 @@ TEST(ExtendLoop, AppendsTheFadedLoopAndTheSilence)
          {138, 148, 138, 128, 128}},
         {"LengthCutToTheSound", sound(8, 1, 2, unsignedValues, little, {138, 148}), -4, 50, 1.0, 0.0,
          {138, 148, 138, 128}},
-        // Two channels: durations count values, so one second of fade at rate 2 is two values.
+        // Durations are seconds of every channel: one second at rate 2 in stereo
+        // is four values, faded with gains 1, 2/3, 1/3, 0.
         {"SignedStereoSixteenBit", sound(16, 2, 2, signedValues, little, values16({1000, -2000})), 0, 2, 1.0, 1.0,
-         joinBytes({values16({1000, -2000, 1000, 0}), repeated(4, 0)})},
+         joinBytes({values16({1000, -2000, 1000, -1333, 333, 0}), repeated(8, 0)})},
+        // Half a second at 100 frames per second is 50 frames: 200 bytes of 16-bit stereo.
+        {"StereoSilenceInFrames", sound(16, 2, 100, signedValues, little, values16({1000, -2000})), 0, 2, 0.0, 0.5,
+         joinBytes({values16({1000, -2000}), repeated(200, 0)})},
+        {"NoChannelsCountAsOne", sound(8, 0, 4, unsignedValues, little, {138}), 0, 1, 0.0, 1.0,
+         {138, 128, 128, 128, 128}},
         {"BigEndianSixteenBit", sound(16, 1, 5, signedValues, big, {0x03, 0xE8, 0xF8, 0x30}), 0, 2, 1.0, 0.0,
          {0x03, 0xE8, 0xF8, 0x30, 0x03, 0xE8, 0xFA, 0x24, 0x01, 0xF4, 0xFE, 0x0C, 0x00, 0x00}},
         {"TwentyFourBit", sound(24, 1, 3, signedValues, little, {0x00, 0x00, 0x10}), 0, 1, 1.0, 0.0,
@@ -440,7 +441,7 @@ TEST(ExtendLoop, AppendsTheFadedLoopAndTheSilence)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WaveData data = c.data;
-        Writers::extendLoop(c.loopStart, c.length, c.fadeSeconds, c.silenceSeconds, data);
+        EXPECT_TRUE(Writers::extendLoop(c.loopStart, c.length, c.fadeSeconds, c.silenceSeconds, data));
         WaveData expected = c.data;
         expected.samples = c.expected;
         expected.byteCount = static_cast<int32_t>(c.expected.size());
@@ -452,7 +453,7 @@ TEST(ExtendLoop, LongFadeRepeatsTheLoopAndStepsEveryPeriod)
 {
     // 2048 faded values: the gain drops after value 0 and then every second value.
     WaveData data = sound(16, 1, 2048, signedValues, little, values16({10000, -20000, 30000}));
-    Writers::extendLoop(0, 3, 1.0, 0.25, data);
+    ASSERT_TRUE(Writers::extendLoop(0, 3, 1.0, 0.25, data));
 
     const int32_t loop[] = {10000, -20000, 30000};
     ASSERT_EQ(data.byteCount, 6 + 2 * 2048 + 2 * 512);
@@ -493,36 +494,34 @@ TEST(ExtendLoop, LeavesSoundsWithoutALoopAlone)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WaveData data = c.data;
-        Writers::extendLoop(0, 3, 5.0, 1.0, data);
+        EXPECT_TRUE(Writers::extendLoop(0, 3, 5.0, 1.0, data));
         expectSameSound(data, c.data);
     }
 }
 
-TEST(ExtendLoop, ATailBeyondTwoGigabytesThrows)
+TEST(ExtendLoop, ATailBeyondTwoGigabytesIsRefused)
 {
     struct Case {
         const char* name;
+        int32_t channels;
         int32_t rate;
         double fadeSeconds;
         double silenceSeconds;
     };
     const Case cases[] = {
         // One sample byte and 2^31 - 1 more make 2^31.
-        {"OneByteTooMany", 2147483647, 1.0, 0.0},
-        {"LongFade", 44100, 1e9, 0.0},
-        {"InfiniteSilence", 100, 1.0, infinity},
-        {"InfiniteFade", 100, infinity, 0.0},
+        {"OneByteTooMany", 1, 2147483647, 1.0, 0.0},
+        // 2^30 frames of two channels: 2^31 values, where one channel would fit.
+        {"StereoCountsEveryChannel", 2, 1073741824, 1.0, 0.0},
+        {"LongFade", 1, 44100, 1e9, 0.0},
+        {"InfiniteSilence", 1, 100, 1.0, infinity},
+        {"InfiniteFade", 1, 100, infinity, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const WaveData before = sound(8, 1, c.rate, unsignedValues, little, {138});
+        const WaveData before = sound(8, c.channels, c.rate, unsignedValues, little, {138});
         WaveData data = before;
-        try {
-            Writers::extendLoop(0, 1, c.fadeSeconds, c.silenceSeconds, data);
-            ADD_FAILURE() << "no exception";
-        } catch (const RipUtil::DefaultException& error) {
-            EXPECT_EQ(error.message, "loop tail too long");
-        }
+        EXPECT_FALSE(Writers::extendLoop(0, 1, c.fadeSeconds, c.silenceSeconds, data));
         expectSameSound(data, before);
     }
 }

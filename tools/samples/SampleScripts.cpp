@@ -1,18 +1,25 @@
 #include "tools/samples/SampleScripts.h"
 
+#include "builder/ByteHelpers.h"
+#include "script/Format.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace Samples {
 
-using TestSupport::BitmapInfo;
-using TestSupport::ColourTable;
-using TestSupport::DataShape;
-using TestSupport::ObjectShape;
-using TestSupport::ScriptBuilder;
-using TestSupport::StreamShape;
-using TestSupport::WaveFormat;
+using LegoIsland::ObjectType;
+using LegoIsland::typeCode;
+namespace Tag = LegoIsland::Tag;
+
+using ScriptBuild::BitmapInfo;
+using ScriptBuild::ColourTable;
+using ScriptBuild::DataShape;
+using ScriptBuild::ObjectShape;
+using ScriptBuild::ScriptBuilder;
+using ScriptBuild::StreamShape;
+using ScriptBuild::WaveFormat;
 
 namespace {
 
@@ -32,11 +39,13 @@ private:
     uint32_t state_;
 };
 
-ObjectShape leafObject(uint16_t typeId, uint32_t objectId, const std::string& name, const std::string& filename)
+ObjectShape leafObject(ObjectType type, uint32_t objectId, const std::string& name, const std::string& filename)
 {
     ObjectShape object;
-    object.typeId = typeId;
-    object.typeName = typeId == soundType ? "Sound" : typeId == stillImageType ? "Still image" : "Moving picture";
+    object.typeId = typeCode(type);
+    object.typeName = type == ObjectType::sound        ? "Sound"
+                      : type == ObjectType::stillImage ? "Still image"
+                                                       : "Moving picture";
     object.name = name;
     object.objectId = objectId;
     object.filename = filename;
@@ -49,7 +58,7 @@ void writeStream(ScriptBuilder& b, const ObjectShape& object, const Bytes& first
 {
     b.mxSt([&] {
         b.mxOb(object);
-        b.list("MxDa", [&] {
+        b.list(Tag::MxDa, [&] {
             b.mxCh(DataShape{.objectId = object.objectId, .payload = first});
             for (size_t at = 0; at < media.size(); at += mediaPerChunk) {
                 const size_t length = std::min(mediaPerChunk, media.size() - at);
@@ -67,7 +76,7 @@ Bytes stillImageFirstChunk(int32_t width, int32_t height, const ColourTable& col
 {
     const auto stride = static_cast<uint32_t>((width + 3) / 4 * 4);
     const BitmapInfo info{.width = width, .height = height, .imageSize = stride * static_cast<uint32_t>(height)};
-    return TestSupport::bitmapHeaderPayload(info, colours);
+    return ScriptBuild::bitmapHeaderPayload(info, colours);
 }
 
 // The stored rows of a picture as the extractor reads them: one leading byte,
@@ -75,7 +84,7 @@ Bytes stillImageFirstChunk(int32_t width, int32_t height, const ColourTable& col
 Bytes stillImageRows(int32_t width, int32_t height, const Bytes& topDownPixels)
 {
     Bytes rows{0};
-    const Bytes stored = TestSupport::bottomUpRows(width, height, topDownPixels);
+    const Bytes stored = ScriptBuild::bottomUpRows(width, height, topDownPixels);
     rows.insert(rows.end(), stored.begin(), stored.end());
     return rows;
 }
@@ -86,8 +95,8 @@ Bytes scriptOf(size_t expectedSize, Body body)
     ScriptBuilder b;
     b.reserve(expectedSize + 4096);
     b.riff([&] {
-        b.mxHd(TestSupport::HeaderShape{.unk1 = 2, .unk2 = 2, .unk3 = 1, .unk5 = 0x10000});
-        b.list("MxSt", [&] { body(b); });
+        b.mxHd(ScriptBuild::HeaderShape{.unk1 = 2, .unk2 = 2, .unk3 = 1, .unk5 = 0x10000});
+        b.list(Tag::MxSt, [&] { body(b); });
     });
     return b.take();
 }
@@ -129,12 +138,12 @@ Bytes stereoTones(uint32_t rate, double seconds, double left, double right)
 ColourTable testCardColours()
 {
     // Eight bars, then a grey ramp filling the rest of the table.
-    const TestSupport::Colour bars[] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
+    const ScriptBuild::Colour bars[] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
                                         {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0}};
     ColourTable colours;
     for (size_t i = 0; i < colours.size(); ++i) {
         const auto grey = static_cast<uint8_t>(i);
-        colours[i] = i < 8 ? bars[i] : TestSupport::Colour{grey, grey, grey};
+        colours[i] = i < 8 ? bars[i] : ScriptBuild::Colour{grey, grey, grey};
     }
     return colours;
 }
@@ -173,25 +182,25 @@ std::vector<DataShape> objectChunks(uint32_t objectId, const Bytes& first, const
 
 StreamShape soundStream(uint32_t objectId, const std::string& name, const WaveFormat& format, const Bytes& samples)
 {
-    return StreamShape{leafObject(soundType, objectId, name, name + ".wav"),
-                      objectChunks(objectId, TestSupport::waveFormatPayload(format), samples)};
+    return StreamShape{leafObject(ObjectType::sound, objectId, name, name + ".wav"),
+                      objectChunks(objectId, ScriptBuild::waveFormatPayload(format), samples)};
 }
 
 StreamShape stillImageStream(uint32_t objectId, const std::string& name, int32_t width, int32_t height,
                             const Bytes& topDownPixels, const ColourTable& colours)
 {
-    return StreamShape{leafObject(stillImageType, objectId, name, name + ".bmp"),
+    return StreamShape{leafObject(ObjectType::stillImage, objectId, name, name + ".bmp"),
                       objectChunks(objectId, stillImageFirstChunk(width, height, colours),
                                    stillImageRows(width, height, topDownPixels))};
 }
 
-std::vector<TestSupport::Picture> movingSquareFrames(int32_t width, int32_t height, int32_t count)
+std::vector<ScriptBuild::Picture> movingSquareFrames(int32_t width, int32_t height, int32_t count)
 {
     const Bytes card = testCard(width, height);
     const int32_t side = std::max(2, std::min(width, height) / 6);
-    std::vector<TestSupport::Picture> frames;
+    std::vector<ScriptBuild::Picture> frames;
     for (int32_t frame = 0; frame < count; ++frame) {
-        TestSupport::Picture picture{width, height, card};
+        ScriptBuild::Picture picture{width, height, card};
         const int32_t left = (frame * 3) % std::max(1, width - side);
         const int32_t top = (frame * 2) % std::max(1, height - side);
         for (int32_t y = top; y < std::min(height, top + side); ++y) {
@@ -205,15 +214,15 @@ std::vector<TestSupport::Picture> movingSquareFrames(int32_t width, int32_t heig
     return frames;
 }
 
-std::vector<TestSupport::Picture> talkingFrames(int32_t width, int32_t height, int32_t count)
+std::vector<ScriptBuild::Picture> talkingFrames(int32_t width, int32_t height, int32_t count)
 {
     const Bytes card = testCard(width, height);
     const int32_t centreX = width / 2;
     const int32_t centreY = height * 2 / 3;
     const int32_t halfWidth = std::max(1, width / 4);
-    std::vector<TestSupport::Picture> frames;
+    std::vector<ScriptBuild::Picture> frames;
     for (int32_t frame = 0; frame < count; ++frame) {
-        TestSupport::Picture picture{width, height, card};
+        ScriptBuild::Picture picture{width, height, card};
         // The mouth opens over four frames and closes over the next four.
         const int32_t phase = frame % 8 < 4 ? frame % 8 : 8 - frame % 8;
         const int32_t halfHeight = phase * std::max(1, height / 16);
@@ -231,12 +240,12 @@ std::vector<TestSupport::Picture> talkingFrames(int32_t width, int32_t height, i
     return frames;
 }
 
-TestSupport::StreamShape animationStream(uint32_t objectId, const std::string& name, bool flc,
-                                        const ColourTable& colours, const std::vector<TestSupport::Picture>& frames)
+ScriptBuild::StreamShape animationStream(uint32_t objectId, const std::string& name, bool flc,
+                                        const ColourTable& colours, const std::vector<ScriptBuild::Picture>& frames)
 {
-    const std::vector<TestSupport::Colour> palette(colours.begin(), colours.end());
-    StreamShape stream{leafObject(movingPictureType, objectId, name, name + (flc ? ".flc" : ".ani")), {}};
-    for (Bytes& media : TestSupport::animationMedia(flc, palette, frames)) {
+    const std::vector<ScriptBuild::Colour> palette(colours.begin(), colours.end());
+    StreamShape stream{leafObject(ObjectType::movingPicture, objectId, name, name + (flc ? ".flc" : ".ani")), {}};
+    for (Bytes& media : ScriptBuild::animationMedia(flc, palette, frames)) {
         stream.chunks.push_back(DataShape{.objectId = objectId, .payload = std::move(media)});
     }
     return stream;
@@ -246,7 +255,7 @@ Bytes smackerStandIn(size_t length, uint32_t seed)
 {
     Noise noise(seed);
     Bytes video(std::max<size_t>(length, 4));
-    std::copy_n("SMK2", 4, video.begin());
+    ScriptBuild::putTag(video, LegoIsland::Smacker::signatureAt, Tag::SMK2);
     for (size_t i = 4; i < video.size(); ++i) {
         video[i] = noise.next();
     }
@@ -259,7 +268,7 @@ StreamShape smackerStream(uint32_t objectId, const std::string& name, const Byte
     const size_t head = std::min<size_t>(video.size(), 64);
     const Bytes first(video.begin(), video.begin() + static_cast<ptrdiff_t>(head));
     const Bytes rest(video.begin() + static_cast<ptrdiff_t>(head), video.end());
-    StreamShape stream{leafObject(movingPictureType, objectId, name, name + ".smk"), objectChunks(objectId, first, rest)};
+    StreamShape stream{leafObject(ObjectType::movingPicture, objectId, name, name + ".smk"), objectChunks(objectId, first, rest)};
     // Every chunk of a video is part of it, the last one too.
     stream.chunks.pop_back();
     return stream;
@@ -296,7 +305,7 @@ Bytes demoScript()
 {
     const DemoMedia media = demoMedia();
     std::vector<StreamShape> streams;
-    StreamShape scene{ObjectShape{.typeId = compositeType, .typeName = "Group", .name = "scene",
+    StreamShape scene{ObjectShape{.typeId = typeCode(ObjectType::composite), .typeName = "Group", .name = "scene",
                                 .objectId = media.compositeId},
                      {}};
     // A child's data chunks travel in its parent's stream.
@@ -321,7 +330,7 @@ Bytes demoScript()
         place(animationStream(animation.id, animation.name, animation.flc, media.colours, animation.frames), false);
     }
     streams.push_back(scene);
-    return ScriptBuilder::scriptFile(streams, TestSupport::HeaderShape{.unk1 = 2, .unk2 = 2, .unk3 = 1, .unk5 = 0x10000});
+    return ScriptBuilder::scriptFile(streams, ScriptBuild::HeaderShape{.unk1 = 2, .unk2 = 2, .unk3 = 1, .unk5 = 0x10000});
 }
 
 Bytes mixedScript(size_t totalBytes)
@@ -336,7 +345,7 @@ Bytes mixedScript(size_t totalBytes)
             const size_t before = static_cast<size_t>(b.position());
             switch (id % 10) {
             case 0:
-                writeStream(b, leafObject(stillImageType, id, "image", "image.bmp"),
+                writeStream(b, leafObject(ObjectType::stillImage, id, "image", "image.bmp"),
                             stillImageFirstChunk(320, 240, testCardColours()), stillImageRows(320, 240, card));
                 break;
             case 1:
@@ -347,14 +356,14 @@ Bytes mixedScript(size_t totalBytes)
                 for (uint32_t copy = 0; copy < 1 + id % 7; ++copy) {
                     samples.insert(samples.end(), tone.begin(), tone.end());
                 }
-                writeStream(b, leafObject(soundType, id, "sound", "sound.wav"), TestSupport::waveFormatPayload(format),
+                writeStream(b, leafObject(ObjectType::sound, id, "sound", "sound.wav"), ScriptBuild::waveFormatPayload(format),
                             samples);
                 break;
             }
             default: {
                 const Bytes video = smackerStandIn(200000 + 50000 * (id % 13), id);
                 const size_t head = 64;
-                writeStream(b, leafObject(movingPictureType, id, "video", "video.smk"),
+                writeStream(b, leafObject(ObjectType::movingPicture, id, "video", "video.smk"),
                             Bytes(video.begin(), video.begin() + head), Bytes(video.begin() + head, video.end()));
                 break;
             }
@@ -367,7 +376,7 @@ Bytes mixedScript(size_t totalBytes)
 Bytes manyObjectsScript(uint32_t count)
 {
     const WaveFormat format{.channels = 1, .sampleRate = 11025, .bitsPerSample = 8};
-    const Bytes formatPayload = TestSupport::waveFormatPayload(format);
+    const Bytes formatPayload = ScriptBuild::waveFormatPayload(format);
     const Bytes tone = monoTones(11025, 0.01, {440});
     const Bytes imageFirst = stillImageFirstChunk(8, 8, testCardColours());
     const Bytes imageRows = stillImageRows(8, 8, testCard(8, 8));
@@ -375,14 +384,14 @@ Bytes manyObjectsScript(uint32_t count)
         for (uint32_t id = 1; id <= count; ++id) {
             switch (id % 3) {
             case 0:
-                writeStream(b, leafObject(soundType, id, "sound", "s.wav"), formatPayload, tone);
+                writeStream(b, leafObject(ObjectType::sound, id, "sound", "s.wav"), formatPayload, tone);
                 break;
             case 1:
-                writeStream(b, leafObject(stillImageType, id, "image", "i.bmp"), imageFirst, imageRows);
+                writeStream(b, leafObject(ObjectType::stillImage, id, "image", "i.bmp"), imageFirst, imageRows);
                 break;
             default: {
                 const Bytes video = smackerStandIn(160, id);
-                writeStream(b, leafObject(movingPictureType, id, "video", "v.smk"),
+                writeStream(b, leafObject(ObjectType::movingPicture, id, "video", "v.smk"),
                             Bytes(video.begin(), video.begin() + 64), Bytes(video.begin() + 64, video.end()));
                 break;
             }
@@ -396,9 +405,9 @@ Bytes manyChunksScript(uint32_t count)
     const WaveFormat format{.channels = 1, .sampleRate = 11025, .bitsPerSample = 8};
     return scriptOf(static_cast<size_t>(count) * 32, [&](ScriptBuilder& b) {
         b.mxSt([&] {
-            b.mxOb(leafObject(soundType, 1, "long", "long.wav"));
-            b.list("MxDa", [&] {
-                b.mxCh(DataShape{.objectId = 1, .payload = TestSupport::waveFormatPayload(format)});
+            b.mxOb(leafObject(ObjectType::sound, 1, "long", "long.wav"));
+            b.list(Tag::MxDa, [&] {
+                b.mxCh(DataShape{.objectId = 1, .payload = ScriptBuild::waveFormatPayload(format)});
                 Noise noise(1);
                 DataShape chunk{.objectId = 1, .payload = Bytes(8)};
                 for (uint32_t i = 2; i < count; ++i) {
@@ -428,10 +437,10 @@ Bytes deepScript(uint32_t levels, uint32_t children)
     ObjectShape level;
     uint32_t id = 1;
     for (uint32_t depth = levels; depth-- > 0;) {
-        ObjectShape parent{.typeId = compositeType, .typeName = "Group",
+        ObjectShape parent{.typeId = typeCode(ObjectType::composite), .typeName = "Group",
                           .name = "level " + std::to_string(depth), .objectId = id++};
         for (uint32_t child = 0; child < children; ++child) {
-            parent.children.push_back(leafObject(stillImageType, id++, "leaf", "leaf.bmp"));
+            parent.children.push_back(leafObject(ObjectType::stillImage, id++, "leaf", "leaf.bmp"));
         }
         if (depth + 1 < levels) {
             parent.children.push_back(std::move(level));
@@ -441,7 +450,7 @@ Bytes deepScript(uint32_t levels, uint32_t children)
     return scriptOf(static_cast<size_t>(levels) * (children + 1) * 160, [&](ScriptBuilder& b) {
         b.mxSt([&] {
             b.mxOb(level);
-            b.list("MxDa", [] {});
+            b.list(Tag::MxDa, [] {});
         });
     });
 }

@@ -3,9 +3,9 @@
 // Script files made of media synthesised here: the demo file, fuzzing seeds
 // and the large files of the benchmarks. Nothing comes from elsewhere.
 
-#include "tests/builder/FlcEncoding.h"
-#include "tests/builder/MediaPayloads.h"
-#include "tests/builder/ScriptBuilder.h"
+#include "builder/FlcEncoding.h"
+#include "builder/MediaPayloads.h"
+#include "builder/ScriptBuilder.h"
 
 #include <cstdint>
 #include <string>
@@ -14,12 +14,6 @@
 namespace Samples {
 
 using Bytes = std::vector<uint8_t>;
-
-// Object type codes of the script format.
-constexpr uint16_t movingPictureType = 3;
-constexpr uint16_t soundType = 4;
-constexpr uint16_t stillImageType = 10;
-constexpr uint16_t compositeType = 7;
 
 // Size of the media cut into one data chunk.
 constexpr size_t mediaPerChunk = 8192;
@@ -32,28 +26,28 @@ Bytes stereoTones(uint32_t rate, double seconds, double left, double right);
 // A picture of colour bars with a frame and a diagonal, top row first, and its
 // colour table (index i is a distinct colour).
 Bytes testCard(int32_t width, int32_t height);
-TestSupport::ColourTable testCardColours();
+ScriptBuild::ColourTable testCardColours();
 
 // The data chunks of one object: `first` alone in the first chunk, `media` cut
 // into chunks of mediaPerChunk bytes, then an empty last chunk.
-std::vector<TestSupport::DataShape> objectChunks(uint32_t objectId, const Bytes& first, const Bytes& media);
+std::vector<ScriptBuild::DataShape> objectChunks(uint32_t objectId, const Bytes& first, const Bytes& media);
 
 // The streams of a sound, a still image and a stand-in Smacker video.
-TestSupport::StreamShape soundStream(uint32_t objectId, const std::string& name, const TestSupport::WaveFormat& format,
+ScriptBuild::StreamShape soundStream(uint32_t objectId, const std::string& name, const ScriptBuild::WaveFormat& format,
                                     const Bytes& samples);
-TestSupport::StreamShape stillImageStream(uint32_t objectId, const std::string& name, int32_t width, int32_t height,
-                                         const Bytes& topDownPixels, const TestSupport::ColourTable& colours);
-TestSupport::StreamShape smackerStream(uint32_t objectId, const std::string& name, const Bytes& video);
+ScriptBuild::StreamShape stillImageStream(uint32_t objectId, const std::string& name, int32_t width, int32_t height,
+                                         const Bytes& topDownPixels, const ScriptBuild::ColourTable& colours);
+ScriptBuild::StreamShape smackerStream(uint32_t objectId, const std::string& name, const Bytes& video);
 
 // Frames of a square moving over the test card, and of a mouth opening and
 // closing in the lower part of the card.
-std::vector<TestSupport::Picture> movingSquareFrames(int32_t width, int32_t height, int32_t count);
-std::vector<TestSupport::Picture> talkingFrames(int32_t width, int32_t height, int32_t count);
+std::vector<ScriptBuild::Picture> movingSquareFrames(int32_t width, int32_t height, int32_t count);
+std::vector<ScriptBuild::Picture> talkingFrames(int32_t width, int32_t height, int32_t count);
 // The stream of an FLC (`flc`) or face texture animation of these frames,
 // coloured by `colours`.
-TestSupport::StreamShape animationStream(uint32_t objectId, const std::string& name, bool flc,
-                                        const TestSupport::ColourTable& colours,
-                                        const std::vector<TestSupport::Picture>& frames);
+ScriptBuild::StreamShape animationStream(uint32_t objectId, const std::string& name, bool flc,
+                                        const ScriptBuild::ColourTable& colours,
+                                        const std::vector<ScriptBuild::Picture>& frames);
 
 // A stand-in Smacker payload: the "SMK2" signature, then `length` - 4 bytes.
 Bytes smackerStandIn(size_t length, uint32_t seed);
@@ -63,7 +57,7 @@ Bytes smackerStandIn(size_t length, uint32_t seed);
 struct DemoSound {
     uint32_t id;
     std::string name;
-    TestSupport::WaveFormat format;
+    ScriptBuild::WaveFormat format;
     Bytes samples;
 };
 struct DemoImage {
@@ -82,7 +76,7 @@ struct DemoAnimation {
     uint32_t id;
     std::string name;
     bool flc; // FLC, else a face texture (phoneme) animation
-    std::vector<TestSupport::Picture> frames;
+    std::vector<ScriptBuild::Picture> frames;
 };
 struct DemoMedia {
     // Objects with a parent are children of one composite object; the others
@@ -92,7 +86,7 @@ struct DemoMedia {
     std::vector<DemoVideo> videos;
     std::vector<DemoAnimation> animations;
     uint32_t compositeId;
-    TestSupport::ColourTable colours;
+    ScriptBuild::ColourTable colours;
 };
 DemoMedia demoMedia();
 

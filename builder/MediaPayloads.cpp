@@ -1,21 +1,23 @@
-#include "tests/builder/MediaPayloads.h"
+#include "builder/MediaPayloads.h"
 
-#include "tests/builder/TestSupport.h"
+#include "builder/ByteHelpers.h"
+#include "script/Format.h"
 
 #include <algorithm>
 
-namespace TestSupport {
+namespace ScriptBuild {
 
 Bytes waveFormatPayload(const WaveFormat& format)
 {
-    Bytes bytes;
-    appendLittle(bytes, format.formatCode, 2);
-    appendLittle(bytes, format.channels, 2);
-    appendLittle(bytes, format.sampleRate, 4);
+    using namespace LegoIsland::SoundFormat;
+    Bytes bytes(size, 0);
+    putLittle(bytes, formatCodeAt, format.formatCode, 2);
+    putLittle(bytes, channelsAt, format.channels, 2);
+    putLittle(bytes, sampleRateAt, format.sampleRate, 4);
     const uint32_t frameBytes = uint32_t{format.channels} * format.bitsPerSample / 8;
-    appendLittle(bytes, format.sampleRate * frameBytes, 4);
-    appendLittle(bytes, frameBytes, 2);
-    appendLittle(bytes, format.bitsPerSample, 2);
+    putLittle(bytes, bytesPerSecondAt, format.sampleRate * frameBytes, 4);
+    putLittle(bytes, blockAlignAt, frameBytes, 2);
+    putLittle(bytes, bitsPerSampleAt, format.bitsPerSample, 2);
     return bytes;
 }
 
@@ -52,18 +54,22 @@ ColourTable distinctColours()
 
 Bytes bitmapHeaderPayload(const BitmapInfo& info, const ColourTable& colours, uint8_t reserved)
 {
-    Bytes bytes;
-    appendLittle(bytes, 40, 4);
-    appendLittle(bytes, static_cast<uint32_t>(info.width), 4);
-    appendLittle(bytes, static_cast<uint32_t>(info.height), 4);
-    appendLittle(bytes, info.planes, 2);
-    appendLittle(bytes, info.bitsPerPixel, 2);
-    appendLittle(bytes, info.compression, 4);
-    appendLittle(bytes, info.imageSize, 4);
-    appendLittle(bytes, 2835, 4);
-    appendLittle(bytes, 2835, 4);
-    appendLittle(bytes, 256, 4);
-    appendLittle(bytes, 256, 4);
+    using namespace LegoIsland::StillImage;
+    // About 72 dots per inch, as picture files usually state.
+    constexpr uint32_t resolution = 2835;
+    Bytes bytes(infoSize, 0);
+    putLittle(bytes, infoSizeAt, infoSize, 4);
+    putLittle(bytes, widthAt, static_cast<uint32_t>(info.width), 4);
+    putLittle(bytes, heightAt, static_cast<uint32_t>(info.height), 4);
+    putLittle(bytes, planesAt, info.planes, 2);
+    putLittle(bytes, bitsPerPixelAt, info.bitsPerPixel, 2);
+    putLittle(bytes, compressionAt, info.compression, 4);
+    putLittle(bytes, imageSizeAt, info.imageSize, 4);
+    putLittle(bytes, horizontalResolutionAt, resolution, 4);
+    putLittle(bytes, verticalResolutionAt, resolution, 4);
+    putLittle(bytes, coloursUsedAt, colourCount, 4);
+    putLittle(bytes, importantColoursAt, colourCount, 4);
+    static_assert(std::tuple_size_v<ColourTable> == colourCount);
     for (const Colour& colour : colours) {
         bytes.insert(bytes.end(), {colour.blue, colour.green, colour.red, reserved});
     }
@@ -107,4 +113,4 @@ Bytes bmpFile(int32_t width, int32_t height, const ColourTable& colours, const B
     return bytes;
 }
 
-} // namespace TestSupport
+} // namespace ScriptBuild

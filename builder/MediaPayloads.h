@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace TestSupport {
+namespace ScriptBuild {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -58,4 +58,4 @@ Bytes bottomUpRows(int32_t width, int32_t height, const Bytes& pixels);
 // An 8-bit BMP file of the picture (top row first in `pixels`).
 Bytes bmpFile(int32_t width, int32_t height, const ColourTable& colours, const Bytes& pixels);
 
-} // namespace TestSupport
+} // namespace ScriptBuild

@@ -1,6 +1,5 @@
-#include "tests/builder/TestSupport.h"
+#include "tests/TestSupport.h"
 
-#include "frame/OutputFile.h"
 #include "frame/RipLog.h"
 #include "frame/RipMain.h"
 #include "module/ModuleList.h"
@@ -16,6 +15,23 @@
 namespace TestSupport {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Sends what `stream` is given to `target` while it lives.
+class StreamRedirect {
+public:
+    StreamRedirect(std::ostream& stream, std::ostream& target) : stream_(stream), old_(stream.rdbuf(target.rdbuf())) {}
+    ~StreamRedirect() { stream_.rdbuf(old_); }
+    StreamRedirect(const StreamRedirect&) = delete;
+    StreamRedirect& operator=(const StreamRedirect&) = delete;
+
+private:
+    std::ostream& stream_;
+    std::streambuf* old_;
+};
+
+} // namespace
 
 TempDir::TempDir()
 {
@@ -84,14 +100,14 @@ RunResult runTarnex(const std::vector<std::string>& args, RipUtil::ModuleList (*
     }
     std::ostringstream out;
     std::ostringstream err;
-    std::streambuf* oldOut = std::cout.rdbuf(out.rdbuf());
-    std::streambuf* oldErr = std::cerr.rdbuf(err.rdbuf());
     RunResult result;
-    result.status = RipUtil::runRipper(static_cast<int>(argv.size()), argv.data(), buildModules);
-    std::cout.rdbuf(oldOut);
-    std::cerr.rdbuf(oldErr);
-    RipUtil::RipLog::close();
-    RipUtil::clearProtectedFile();
+    {
+        const StreamRedirect capturedOut(std::cout, out);
+        const StreamRedirect capturedErr(std::cerr, err);
+        // Log lines join the progress lines in standard output, in order.
+        const RipUtil::RipLog::ConsoleSink log(std::cout);
+        result.status = RipUtil::runRipper(static_cast<int>(argv.size()), argv.data(), buildModules);
+    }
     result.out = out.str();
     result.err = err.str();
     return result;
@@ -100,31 +116,6 @@ RunResult runTarnex(const std::vector<std::string>& args, RipUtil::ModuleList (*
 std::string textOf(const Bytes& bytes)
 {
     return std::string(bytes.begin(), bytes.end());
-}
-
-void appendLittle(Bytes& bytes, uint32_t value, int width)
-{
-    for (int i = 0; i < width; ++i) {
-        bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    }
-}
-
-Bytes countingBytes(size_t count, uint8_t first)
-{
-    Bytes bytes(count);
-    for (size_t i = 0; i < count; ++i) {
-        bytes[i] = static_cast<uint8_t>(first + i);
-    }
-    return bytes;
-}
-
-Bytes joinBytes(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
 }
 
 } // namespace TestSupport

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace TestSupport {
+namespace ScriptBuild {
 
 struct SeedFile {
     // Short, file-name-safe name of what the file holds ("still-image").
@@ -33,4 +33,4 @@ std::vector<std::vector<uint8_t>> flcPayloads(uint16_t width, uint16_t height, i
 // that change a counted run of lines.
 std::vector<std::vector<uint8_t>> phonemePayloads(uint16_t width, uint16_t height, int frames);
 
-} // namespace TestSupport
+} // namespace ScriptBuild

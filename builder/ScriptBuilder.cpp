@@ -1,13 +1,17 @@
-#include "tests/builder/ScriptBuilder.h"
+#include "builder/ScriptBuilder.h"
+
+#include "script/Format.h"
 
 #include <cassert>
 #include <limits>
 
-namespace TestSupport {
+namespace ScriptBuild {
+
+namespace Tag = LegoIsland::Tag;
 
 namespace {
 
-constexpr size_t headSize = 8;
+constexpr auto headSize = static_cast<size_t>(LegoIsland::chunkHeadSize);
 
 } // namespace
 
@@ -62,14 +66,14 @@ ScriptBuilder& ScriptBuilder::fill(size_t count, uint8_t value)
 
 ScriptBuilder& ScriptBuilder::head(std::string_view tag, uint32_t statedSize)
 {
-    assert(tag.size() == 4);
+    assert(tag.size() == Tag::RIFF.size());
     return chars(tag).u32(statedSize);
 }
 
 ScriptBuilder& ScriptBuilder::listHead(std::string_view type, uint32_t statedSize)
 {
-    assert(type.size() == 4);
-    return head("LIST", statedSize).chars(type);
+    assert(type.size() == Tag::RIFF.size());
+    return head(Tag::LIST, statedSize).chars(type);
 }
 
 ScriptBuilder& ScriptBuilder::chunk(std::string_view tag, std::span<const uint8_t> data)
@@ -94,7 +98,7 @@ ScriptBuilder::OpenChunk ScriptBuilder::open(std::string_view tag)
 
 ScriptBuilder::OpenChunk ScriptBuilder::openList(std::string_view type, std::string_view tag)
 {
-    assert(type.size() == 4);
+    assert(type.size() == Tag::RIFF.size());
     const OpenChunk opened = open(tag);
     chars(type);
     return opened;
@@ -114,7 +118,7 @@ ScriptBuilder& ScriptBuilder::close(OpenChunk chunk)
 
 ScriptBuilder& ScriptBuilder::mxHd(const HeaderShape& header)
 {
-    return chunk("MxHd", [&] { u16(header.unk1).u16(header.unk2).u16(header.unk3).u16(header.unk4).u32(header.unk5); });
+    return chunk(Tag::MxHd, [&] { u16(header.unk1).u16(header.unk2).u16(header.unk3).u16(header.unk4).u32(header.unk5); });
 }
 
 ScriptBuilder& ScriptBuilder::mxOf(const std::vector<uint32_t>& entries)
@@ -124,7 +128,7 @@ ScriptBuilder& ScriptBuilder::mxOf(const std::vector<uint32_t>& entries)
 
 ScriptBuilder& ScriptBuilder::mxOf(uint32_t reportedEntries, const std::vector<uint32_t>& entries)
 {
-    return chunk("MxOf", [&] {
+    return chunk(Tag::MxOf, [&] {
         u32(reportedEntries);
         for (const uint32_t entry : entries) {
             u32(entry);
@@ -134,7 +138,8 @@ ScriptBuilder& ScriptBuilder::mxOf(uint32_t reportedEntries, const std::vector<u
 
 ScriptBuilder& ScriptBuilder::mxOb(const ObjectShape& object)
 {
-    const OpenChunk opened = open("MxOb");
+    const OpenChunk opened = open(Tag::MxOb);
+    static_assert(std::tuple_size_v<decltype(object.randBytes)> == LegoIsland::randFieldSize);
     u16(object.typeId).text(object.typeName).u32(object.unk1).text(object.name);
     u32(object.objectId).u32(object.unk5).u32(object.unk6).u32(object.unk7).u32(object.unk8);
     raw(object.unkBlock);
@@ -147,7 +152,7 @@ ScriptBuilder& ScriptBuilder::mxOb(const ObjectShape& object)
     if (object.composite || !object.children.empty() || object.childContent) {
         const OpenChunk childList = openList(object.childListType);
         if (object.rand) {
-            chars("RAND").raw(object.randBytes);
+            chars(Tag::RAND).raw(object.randBytes);
         } else {
             u32(object.leadWord);
         }
@@ -169,7 +174,10 @@ ScriptBuilder& ScriptBuilder::mxOb(const ObjectShape& object)
 
 ScriptBuilder& ScriptBuilder::mxCh(const DataShape& data)
 {
-    return chunk("MxCh", [&] {
+    return chunk(Tag::MxCh, [&] {
+        // The header's fields follow each other with nothing between them.
+        using namespace LegoIsland::MxChHeader;
+        static_assert(objectIdAt == flagsAt + 2 && word6At == objectIdAt + 4 && word10At == word6At + 4);
         u16(data.flags).u32(data.objectId).u32(data.word6).u32(data.word10);
         raw(data.payload);
     });
@@ -177,14 +185,14 @@ ScriptBuilder& ScriptBuilder::mxCh(const DataShape& data)
 
 ScriptBuilder& ScriptBuilder::pad(uint32_t dataSize)
 {
-    return chunk("pad ", [&] { fill(dataSize); });
+    return chunk(Tag::pad, [&] { fill(dataSize); });
 }
 
 ScriptBuilder& ScriptBuilder::stream(const StreamShape& stream)
 {
     return mxSt([&] {
         mxOb(stream.object);
-        list("MxDa", [&] {
+        list(Tag::MxDa, [&] {
             for (const DataShape& data : stream.chunks) {
                 mxCh(data);
             }
@@ -194,7 +202,7 @@ ScriptBuilder& ScriptBuilder::stream(const StreamShape& stream)
 
 ScriptBuilder& ScriptBuilder::streamList(const std::vector<StreamShape>& streams)
 {
-    return list("MxSt", [&] {
+    return list(Tag::MxSt, [&] {
         for (const StreamShape& one : streams) {
             stream(one);
         }
@@ -248,7 +256,7 @@ ScriptBuilder::Bytes ScriptBuilder::scriptFile(const std::vector<StreamShape>& s
         // The table's entries are the streams' offsets, known only once they are written.
         const int32_t table = b.position() + static_cast<int32_t>(headSize) + 4;
         b.mxOf(std::vector<uint32_t>(streams.size(), 0));
-        b.list("MxSt", [&] {
+        b.list(Tag::MxSt, [&] {
             for (size_t i = 0; i < streams.size(); ++i) {
                 b.patchU32(table + 4 * static_cast<int32_t>(i), static_cast<uint32_t>(b.position()));
                 b.stream(streams[i]);
@@ -258,4 +266,4 @@ ScriptBuilder::Bytes ScriptBuilder::scriptFile(const std::vector<StreamShape>& s
     return b.take();
 }
 
-} // namespace TestSupport
+} // namespace ScriptBuild

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "script/Format.h"
+
 #include <array>
 #include <concepts>
 #include <cstdint>
@@ -11,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace TestSupport {
+namespace ScriptBuild {
 
 class ScriptBuilder;
 
@@ -54,7 +56,7 @@ struct ObjectShape {
     std::vector<ObjectShape> children;
     // Written into the child list after the children (stray chunks, damage).
     std::function<void(ScriptBuilder&)> childContent;
-    std::string childListType = "MxCh";
+    std::string childListType{LegoIsland::Tag::MxCh};
     // A child list that starts with "RAND" and these 15 bytes instead of the lead word.
     bool rand = false;
     std::array<uint8_t, 15> randBytes{};
@@ -77,10 +79,10 @@ struct StreamShape {
     std::vector<DataShape> chunks;
 };
 
-// Writes script files (and any other RIFF-style bytes) for tests, tools and
-// benchmarks. Chunks are written in file order into one growing byte vector;
-// the size of a chunk with a body is filled in when its body is done, and an
-// odd-sized body gets its pad byte. Damage goes in as raw bytes, heads with
+// Writes script files (and any other RIFF-style bytes) for the tests, the
+// sample tool, the fuzzing corpus and the benchmarks. Chunks are written in
+// file order into one growing byte vector; the size of a chunk with a body is
+// filled in when its body is done, and an odd-sized body gets its pad byte. Damage goes in as raw bytes, heads with
 // any stated size, or patches after the fact.
 class ScriptBuilder {
 public:
@@ -131,7 +133,7 @@ public:
     template <BuilderBody Body>
     ScriptBuilder& riff(Body&& body)
     {
-        const OpenChunk opened = openList("OMNI", "RIFF");
+        const OpenChunk opened = openList(LegoIsland::Tag::OMNI, LegoIsland::Tag::RIFF);
         run(body);
         return close(opened);
     }
@@ -139,12 +141,12 @@ public:
     template <BuilderBody Body>
     ScriptBuilder& mxSt(Body&& body)
     {
-        return chunk("MxSt", body);
+        return chunk(LegoIsland::Tag::MxSt, body);
     }
 
     // The same without a callback, for bodies written in a loop.
     OpenChunk open(std::string_view tag);
-    OpenChunk openList(std::string_view type, std::string_view tag = "LIST");
+    OpenChunk openList(std::string_view type, std::string_view tag = LegoIsland::Tag::LIST);
     ScriptBuilder& close(OpenChunk chunk);
 
     ScriptBuilder& mxHd(const HeaderShape& header = {});
@@ -192,4 +194,4 @@ private:
     int openChunks_ = 0;
 };
 
-} // namespace TestSupport
+} // namespace ScriptBuild

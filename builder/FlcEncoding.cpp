@@ -1,10 +1,13 @@
-#include "tests/builder/FlcEncoding.h"
+#include "builder/FlcEncoding.h"
+
+#include "builder/ByteHelpers.h"
+#include "script/Format.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
 
-namespace TestSupport {
+namespace ScriptBuild {
 
 namespace {
 
@@ -16,19 +19,10 @@ constexpr int64_t maximumSkip = 255;
 // Unchanged cells between two changes cost less to rewrite than a new packet's pair.
 constexpr int64_t bridgedGap = 4;
 
+// Room for the header fields the extractors read, and more.
 constexpr size_t headerMediaSize = 128;
-constexpr size_t paletteAt = 46;
-constexpr size_t byteRunSubRecordAt = 814;
-constexpr size_t laterSubRecordAt = 36;
-constexpr uint16_t byteRunType = 15;
-constexpr uint16_t deltaType = 7;
-
-void putLittle(Bytes& bytes, size_t at, uint32_t value, int width)
-{
-    for (int i = 0; i < width; ++i) {
-        bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
-    }
-}
+// What the colour depth field states; the extractors do not read it.
+constexpr uint16_t colourDepth = 8;
 
 size_t cellIndex(const Picture& picture, int64_t row, int64_t column)
 {
@@ -261,14 +255,14 @@ PhonemeDelta encodePhonemeDelta(const Picture& before, const Picture& after)
 
 Bytes animationHeaderMedia(uint16_t width, uint16_t height, bool flc)
 {
+    using namespace LegoIsland::Animation;
     Bytes media(headerMediaSize, 0);
-    putLittle(media, 0, headerMediaSize, 4);
-    putLittle(media, 8, width, 2);
-    putLittle(media, 10, height, 2);
-    putLittle(media, 12, 8, 2);
+    putLittle(media, frameRecordSizeAt, headerMediaSize, 4);
+    putLittle(media, widthAt, width, 2);
+    putLittle(media, heightAt, height, 2);
+    putLittle(media, colourDepthAt, colourDepth, 2);
     if (flc) {
-        const char signature[] = "BABL";
-        std::copy(signature, signature + 4, media.begin() + 26);
+        putTag(media, flcSignatureAt, LegoIsland::Tag::BABL);
     }
     return media;
 }
@@ -276,32 +270,35 @@ Bytes animationHeaderMedia(uint16_t width, uint16_t height, bool flc)
 Bytes firstFrameMedia(const std::vector<Colour>& palette, std::span<const uint8_t> byteRun,
                       std::optional<uint32_t> statedSize)
 {
-    assert(palette.size() <= 256);
-    const size_t dataAt = byteRunSubRecordAt + 6;
-    Bytes media(dataAt + byteRun.size(), 0);
-    putLittle(media, 0, static_cast<uint32_t>(media.size()), 4);
+    using namespace LegoIsland::Animation;
+    assert(palette.size() <= static_cast<size_t>(colourCount));
+    Bytes media(firstFrameDataAt + byteRun.size(), 0);
+    putLittle(media, frameRecordSizeAt, static_cast<uint32_t>(media.size()), 4);
     for (size_t i = 0; i < palette.size(); ++i) {
-        media[paletteAt + 3 * i] = palette[i].red;
-        media[paletteAt + 3 * i + 1] = palette[i].green;
-        media[paletteAt + 3 * i + 2] = palette[i].blue;
+        uint8_t* triplet = &media[colourTripletsAt + colourTripletSize * i];
+        triplet[0] = palette[i].red;
+        triplet[1] = palette[i].green;
+        triplet[2] = palette[i].blue;
     }
-    putLittle(media, byteRunSubRecordAt, statedSize.value_or(static_cast<uint32_t>(byteRun.size() + 6)), 4);
-    putLittle(media, byteRunSubRecordAt + 4, byteRunType, 2);
-    std::copy(byteRun.begin(), byteRun.end(), media.begin() + dataAt);
+    putLittle(media, firstSubRecordAt,
+              statedSize.value_or(static_cast<uint32_t>(byteRun.size() + firstSubRecordHeader)), 4);
+    putLittle(media, firstSubRecordAt + 4, firstSubRecordType, 2);
+    std::copy(byteRun.begin(), byteRun.end(), media.begin() + firstFrameDataAt);
     return media;
 }
 
 Bytes laterFrameMedia(std::span<const uint8_t> packets, uint16_t lineCount, uint16_t lineOffsetWord,
                       std::optional<uint32_t> statedSize)
 {
-    const size_t dataAt = laterSubRecordAt + 10;
-    Bytes media(dataAt + packets.size(), 0);
-    putLittle(media, 0, static_cast<uint32_t>(media.size()), 4);
-    putLittle(media, laterSubRecordAt, statedSize.value_or(static_cast<uint32_t>(packets.size() + 10)), 4);
-    putLittle(media, laterSubRecordAt + 4, deltaType, 2);
-    putLittle(media, laterSubRecordAt + 6, lineCount, 2);
-    putLittle(media, laterSubRecordAt + 8, lineOffsetWord, 2);
-    std::copy(packets.begin(), packets.end(), media.begin() + dataAt);
+    using namespace LegoIsland::Animation;
+    Bytes media(laterFrameDataAt + packets.size(), 0);
+    putLittle(media, frameRecordSizeAt, static_cast<uint32_t>(media.size()), 4);
+    putLittle(media, laterSubRecordAt,
+              statedSize.value_or(static_cast<uint32_t>(packets.size() + laterSubRecordHeader)), 4);
+    putLittle(media, laterSubRecordAt + 4, laterSubRecordType, 2);
+    putLittle(media, lineCountAt, lineCount, 2);
+    putLittle(media, lineOffsetWordAt, lineOffsetWord, 2);
+    std::copy(packets.begin(), packets.end(), media.begin() + laterFrameDataAt);
     return media;
 }
 
@@ -325,4 +322,4 @@ std::vector<Bytes> animationMedia(bool flc, const std::vector<Colour>& palette, 
     return media;
 }
 
-} // namespace TestSupport
+} // namespace ScriptBuild

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/builder/MediaPayloads.h"
+#include "builder/MediaPayloads.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-namespace TestSupport {
+namespace ScriptBuild {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -94,4 +94,4 @@ Bytes laterFrameMedia(std::span<const uint8_t> packets, uint16_t lineCount = 0, 
 // `flc` chooses FLC (top row first, deltas from row 0) over face texture.
 std::vector<Bytes> animationMedia(bool flc, const std::vector<Colour>& palette, const std::vector<Picture>& frames);
 
-} // namespace TestSupport
+} // namespace ScriptBuild

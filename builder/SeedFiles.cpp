@@ -1,14 +1,14 @@
-#include "tests/builder/SeedFiles.h"
+#include "builder/SeedFiles.h"
 
-#include "tests/builder/FlcEncoding.h"
-#include "tests/builder/MediaPayloads.h"
-#include "tests/builder/ScriptBuilder.h"
-#include "tests/builder/TestSupport.h"
+#include "builder/ByteHelpers.h"
+#include "builder/FlcEncoding.h"
+#include "builder/MediaPayloads.h"
+#include "builder/ScriptBuilder.h"
+#include "script/Format.h"
 
 #include <algorithm>
-#include <cstring>
 
-namespace TestSupport {
+namespace ScriptBuild {
 
 namespace {
 
@@ -70,15 +70,18 @@ std::vector<DataShape> dataChunks(uint32_t objectId, const std::vector<Bytes>& p
     return chunks;
 }
 
-ObjectShape leaf(uint16_t typeId, uint32_t objectId, const std::string& name)
+using LegoIsland::ObjectType;
+using LegoIsland::typeCode;
+
+ObjectShape leaf(ObjectType type, uint32_t objectId, const std::string& name)
 {
-    return ObjectShape{.typeId = typeId, .typeName = "Type", .name = name, .objectId = objectId,
+    return ObjectShape{.typeId = typeCode(type), .typeName = "Type", .name = name, .objectId = objectId,
                       .filename = name + ".dat"};
 }
 
-StreamShape leafStream(uint16_t typeId, uint32_t objectId, const std::vector<Bytes>& payloads)
+StreamShape leafStream(ObjectType type, uint32_t objectId, const std::vector<Bytes>& payloads)
 {
-    return StreamShape{leaf(typeId, objectId, "object"), dataChunks(objectId, payloads)};
+    return StreamShape{leaf(type, objectId, "object"), dataChunks(objectId, payloads)};
 }
 
 Bytes ramp(size_t length, uint8_t first, uint8_t step)
@@ -106,7 +109,7 @@ std::vector<Bytes> imagePayloads()
 std::vector<Bytes> smackerPayloads()
 {
     Bytes start = ramp(60, 0, 1);
-    std::memcpy(start.data(), "SMK2", 4);
+    putTag(start, LegoIsland::Smacker::signatureAt, LegoIsland::Tag::SMK2);
     return {start, ramp(30, 60, 1), ramp(8, 90, 1)};
 }
 
@@ -129,14 +132,14 @@ std::vector<SeedFile> seedFiles()
 
     // A parent of no media kind whose children are a sound and a still image,
     // its child list starting with "RAND"; pad chunks between the data chunks.
-    ObjectShape parent = leaf(7, 1, "parent");
+    ObjectShape parent = leaf(ObjectType::composite, 1, "parent");
     parent.rand = true;
-    parent.children = {leaf(4, 2, "voice"), leaf(10, 3, "picture")};
+    parent.children = {leaf(ObjectType::sound, 2, "voice"), leaf(ObjectType::stillImage, 3, "picture")};
     ScriptBuilder composite;
     composite.riff([&](ScriptBuilder& b) {
-        b.mxHd().mxOf({0}).list("MxSt", [&] {
+        b.mxHd().mxOf({0}).list(LegoIsland::Tag::MxSt, [&] {
             b.mxSt([&] {
-                b.mxOb(parent).list("MxDa", [&] {
+                b.mxOb(parent).list(LegoIsland::Tag::MxDa, [&] {
                     const auto sound = dataChunks(2, soundPayloads(mono8));
                     const auto image = dataChunks(3, imagePayloads());
                     for (size_t i = 0; i < std::max(sound.size(), image.size()); ++i) {
@@ -154,17 +157,17 @@ std::vector<SeedFile> seedFiles()
     });
 
     return {
-        {"sound-8bit-mono", ScriptBuilder::scriptFile({leafStream(4, 10, soundPayloads(mono8))}), {"-wav-10.wav"}},
-        {"sound-16bit-stereo", ScriptBuilder::scriptFile({leafStream(4, 11, soundPayloads(stereo16))}),
+        {"sound-8bit-mono", ScriptBuilder::scriptFile({leafStream(ObjectType::sound, 10, soundPayloads(mono8))}), {"-wav-10.wav"}},
+        {"sound-16bit-stereo", ScriptBuilder::scriptFile({leafStream(ObjectType::sound, 11, soundPayloads(stereo16))}),
          {"-wav-11.wav"}},
-        {"still-image", ScriptBuilder::scriptFile({leafStream(10, 12, imagePayloads())}), {"-bmp-12.bmp"}},
-        {"smacker", ScriptBuilder::scriptFile({leafStream(3, 13, smackerPayloads())}), {"-smk-13.smk"}},
-        {"flc", ScriptBuilder::scriptFile({leafStream(3, 14, flcPayloads(8, 6, 2))}),
+        {"still-image", ScriptBuilder::scriptFile({leafStream(ObjectType::stillImage, 12, imagePayloads())}), {"-bmp-12.bmp"}},
+        {"smacker", ScriptBuilder::scriptFile({leafStream(ObjectType::movingPicture, 13, smackerPayloads())}), {"-smk-13.smk"}},
+        {"flc", ScriptBuilder::scriptFile({leafStream(ObjectType::movingPicture, 14, flcPayloads(8, 6, 2))}),
          {"-flc-14-1.bmp", "-flc-14-2.bmp", "-flc-14-3.bmp"}},
-        {"phoneme", ScriptBuilder::scriptFile({leafStream(3, 15, phonemePayloads(8, 6, 2))}),
+        {"phoneme", ScriptBuilder::scriptFile({leafStream(ObjectType::movingPicture, 15, phonemePayloads(8, 6, 2))}),
          {"-phoneme-15-1.bmp", "-phoneme-15-2.bmp", "-phoneme-15-3.bmp"}},
         {"composite", composite.take(), {"-wav-2.wav", "-bmp-3.bmp"}},
     };
 }
 
-} // namespace TestSupport
+} // namespace ScriptBuild

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "frame/RipLog.h"
 #include "frame/RipModule.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <initializer_list>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,8 +45,9 @@ struct RunResult {
 };
 
 // Runs the program in this process with the real module list, as if started
-// with `args` after the program name, capturing standard output and error.
-// The log file of the run is closed afterwards so it can be read.
+// with `args` after the program name, capturing standard output (log lines
+// among it) and standard error. The log file of the run is closed afterwards
+// so it can be read.
 RunResult runTarnex(const std::vector<std::string>& args);
 // The same with another module list, for tests of the frame itself.
 RunResult runTarnex(const std::vector<std::string>& args, RipUtil::ModuleList (*buildModules)());
@@ -55,27 +55,17 @@ RunResult runTarnex(const std::vector<std::string>& args, RipUtil::ModuleList (*
 // Text from the bytes, for comparing binary output in messages.
 std::string textOf(const Bytes& bytes);
 
-// What `body` writes to standard output (log lines among it) while it runs.
+// The log lines `body` writes while it runs. Also when `body` throws, the
+// console is restored and a log file opened meanwhile is closed.
 template <typename Body>
 std::string consoleOf(Body body)
 {
     std::ostringstream captured;
-    // Restores standard output also when `body` throws.
-    struct Redirect {
-        std::streambuf* old;
-        ~Redirect() { std::cout.rdbuf(old); }
-    } redirect{std::cout.rdbuf(captured.rdbuf())};
-    body();
+    {
+        const RipUtil::RipLog::ConsoleSink sink(captured);
+        body();
+    }
     return captured.str();
 }
-
-// Appends the low `width` bytes of `value`, least significant first.
-void appendLittle(Bytes& bytes, uint32_t value, int width);
-
-// `count` bytes counting up from `first`, wrapping after 255.
-Bytes countingBytes(size_t count, uint8_t first = 0);
-
-// The parts one after the other.
-Bytes joinBytes(std::initializer_list<Bytes> parts);
 
 } // namespace TestSupport
