@@ -178,3 +178,15 @@ TEST(RipDriver, NoLogKeepsTheLogFileAwayButNotTheConsoleLines)
     EXPECT_FALSE(ripped->has("-log.txt"));
     EXPECT_NE(ripped->result.out.find("WARNING: Unrecognized MxOb ID 5 for object 2"), std::string::npos);
 }
+
+TEST(RipDriver, AReportThatCannotBeWrittenIsAnErrorLineAndTheRipGoesOn)
+{
+    TestSupport::TempDir dir;
+    const std::string input = dir.write("in.si", fileOf({stillImage(2)}));
+    const std::string base = dir.file("missing/out");
+    const auto result = TestSupport::runTarnex({input, "-o", base, "--enable_report"});
+    EXPECT_EQ(result.status, 0);
+    // The log file cannot be made either, so the lines reach the console alone.
+    EXPECT_EQ(withoutElapsed(result.out), "Input file: in.si\nERROR: Could not write file " + base +
+                                              "-report.txt\nERROR: Could not write file " + base + "-bmp-2.bmp\n");
+}

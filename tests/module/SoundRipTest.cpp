@@ -68,7 +68,7 @@ TEST(SoundRip, ChunkCutOffByTheEndOfTheFileGivesOnlyItsBytes)
     Bytes file = soundFile(7, {}, {countingBytes(100), countingBytes(100, 100), {}});
     // Cut the file inside the second sample chunk, and make the RIFF size agree
     // so that the file is still recognised.
-    const size_t cut = file.size() - 8 - 14 - 8 - 50;
+    const size_t cut = file.size() - LegoIsland::chunkHeadSize - LegoIsland::mxChHeaderSize - LegoIsland::chunkHeadSize - 50;
     // Erased rather than resized: GCC's sanitizer build takes resize's growing
     // branch for a possible write of almost 2^64 bytes and stops the build.
     file.erase(file.begin() + static_cast<std::ptrdiff_t>(cut), file.end());
@@ -124,6 +124,16 @@ TEST(SoundRip, ForcedLoopAppendsTheFadedTailAndSilence)
          {"-lf", "2", "-loopfadesil", "1", "--force_wave_loop"},
          {0x00, 0x30, 0x00, 0x60, 0x00, 0x90, 0x00, 0x30, 0x00, 0x40, 0xAB, 0xDA, 0x00, 0x00, 0, 0, 0, 0}},
         {"NoLoopWithoutTheSwitch", mono8, countingBytes(10), {"-lf", "2"}, countingBytes(10)},
+        // Wide samples are signed, so the fade of silence stays silence
+        // instead of swinging about a midpoint they do not have.
+        {"SilentTwentyFourBitStaysSilent", {.channels = 1, .sampleRate = 2, .bitsPerSample = 24}, Bytes(6, 0),
+         {"--force_wave_loop", "-lf", "2", "-loopfadesil", "0"}, Bytes(18, 0)},
+        {"SilentThirtyTwoBitStaysSilent", {.channels = 2, .sampleRate = 1, .bitsPerSample = 32}, Bytes(8, 0),
+         {"--force_wave_loop", "-lf", "2", "-loopfadesil", "0"}, Bytes(24, 0)},
+        // Seconds of sound whatever the channel count: half a second at 100
+        // frames per second is 50 frames of two 16-bit values.
+        {"StereoSilenceInSeconds", {.channels = 2, .sampleRate = 100, .bitsPerSample = 16}, {0x10, 0, 0x20, 0},
+         {"--force_wave_loop", "-lf", "0", "-loopfadesil", "0.5"}, joinBytes({{0x10, 0x00, 0x20, 0x00}, Bytes(200, 0)})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
