@@ -39,7 +39,10 @@ void reportManyDataChunks(benchmark::State& state)
     LegoIsland::RIFFOMNIChunk parsed;
     LegoIsland::parseRIFFOMNI(parsed, input);
     for (auto _ : state) {
-        LegoIsland::writeReport(parsed, scratch + "-report.txt");
+        if (!LegoIsland::writeReport(parsed, scratch + "-report.txt")) {
+            state.SkipWithError("cannot write the report");
+            break;
+        }
     }
 }
 BENCHMARK(reportManyDataChunks)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -72,7 +75,10 @@ void writeBmp(benchmark::State& state)
 {
     Writers::PalettedImage image(640, 480);
     for (auto _ : state) {
-        image.writeBmp(scratch + ".bmp");
+        if (!image.writeBmp(scratch + ".bmp")) {
+            state.SkipWithError("cannot write the picture");
+            break;
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (1078 + 640 * 480));
 }
@@ -88,7 +94,7 @@ void extendLoop(benchmark::State& state)
     sound.bitsPerSample = 8;
     for (auto _ : state) {
         Writers::WaveData copy = sound;
-        Writers::extendLoop(0, copy.byteCount, 5.0, 1.0, copy);
+        benchmark::DoNotOptimize(Writers::extendLoop(0, copy.byteCount, 5.0, 1.0, copy));
         benchmark::DoNotOptimize(copy.samples.data());
     }
 }

@@ -16,10 +16,11 @@ class LegoIslandRip;
 // them relies on where the input is left, or leaves it anywhere in particular.
 
 // One sound as "-wav-<id>.wav": the first chunk holds the format, the chunks
-// between the first and the last hold the samples. With the module's
-// forceWaveLoop the sound gets a looped, fading tail. Throws
-// DefaultException "error writing to file" when the file cannot be written,
-// "loop tail too long" when the tail would make the sound too large.
+// between the first and the last hold the samples; values wider than 8 bits
+// are signed. With the module's forceWaveLoop the sound gets a looped, fading
+// tail. Throws DefaultException writeFailure ("error writing to file") when
+// the file cannot be written, loopTailTooLong ("loop tail too long") when the
+// tail would make the sound too large.
 void ripSound(const std::string& outputBase, RipUtil::RipInput& input, int32_t objectId, const ChunkList& chunks,
               const LegoIslandRip& module);
 
@@ -29,9 +30,9 @@ void ripSmacker(const std::string& outputBase, RipUtil::RipInput& input, int32_t
 
 // One still image as "-bmp-<id>.bmp" from the bitmap header and colour table in
 // the first chunk and the rows in the chunks between the first and the last.
-// Throws DefaultException "unexpected image compression" (planes not 1),
-// "unexpected image bpp" (not 8 bits) or "unexpected image size" (negative or
-// too many cells) before writing anything.
+// Throws DefaultException imageCompression (planes not 1), imageBpp (not 8
+// bits) or imageSize (negative or too many cells) before writing anything. A
+// file that cannot be written gives an ERROR line.
 void ripBitmap(const std::string& outputBase, RipUtil::RipInput& input, int32_t objectId, const ChunkList& chunks);
 
 // The frames of an FLC animation as "-flc-<id>-<frame>.bmp", 8-bit BMP

@@ -273,12 +273,14 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
                 ripBitmap(outputBase, input, id, chunks);
             }
             break;
+        // Nothing to extract, passed over without a message.
         case ObjectType::quiet6:
         case ObjectType::composite:
         case ObjectType::quiet8:
         case ObjectType::quiet9:
         case ObjectType::quiet11:
             break;
+        // Nothing to extract either, but warned about like an unknown code.
         case ObjectType::warned5:
         default:
             RipLog::warning("Unrecognized MxOb ID " + RipUtil::intToText(object.typeId) + " for object " +
