@@ -25,6 +25,16 @@ constexpr int64_t fadeSteps = 1024;
 constexpr size_t writeBlockSize = size_t{1} << 16;
 // Largest size a sound may have: byte counts are signed 32-bit.
 constexpr double soundSizeLimit = 2147483648.0;
+// Largest size a sound with its loop tail may have. Fuzzing builds lower it
+// (TARNEX_LOOPED_SOUND_LIMIT): a damaged format of many channels at a high
+// rate asks for a legal tail of up to 2 GB, which tells nothing about damage
+// and takes seconds to fade.
+#ifdef TARNEX_LOOPED_SOUND_LIMIT
+constexpr double loopedSoundLimit = TARNEX_LOOPED_SOUND_LIMIT;
+static_assert(loopedSoundLimit > 0 && loopedSoundLimit <= soundSizeLimit);
+#else
+constexpr double loopedSoundLimit = soundSizeLimit;
+#endif
 
 bool isSigned(Signedness signedness)
 {
@@ -240,7 +250,7 @@ bool extendLoop(int32_t loopStart, int32_t length, double fadeSeconds, double si
     const double rate = static_cast<double>(int64_t{data.sampleRate} * std::max(data.channels, 1));
 
     const double newSizeReal = (fade + silence) * rate * static_cast<double>(width) + static_cast<double>(lengthBytes);
-    if (!(newSizeReal < soundSizeLimit)) {
+    if (!(newSizeReal < loopedSoundLimit)) {
         return false;
     }
     const int64_t newSize = static_cast<int64_t>(newSizeReal);
