@@ -1,10 +1,10 @@
 // The inner loops behind the whole-program figures: the data-list parse, the
 // chunk report, the frame decoders, the BMP writer and the WAV loop tail.
+#include "builder/FlcEncoding.h"
 #include "frame/RipInput.h"
 #include "module/FrameDecoders.h"
 #include "script/Parser.h"
 #include "script/Report.h"
-#include "builder/FlcEncoding.h"
 #include "tools/samples/SampleScripts.h"
 #include "writers/PalettedImage.h"
 #include "writers/WaveWriter.h"

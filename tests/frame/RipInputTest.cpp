@@ -1,5 +1,5 @@
-#include "frame/Exceptions.h"
 #include "builder/ByteHelpers.h"
+#include "frame/Exceptions.h"
 #include "frame/RipInput.h"
 #include "tests/TestSupport.h"
 

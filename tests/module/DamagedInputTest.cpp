@@ -2,13 +2,13 @@
 // in a child process with every extractor switched on: each run must end in
 // time, with status 0, or status 3 and one of the messages with which an
 // extractor may end a run, and without a sanitizer report.
+#include "builder/MediaPayloads.h"
+#include "builder/ScriptBuilder.h"
+#include "builder/SeedFiles.h"
 #include "frame/Exceptions.h"
 #include "frame/RipInput.h"
 #include "script/Format.h"
 #include "script/Parser.h"
-#include "builder/MediaPayloads.h"
-#include "builder/ScriptBuilder.h"
-#include "builder/SeedFiles.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "builder/FlcEncoding.h"
 #include "builder/ByteHelpers.h"
+#include "builder/FlcEncoding.h"
 #include "script/Format.h"
 
 #include "module/FrameDecoders.h"

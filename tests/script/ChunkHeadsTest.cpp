@@ -1,5 +1,5 @@
-#include "script/ChunkHeads.h"
 #include "builder/ScriptBuilder.h"
+#include "script/ChunkHeads.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
+#include "builder/ScriptBuilder.h"
 #include "frame/RipInput.h"
 #include "script/Parser.h"
-#include "builder/ScriptBuilder.h"
 #include "tests/script/ParseSupport.h"
 
 #include <gtest/gtest.h>

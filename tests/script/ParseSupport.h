@@ -3,10 +3,10 @@
 // Shared steps of the script tests: parse bytes made by the builder and
 // capture what the parser logged.
 
+#include "builder/ScriptBuilder.h"
 #include "frame/RipInput.h"
 #include "script/Chunks.h"
 #include "script/Parser.h"
-#include "builder/ScriptBuilder.h"
 #include "tests/TestSupport.h"
 
 #include <string>

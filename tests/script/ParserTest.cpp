@@ -1,5 +1,5 @@
-#include "script/Parser.h"
 #include "builder/ScriptBuilder.h"
+#include "script/Parser.h"
 #include "tests/script/ParseSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
+#include "builder/ScriptBuilder.h"
 #include "frame/OutputFile.h"
 #include "frame/RipInput.h"
 #include "script/Parser.h"
 #include "script/Report.h"
-#include "builder/ScriptBuilder.h"
 #include "tests/TestSupport.h"
 #include "tests/script/ParseSupport.h"
 
