@@ -1,8 +1,8 @@
 #include "writers/GifWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
-#include <cstring>
 
 namespace Writers {
 
@@ -27,50 +27,6 @@ constexpr uint8_t screenFlags = 0x80 | (7 << 4) | 7;
 // Disposal method 1: the frame stays on screen under the next one, so a later
 // frame need only hold the cells that change.
 constexpr uint8_t keepFrameFlags = 1 << 2;
-
-// The string table of the encoder: the code of each string that is a known
-// string (its prefix code) plus one more index, found by open addressing.
-// An entry holds the key (prefix << 8 | index, 20 bits) above the code (12
-// bits); 0 is an empty slot, as no string of two or more indices has code 0.
-// Twice as many slots as codes keeps probe runs short, and 32 KB stays in
-// the nearest cache.
-class StringTable {
-public:
-    StringTable() : slots_(slotCount, 0) { used_.reserve(tableCodes); }
-
-    // The slot where `key` is held or would go.
-    uint32_t find(uint32_t key) const
-    {
-        uint32_t slot = (key * 0x9E3779B1u) >> (32 - slotBits);
-        while (slots_[slot] != 0 && (slots_[slot] >> maximumCodeWidth) != key) {
-            slot = (slot + 1) & (slotCount - 1);
-        }
-        return slot;
-    }
-    // The code held in `slot`; 0 when the slot is empty.
-    uint32_t codeAt(uint32_t slot) const { return slots_[slot] & (tableCodes - 1); }
-    void add(uint32_t slot, uint32_t key, uint32_t code)
-    {
-        slots_[slot] = key << maximumCodeWidth | code;
-        used_.push_back(static_cast<uint16_t>(slot));
-    }
-    // Empties the table, touching only the slots in use: random data fills
-    // the table every few thousand indices.
-    void clear()
-    {
-        for (uint16_t slot : used_) {
-            slots_[slot] = 0;
-        }
-        used_.clear();
-    }
-
-private:
-    static constexpr int slotBits = 13;
-    static constexpr uint32_t slotCount = uint32_t{1} << slotBits;
-    static_assert(slotCount >= 2 * tableCodes && slotCount <= 65536, "slots are numbered in 16 bits");
-    std::vector<uint32_t> slots_;
-    std::vector<uint16_t> used_;
-};
 
 // Packs codes least significant bit first into a buffer sized in advance.
 class CodePacker {
@@ -105,73 +61,6 @@ private:
     uint64_t pending_ = 0;
     int pendingBits_ = 0;
 };
-
-// Encodes the indices of a rectangle, `rows` rows of `columns` indices with
-// `stride` indices from the start of one row to the next, replacing `out`.
-void encodeRows(const uint8_t* first, size_t columns, size_t rows, size_t stride, int minimumCodeSize,
-                std::vector<uint8_t>& out)
-{
-    assert(minimumCodeSize >= 2 && minimumCodeSize <= indexBits);
-    const uint32_t clearCode = uint32_t{1} << minimumCodeSize;
-    const uint32_t endCode = clearCode + 1;
-    const uint32_t firstFreeCode = clearCode + 2;
-    const int firstWidth = minimumCodeSize + 1;
-
-    // Every code stands for at least one index; clear codes come at most once
-    // per (tableCodes - firstFreeCode) of them, and no code is wider than 12 bits.
-    const size_t count = columns * rows;
-    const size_t codes = count + 3 + count / (tableCodes - firstFreeCode);
-    out.resize((codes * maximumCodeWidth + 7) / 8 + 4);
-
-    CodePacker packer(out.data());
-    int width = firstWidth;
-    packer.put(clearCode, width);
-    if (count == 0) {
-        packer.put(endCode, width);
-        out.resize(static_cast<size_t>(packer.finish() - out.data()));
-        return;
-    }
-
-    StringTable table;
-    uint32_t nextCode = firstFreeCode;
-    uint32_t prefix = first[0];
-    for (size_t row = 0; row < rows; ++row) {
-        const uint8_t* indices = first + row * stride;
-        for (size_t column = row == 0 ? 1 : 0; column < columns; ++column) {
-            const uint32_t index = indices[column];
-            const uint32_t key = prefix << indexBits | index;
-            const uint32_t slot = table.find(key);
-            const uint32_t code = table.codeAt(slot);
-            if (code != 0) {
-                prefix = code;
-                continue;
-            }
-            packer.put(prefix, width);
-            if (nextCode < tableCodes) {
-                table.add(slot, key, nextCode);
-                // The decoder, a code behind, widens its codes at the same point.
-                if (nextCode == uint32_t{1} << width) {
-                    ++width;
-                }
-                ++nextCode;
-            } else {
-                packer.put(clearCode, width);
-                table.clear();
-                width = firstWidth;
-                nextCode = firstFreeCode;
-            }
-            prefix = index;
-        }
-    }
-    packer.put(prefix, width);
-    // After the last code the decoder adds a string of its own, which may
-    // widen the end code.
-    if (nextCode == uint32_t{1} << width && width < maximumCodeWidth) {
-        ++width;
-    }
-    packer.put(endCode, width);
-    out.resize(static_cast<size_t>(packer.finish() - out.data()));
-}
 
 void appendLittle16(std::vector<uint8_t>& bytes, uint32_t value)
 {
@@ -210,6 +99,12 @@ void copyIndices(const int32_t* __restrict cells, uint8_t* __restrict indices, s
     }
 }
 
+// Where cell (column, row) of a picture `width` cells wide lies, row by row.
+size_t cellOffset(int32_t column, int32_t row, int32_t width)
+{
+    return static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column);
+}
+
 struct Rectangle {
     int32_t left = 0;
     int32_t top = 0;
@@ -221,7 +116,7 @@ struct Rectangle {
 // cells a row) agree; a width of 0 when they agree everywhere.
 Rectangle changedRectangle(const int32_t* cells, const uint8_t* indices, int32_t width, int32_t height)
 {
-    const auto rowStart = [width](int32_t row) { return static_cast<size_t>(row) * static_cast<size_t>(width); };
+    const auto rowStart = [width](int32_t row) { return cellOffset(0, row, width); };
     const auto columns = static_cast<size_t>(width);
     int32_t top = 0;
     while (top < height && sameIndices(cells + rowStart(top), indices + rowStart(top), columns)) {
@@ -256,6 +151,108 @@ Rectangle changedRectangle(const int32_t* cells, const uint8_t* indices, int32_t
     return {left, top, right - left + 1, bottom - top + 1};
 }
 
+// The LZW encoder with its string table: the code of each string that is a
+// known string (its prefix code) plus one more index, found directly by index
+// and prefix. Each lookup waits for the one before, so it is a single load; a
+// hash table took twice as long. Strings of one index are mostly looked up
+// with prefixes made a little earlier, so the codes of one index lie together.
+class LzwEncoder {
+public:
+    LzwEncoder() : codes_(size_t{tableCodes} << indexBits, 0) {}
+
+    // Encodes the indices of a rectangle, `rows` rows of `columns` indices
+    // with `stride` indices from the start of one row to the next, replacing `out`.
+    void encode(const uint8_t* first, size_t columns, size_t rows, size_t stride, int minimumCodeSize,
+                std::vector<uint8_t>& out)
+    {
+        assert(minimumCodeSize >= 2 && minimumCodeSize <= indexBits);
+        const uint32_t clearCode = uint32_t{1} << minimumCodeSize;
+        const uint32_t endCode = clearCode + 1;
+        const uint32_t firstFreeCode = clearCode + 2;
+        const int firstWidth = minimumCodeSize + 1;
+
+        // Every code stands for at least one index; clear codes come at most
+        // once per (tableCodes - firstFreeCode) of them, and no code is wider
+        // than 12 bits.
+        const size_t count = columns * rows;
+        const size_t codeCount = count + 3 + count / (tableCodes - firstFreeCode);
+        out.resize((codeCount * maximumCodeWidth + 7) / 8);
+
+        CodePacker packer(out.data());
+        int width = firstWidth;
+        packer.put(clearCode, width);
+        if (count == 0) {
+            packer.put(endCode, width);
+            out.resize(static_cast<size_t>(packer.finish() - out.data()));
+            return;
+        }
+
+        // Kept in locals: the packer's byte stores could otherwise change
+        // them as far as the compiler knows, and the lookup would reload them.
+        uint16_t* const codes = codes_.data();
+        uint32_t* const used = used_.data();
+        uint32_t nextCode = firstFreeCode;
+        uint32_t prefix = first[0];
+        for (size_t row = 0; row < rows; ++row) {
+            const uint8_t* indices = first + row * stride;
+            for (size_t column = row == 0 ? 1 : 0; column < columns; ++column) {
+                const uint32_t index = indices[column];
+                const uint32_t slot = index << maximumCodeWidth | prefix;
+                if (codes[slot] != 0) {
+                    prefix = codes[slot];
+                    continue;
+                }
+                packer.put(prefix, width);
+                if (nextCode < tableCodes) {
+                    codes[slot] = static_cast<uint16_t>(nextCode);
+                    used[nextCode] = slot;
+                    // The decoder, a code behind, widens its codes at the same point.
+                    if (nextCode == uint32_t{1} << width) {
+                        ++width;
+                    }
+                    ++nextCode;
+                } else {
+                    packer.put(clearCode, width);
+                    forget(firstFreeCode, nextCode);
+                    width = firstWidth;
+                    nextCode = firstFreeCode;
+                }
+                prefix = index;
+            }
+        }
+        forget(firstFreeCode, nextCode);
+        packer.put(prefix, width);
+        // After the last code the decoder adds a string of its own, which may
+        // widen the end code.
+        if (nextCode == uint32_t{1} << width && width < maximumCodeWidth) {
+            ++width;
+        }
+        packer.put(endCode, width);
+        out.resize(static_cast<size_t>(packer.finish() - out.data()));
+    }
+
+private:
+    // Empties the table after the strings [from, to) were added, touching only their entries.
+    void forget(uint32_t from, uint32_t to)
+    {
+        for (uint32_t code = from; code < to; ++code) {
+            codes_[used_[code]] = 0;
+        }
+    }
+
+    std::vector<uint16_t> codes_;
+    // The slot of each code's string in `codes_`.
+    std::array<uint32_t, tableCodes> used_{};
+};
+
+// One encoder of 2 MB serves every image of the run: setting it up costs
+// more than encoding a small picture. (The program has one thread.)
+LzwEncoder& sharedEncoder()
+{
+    static LzwEncoder encoder;
+    return encoder;
+}
+
 } // namespace
 
 uint16_t gifFrameDelay(std::optional<uint32_t> speedMilliseconds)
@@ -272,7 +269,7 @@ uint16_t gifFrameDelay(std::optional<uint32_t> speedMilliseconds)
 std::vector<uint8_t> encodeGifLzw(std::span<const uint8_t> indices, int minimumCodeSize)
 {
     std::vector<uint8_t> out;
-    encodeRows(indices.data(), indices.size(), 1, indices.size(), minimumCodeSize, out);
+    sharedEncoder().encode(indices.data(), indices.size(), 1, indices.size(), minimumCodeSize, out);
     return out;
 }
 
@@ -322,15 +319,14 @@ void GifWriter::addFrame(const PalettedImage& picture, uint16_t delayHundredths)
             area = {0, 0, 1, 1};
         }
         for (int32_t row = area.top; row < area.top + area.height; ++row) {
-            const size_t start = static_cast<size_t>(row) * static_cast<size_t>(width_) + static_cast<size_t>(area.left);
+            const size_t start = cellOffset(area.left, row, width_);
             copyIndices(cells + start, previous_.data() + start, static_cast<size_t>(area.width));
         }
     }
     // The area is encoded from the copy just brought up to date.
-    const uint8_t* first =
-        previous_.data() + static_cast<size_t>(area.top) * static_cast<size_t>(width_) + static_cast<size_t>(area.left);
-    encodeRows(first, static_cast<size_t>(area.width), static_cast<size_t>(area.height), static_cast<size_t>(width_),
-               indexBits, encoded_);
+    const uint8_t* first = previous_.data() + cellOffset(area.left, area.top, width_);
+    sharedEncoder().encode(first, static_cast<size_t>(area.width), static_cast<size_t>(area.height),
+                           static_cast<size_t>(width_), indexBits, encoded_);
 
     std::vector<uint8_t> head{extensionIntroducer, graphicControlLabel, 4, keepFrameFlags};
     appendLittle16(head, delayHundredths);

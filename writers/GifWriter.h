@@ -25,6 +25,7 @@ uint16_t gifFrameDelay(std::optional<uint32_t> speedMilliseconds);
 // minimumCodeSize + 1 up to 12 bits, a clear code and a fresh table each time
 // the table holds 4096 codes, and the end-of-information code. An empty input
 // gives a clear code and the end code alone. `minimumCodeSize` is 2 to 8.
+// Not for several threads at once: the string table is shared.
 std::vector<uint8_t> encodeGifLzw(std::span<const uint8_t> indices, int minimumCodeSize);
 
 // One animated GIF89a file that loops forever, written frame by frame. The
@@ -34,8 +35,9 @@ std::vector<uint8_t> encodeGifLzw(std::span<const uint8_t> indices, int minimumC
 // differs from the frame before, and a frame equal to the one before is the
 // cell at the top-left corner, so it still takes its place and its delay. The
 // writer keeps one byte per cell of the last frame and the encoded data of one
-// frame, whatever the number of frames. Nothing is logged or thrown for a file
-// that cannot be written: isOpen and close tell the caller.
+// frame, whatever the number of frames; the encoder's string table (2 MB) is
+// one for the whole run. Nothing is logged or thrown for a file that cannot
+// be written: isOpen and close tell the caller.
 class GifWriter {
 public:
     // Creates (or truncates) `path` and writes everything that comes before

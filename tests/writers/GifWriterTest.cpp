@@ -372,7 +372,9 @@ TEST(GifLzw, SmallStreamsArePackedLowBitFirst)
 TEST(GifLzw, DecodesToItsInput)
 {
     const Bytes pairs = everyPairOnce();
-    const auto prefix = [&](size_t count) { return Bytes(pairs.begin(), pairs.begin() + static_cast<ptrdiff_t>(count)); };
+    const auto prefix = [&](size_t count) {
+        return Bytes(pairs.begin(), pairs.begin() + static_cast<ptrdiff_t>(count));
+    };
     Bytes counting;
     for (int i = 0; i < 256; ++i) {
         counting.push_back(static_cast<uint8_t>(i));
