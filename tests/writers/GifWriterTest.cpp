@@ -133,8 +133,8 @@ DecodedCodes decodeCodes(const Bytes& data, int minimumCodeSize)
         previous = code;
         hasPrevious = true;
     }
-    // Only the padding of the last byte may follow the end code.
-    if ((bitPosition + 7) / 8 != data.size()) {
+    // Only the padding of the last byte, zero bits, may follow the end code.
+    if ((bitPosition + 7) / 8 != data.size() || (bitPosition % 8 != 0 && data.back() >> (bitPosition % 8) != 0)) {
         throw std::runtime_error("bytes after the end code");
     }
     return decoded;
