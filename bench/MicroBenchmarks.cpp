@@ -1,11 +1,12 @@
 // The inner loops behind the whole-program figures: the data-list parse, the
-// chunk report, the frame decoders, the BMP writer and the WAV loop tail.
+// chunk report, the frame decoders, the BMP and GIF writers and the WAV loop tail.
 #include "builder/FlcEncoding.h"
 #include "frame/RipInput.h"
 #include "module/FrameDecoders.h"
 #include "script/Parser.h"
 #include "script/Report.h"
 #include "tools/samples/SampleScripts.h"
+#include "writers/GifWriter.h"
 #include "writers/PalettedImage.h"
 #include "writers/WaveWriter.h"
 
@@ -13,6 +14,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -83,6 +85,70 @@ void writeBmp(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (1078 + 640 * 480));
 }
 BENCHMARK(writeBmp);
+
+// A picture of the kind animations hold: eight bars, a grey ramp along the
+// bottom, a diagonal and a square of one colour.
+Writers::PalettedImage barsAndRamp(int32_t width, int32_t height)
+{
+    Writers::PalettedImage picture(width, height);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            int32_t index = y >= height * 3 / 4 ? 8 + x * 247 / width : x * 8 / width;
+            if (x * height == y * width || (x >= 100 && x < 180 && y >= 60 && y < 140)) {
+                index = 7;
+            }
+            picture.cells()[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = index;
+        }
+    }
+    return picture;
+}
+
+// Noise, the worst case: each code stands for one or two indices and the
+// string table fills every few thousand.
+std::vector<uint8_t> noise(size_t count)
+{
+    std::mt19937 generator(1);
+    std::vector<uint8_t> indices(count);
+    for (uint8_t& index : indices) {
+        index = static_cast<uint8_t>(generator());
+    }
+    return indices;
+}
+
+// One whole 640 x 480 frame in a file of its own, as writeBmp writes one.
+void writeGif(benchmark::State& state)
+{
+    const Writers::PalettedImage picture = barsAndRamp(640, 480);
+    for (auto _ : state) {
+        Writers::GifWriter gif(scratch + ".gif", 640, 480, picture.palette());
+        gif.addFrame(picture, 10);
+        benchmark::DoNotOptimize(gif.close());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 640 * 480);
+}
+BENCHMARK(writeGif);
+
+// The codes of 640 x 480 indices: range 0 the picture above, 1 noise.
+void encodeGifLzw(benchmark::State& state)
+{
+    std::vector<uint8_t> indices;
+    if (state.range(0) == 0) {
+        const Writers::PalettedImage picture = barsAndRamp(640, 480);
+        for (int32_t cell : picture.cells()) {
+            indices.push_back(static_cast<uint8_t>(cell));
+        }
+    } else {
+        indices = noise(640 * 480);
+    }
+    size_t encoded = 0;
+    for (auto _ : state) {
+        encoded = Writers::encodeGifLzw(indices, 8).size();
+        benchmark::DoNotOptimize(encoded);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(indices.size()));
+    state.counters["encodedBytes"] = static_cast<double>(encoded);
+}
+BENCHMARK(encodeGifLzw)->Arg(0)->Arg(1);
 
 void extendLoop(benchmark::State& state)
 {
