@@ -34,14 +34,22 @@ int run(int argc, const char* const argv[], ModuleList (*buildModules)())
 {
     const ModuleList modules = buildModules();
 
-    if (argc < 2 || asksForHelp(argc, argv)) {
+    if (argc < 2) {
         printUsage();
         for (const auto& module : modules) {
             if (module->showUsage) {
                 std::cout << module->usageText;
             }
         }
-        return argc < 2 ? 1 : 0;
+        return 1;
+    }
+    if (asksForHelp(argc, argv)) {
+        printUsage();
+        std::cout << "\nFurther parameters:\n" << frameOptionHelp();
+        for (const auto& module : modules) {
+            std::cout << module->helpText;
+        }
+        return 0;
     }
 
     RipSettings settings;

@@ -21,9 +21,10 @@ struct ModuleContext {
 // and lets every module that does extract it.
 class RipModule {
 public:
-    RipModule(std::string name, std::string description, bool showUsageIn = false, std::string usage = {})
+    RipModule(std::string name, std::string description, bool showUsageIn = false, std::string usage = {},
+              std::string help = {})
         : moduleName(std::move(name)), moduleDescription(std::move(description)), showUsage(showUsageIn),
-          usageText(std::move(usage))
+          usageText(std::move(usage)), helpText(std::move(help))
     {
     }
     virtual ~RipModule() = default;
@@ -44,6 +45,9 @@ public:
     const std::string moduleDescription;
     const bool showUsage;
     const std::string usageText;
+    // Lines describing the module's own options beyond the usage text, in the
+    // usage text's layout; printed after the usage text when help is asked for.
+    const std::string helpText;
 };
 
 using ModuleList = std::vector<std::unique_ptr<RipModule>>;

@@ -178,6 +178,41 @@ void printUsage()
     }
 }
 
+std::string formatOptionHelp(std::span<const OptionHelp> options)
+{
+    // The usage text puts descriptions at the fifth tab stop of 8 columns.
+    constexpr size_t tabWidth = 8;
+    constexpr size_t descriptionColumn = 5 * tabWidth;
+    std::string text;
+    for (const OptionHelp& help : options) {
+        text += '\t';
+        text += help.option;
+        size_t column = tabWidth + help.option.size();
+        for (size_t line = 0; line < help.description.size(); ++line) {
+            if (line > 0) {
+                text += '\n';
+                column = 0;
+            }
+            // At least one tab, so a long option still stands apart.
+            do {
+                text += '\t';
+                column = (column / tabWidth + 1) * tabWidth;
+            } while (column < descriptionColumn);
+            text += help.description[line];
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+std::string frameOptionHelp()
+{
+    static const OptionHelp options[] = {
+        {"--help, -h", {"Show this text (as the only argument)"}},
+    };
+    return formatOptionHelp(options);
+}
+
 int32_t textToInt(const std::string& text, int32_t fallback)
 {
     size_t signAt = 0;

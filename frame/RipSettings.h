@@ -3,7 +3,9 @@
 #include "frame/Bytes.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace RipUtil {
@@ -52,6 +54,23 @@ void parseOptions(int argc, const char* const argv[], RipSettings& settings);
 
 // Writes the usage text to standard output.
 void printUsage();
+
+// One option described in the help block: its name as typed (with its value,
+// "--max-output SIZE") and the lines of its description.
+struct OptionHelp {
+    std::string_view option;
+    std::vector<std::string_view> description;
+};
+
+// The lines of `options` in the usage text's layout: a tab, the option, tabs
+// up to the description column (the fifth tab stop), the first line of the
+// description; further lines start at that column. Every line ends with a
+// line feed.
+std::string formatOptionHelp(std::span<const OptionHelp> options);
+
+// The help block's lines for the options of the frame itself (those the usage
+// text does not describe).
+std::string frameOptionHelp();
 
 // The decimal integer at the start of `text` (after white space, with an
 // optional sign), clamped to the signed 32-bit range; `fallback` when the text

@@ -1,5 +1,7 @@
 #include "frame/Exceptions.h"
 #include "frame/RipMain.h"
+#include "frame/RipSettings.h"
+#include "module/LegoIslandRip.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -118,7 +120,9 @@ TEST(EntryPoint, HelpAloneShowsTheUsageUnlessSuchAFileExists)
             SCOPED_TRACE(help);
             const auto result = runTarnex({help});
             EXPECT_EQ(result.status, 0);
-            EXPECT_EQ(result.out, usageText);
+            EXPECT_EQ(result.out, std::string(usageText) + "\nFurther parameters:\n" + RipUtil::frameOptionHelp() +
+                                      LegoIsland::LegoIslandRip().helpText);
+            EXPECT_EQ(result.err, "");
         }
         dir.write("-h", {'x'});
         const auto asFile = runTarnex({"-h"});

@@ -177,3 +177,24 @@ TEST(TextToReal, ReadsTheLeadingDecimalReal)
         EXPECT_EQ(textToReal(c.text, -3.0), c.expected);
     }
 }
+
+TEST(OptionHelp, DescriptionsStartAtTheUsageTextsColumn)
+{
+    struct Case {
+        const char* name;
+        RipUtil::OptionHelp help;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"ShortOption", {"--raw", {"Keep unknown objects"}}, "\t--raw\t\t\t\tKeep unknown objects\n"},
+        {"OptionWithAValue", {"--max-output SIZE", {"Limit"}}, "\t--max-output SIZE\t\tLimit\n"},
+        {"OptionReachingTheColumnGetsOneTab",
+         {"--an-option-of-thirty-two-bytes!", {"Text"}},
+         "\t--an-option-of-thirty-two-bytes!\tText\n"},
+        {"SeveralLines", {"--gif", {"One", "Two"}}, "\t--gif\t\t\t\tOne\n\t\t\t\t\tTwo\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RipUtil::formatOptionHelp(std::span(&c.help, 1)), c.lines);
+    }
+}
