@@ -1,6 +1,7 @@
 #include "module/AnimationFrames.h"
 
 #include "frame/OutputNames.h"
+#include "frame/RipLog.h"
 #include "module/ImageSize.h"
 
 #include <array>
@@ -20,6 +21,22 @@ std::span<const uint8_t> readSubRecordData(RipUtil::RipInput& input, uint32_t st
     return input.readAvailable(length > 0 ? static_cast<int32_t>(length) : 0);
 }
 
+// The speed field of chunk 0, unless the input ends before its last byte.
+std::optional<uint32_t> readSpeed(RipUtil::RipInput& input, const MxChChunk& header)
+{
+    constexpr int32_t speedSize = 4;
+    seekIntoMedia(input, header, speedAt);
+    if (input.size() - input.position() < speedSize) {
+        return std::nullopt;
+    }
+    return readMediaField(input, header, speedAt, speedSize);
+}
+
+std::string frameFileName(const std::string& base, const char* kind, int32_t objectId, int32_t frameIndex)
+{
+    return objectFileName(base, kind, objectId, "-") + RipUtil::intToText(frameIndex) + ".bmp";
+}
+
 } // namespace
 
 AnimationStart readAnimationStart(RipUtil::RipInput& input, const ChunkList& chunks)
@@ -29,6 +46,7 @@ AnimationStart readAnimationStart(RipUtil::RipInput& input, const ChunkList& chu
     start.width = static_cast<int32_t>(readMediaField(input, *chunks[0], widthAt, 2));
     start.height = static_cast<int32_t>(readMediaField(input, *chunks[0], heightAt, 2));
     checkImageSize(start.width, start.height);
+    start.speed = readSpeed(input, *chunks[0]);
 
     const MxChChunk& first = *chunks[1];
     seekIntoMedia(input, first, colourTripletsAt);
@@ -61,30 +79,40 @@ LaterFrame readLaterFrame(RipUtil::RipInput& input, const MxChChunk& chunk)
     return frame;
 }
 
-std::string frameFileName(const std::string& base, const char* kind, int32_t objectId, int32_t frameIndex)
+AnimationOutput::AnimationOutput(const std::string& outputBase, const char* kind, int32_t objectId,
+                                 AnimationForms forms, const AnimationStart& start)
+    : outputBase_(outputBase), kind_(kind), objectId_(objectId), bmpSeries_(forms.bmpSeries)
 {
-    return objectFileName(base, kind, objectId, "-") + RipUtil::intToText(frameIndex) + ".bmp";
-}
-
-void writeFrame(const Writers::PalettedImage& picture, const std::string& name)
-{
-    reportUnwritten(picture.writeBmp(name), name);
-}
-
-std::optional<Writers::PalettedImage> writeFirstFrame(const std::string& outputBase, const char* kind,
-                                                      RipUtil::RipInput& input, int32_t objectId,
-                                                      const ChunkList& chunks, FirstFrameDecoder decode)
-{
-    // Without chunk 1 there is no first frame to build on.
-    if (chunks.size() < 2) {
-        return std::nullopt;
+    if (!forms.gif) {
+        return;
     }
-    const AnimationStart start = readAnimationStart(input, chunks);
-    std::optional<Writers::PalettedImage> picture(std::in_place, start.width, start.height);
-    picture->setPalette(start.palette);
-    decode(start.firstFrame, *picture);
-    writeFrame(*picture, frameFileName(outputBase, kind, objectId, 1));
-    return picture;
+    // A GIF screen has at least one cell; the BMP series, which can show an
+    // empty picture, is written all the same.
+    if (start.width == 0 || start.height == 0) {
+        RipUtil::RipLog::error("Picture of object " + RipUtil::intToText(objectId) + " has no cells: no GIF written");
+        return;
+    }
+    gifName_ = objectFileName(outputBase, kind, objectId, ".gif");
+    gif_.emplace(gifName_, start.width, start.height, start.palette);
+    delay_ = Writers::gifFrameDelay(start.speed);
+}
+
+void AnimationOutput::write(const Writers::PalettedImage& picture, int32_t frameIndex)
+{
+    if (bmpSeries_) {
+        const std::string name = frameFileName(outputBase_, kind_, objectId_, frameIndex);
+        reportUnwritten(picture.writeBmp(name), name);
+    }
+    if (gif_) {
+        gif_->addFrame(picture, delay_);
+    }
+}
+
+void AnimationOutput::finish()
+{
+    if (gif_) {
+        reportUnwritten(gif_->close(), gifName_);
+    }
 }
 
 } // namespace LegoIsland

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "frame/RipInput.h"
+#include "module/Extractors.h"
 #include "module/MediaChunks.h"
+#include "writers/GifWriter.h"
 #include "writers/PalettedImage.h"
 
 #include <cstdint>
@@ -12,23 +14,25 @@
 namespace LegoIsland {
 
 // The frame chunks shared by FLC and phoneme animations: chunk 0 holds the
-// frame size, chunk 1 the palette and the first frame's byte-run data, the
-// chunks from 2 up to the one before the last each hold one later frame.
+// frame size and speed, chunk 1 the palette and the first frame's byte-run
+// data, the chunks from 2 up to the one before the last each hold one later frame.
 
 // What the first two chunks give.
 struct AnimationStart {
     int32_t width = 0;
     int32_t height = 0;
+    // Milliseconds per frame; nothing when the field is cut off by the end of the input.
+    std::optional<uint32_t> speed;
     // All 256 entries, index 0 first.
     Writers::Palette palette;
     // The first frame's byte-run data, as far as the input holds it.
     std::span<const uint8_t> firstFrame;
 };
 
-// Reads the frame size from chunks[0] and the palette and first frame from
-// chunks[1] (at least 2 chunks). Header fields past the end of the input read
-// as 0. The returned span points into the input's bytes. Throws
-// DefaultException "unexpected image size" when width x height exceeds 2^31 - 1.
+// Reads the frame size and speed from chunks[0] and the palette and first
+// frame from chunks[1] (at least 2 chunks). The size and palette read as 0
+// past the end of the input. The returned span points into the input's bytes.
+// Throws DefaultException "unexpected image size" when width x height exceeds 2^31 - 1.
 AnimationStart readAnimationStart(RipUtil::RipInput& input, const ChunkList& chunks);
 
 // True when the chunk's body is large enough to count as a later frame; smaller
@@ -50,36 +54,67 @@ struct LaterFrame {
 // read as 0; the returned span points into the input's bytes.
 LaterFrame readLaterFrame(RipUtil::RipInput& input, const MxChChunk& chunk);
 
-// base + "-" + kind + "-" + id + "-" + frame + ".bmp".
-std::string frameFileName(const std::string& base, const char* kind, int32_t objectId, int32_t frameIndex);
+// Where the pictures of one animation go, as the forms ask: each to a BMP file
+// of its own, base + "-" + kind + "-" + id + "-" + frame + ".bmp", and all of
+// them in turn to one animated GIF, base + "-" + kind + "-" + id + ".gif".
+// Whatever the number of frames, it holds no more than the GIF writer's copy
+// of the last picture and one frame's codes.
+class AnimationOutput {
+public:
+    // Creates the GIF when it is asked for. A picture without cells gets none:
+    // ERROR "Picture of object <id> has no cells: no GIF written".
+    AnimationOutput(const std::string& outputBase, const char* kind, int32_t objectId, AnimationForms forms,
+                    const AnimationStart& start);
 
-// Writes one frame's picture as `name`; a file that cannot be written gives an
-// ERROR line and the animation goes on.
-void writeFrame(const Writers::PalettedImage& picture, const std::string& name);
+    // Writes the picture of frame `frameIndex`. A BMP file that cannot be
+    // written gives an ERROR line; the GIF takes the frame all the same.
+    void write(const Writers::PalettedImage& picture, int32_t frameIndex);
+
+    // Ends the GIF; one that could not be written gives ERROR "Could not write file <name>".
+    void finish();
+
+private:
+    std::string outputBase_;
+    const char* kind_;
+    int32_t objectId_;
+    bool bmpSeries_;
+    std::string gifName_;
+    std::optional<Writers::GifWriter> gif_;
+    uint16_t delay_ = 0;
+};
 
 // Decodes one frame's byte-run data into a picture.
 using FirstFrameDecoder = void (*)(std::span<const uint8_t> data, Writers::PalettedImage& picture);
 
-// Reads the start of an animation, decodes frame 1 with `decode` onto a picture
-// of cells 0 with the animation's palette and writes it as frame 1 (a file that
-// cannot be written gives an ERROR line). Returns the picture; nothing, without
-// reading, when there are fewer than 2 chunks. Throws as readAnimationStart.
-std::optional<Writers::PalettedImage> writeFirstFrame(const std::string& outputBase, const char* kind,
-                                                      RipUtil::RipInput& input, int32_t objectId,
-                                                      const ChunkList& chunks, FirstFrameDecoder decode);
-
-// Calls apply(frame, frameIndex) for the later frame of every chunk from 2 up
-// to the one before the last, in list order, with the chunk's position as
-// frameIndex; chunks too small to hold a frame are passed over. The last
-// chunk ends the object and holds no frame.
-template <typename Apply>
-void forEachLaterFrame(RipUtil::RipInput& input, const ChunkList& chunks, Apply&& apply)
+// Extracts one animation in the given forms: reads its start, decodes frame 1
+// with `decodeFirst` onto a picture of cells 0 with the animation's palette,
+// then applies each later frame with `applyLater(frame, picture)` on top of
+// the picture the frames before it left, in list order (chunks too small to
+// hold a frame passed over; the last chunk ends the object and holds none),
+// and hands the picture to the output after each frame, numbered by its
+// chunk's position. Fewer than 2 chunks give nothing, without reading.
+// Throws as readAnimationStart, before anything is written.
+template <typename ApplyLater>
+void ripAnimation(const std::string& outputBase, const char* kind, RipUtil::RipInput& input, int32_t objectId,
+                  const ChunkList& chunks, AnimationForms forms, FirstFrameDecoder decodeFirst, ApplyLater&& applyLater)
 {
+    // Without chunk 1 there is no first frame to build on.
+    if (chunks.size() < 2) {
+        return;
+    }
+    const AnimationStart start = readAnimationStart(input, chunks);
+    Writers::PalettedImage picture(start.width, start.height);
+    picture.setPalette(start.palette);
+    decodeFirst(start.firstFrame, picture);
+    AnimationOutput output(outputBase, kind, objectId, forms, start);
+    output.write(picture, 1);
     for (size_t k = 2; k + 1 < chunks.size(); ++k) {
         if (holdsLaterFrame(*chunks[k])) {
-            apply(readLaterFrame(input, *chunks[k]), static_cast<int32_t>(k));
+            applyLater(readLaterFrame(input, *chunks[k]), picture);
+            output.write(picture, static_cast<int32_t>(k));
         }
     }
+    output.finish();
 }
 
 } // namespace LegoIsland

@@ -35,20 +35,33 @@ void ripSmacker(const std::string& outputBase, RipUtil::RipInput& input, int32_t
 // file that cannot be written gives an ERROR line.
 void ripBitmap(const std::string& outputBase, RipUtil::RipInput& input, int32_t objectId, const ChunkList& chunks);
 
+// The forms in which an animation's frames are written.
+struct AnimationForms {
+    // A numbered 8-bit BMP file per frame.
+    bool bmpSeries = false;
+    // One animated GIF of every frame, looping for ever, each frame shown for
+    // the time the animation's header asks.
+    bool gif = false;
+};
+
 // The frames of an FLC animation as "-flc-<id>-<frame>.bmp", 8-bit BMP
-// files: frame 1 from the byte-run rows of chunk 1, then frame k from the delta
-// packets of chunk k (k from 2 to the chunk before the last, chunks with a body
-// below 40 bytes passed over), each applied on top of the frame before it.
-// Fewer than 2 chunks give nothing. A frame file that cannot be written gives
-// an ERROR line and the next frame follows. Throws DefaultException
-// "unexpected image size" before writing when width x height exceeds 2^31 - 1.
-void ripFlc(const std::string& outputBase, RipUtil::RipInput& input, int32_t objectId, const ChunkList& chunks);
+// files, and as one animated GIF "-flc-<id>.gif", as `forms` asks: frame 1
+// from the byte-run rows of chunk 1, then frame k from the delta packets of
+// chunk k (k from 2 to the chunk before the last, chunks with a body below 40
+// bytes passed over), each applied on top of the frame before it. Fewer than 2
+// chunks give nothing. A file that cannot be written gives an ERROR line and
+// the animation goes on; so does a picture without cells, which gets no GIF.
+// Throws DefaultException "unexpected image size" before writing when
+// width x height exceeds 2^31 - 1.
+void ripFlc(const std::string& outputBase, RipUtil::RipInput& input, int32_t objectId, const ChunkList& chunks,
+            AnimationForms forms);
 
 // The frames of a phoneme (face texture) animation as
-// "-phoneme-<id>-<frame>.bmp", laid out as for ripFlc but with the first
-// frame's rows stored bottom row first and each later frame changing a counted
-// run of rows of the current picture, which is written whole after each frame.
-// Fails, skips and throws as ripFlc does.
-void ripPhoneme(const std::string& outputBase, RipUtil::RipInput& input, int32_t objectId, const ChunkList& chunks);
+// "-phoneme-<id>-<frame>.bmp" and "-phoneme-<id>.gif", laid out as for ripFlc
+// but with the first frame's rows stored bottom row first and each later frame
+// changing a counted run of rows of the current picture, which is written
+// whole after each frame. Fails, skips and throws as ripFlc does.
+void ripPhoneme(const std::string& outputBase, RipUtil::RipInput& input, int32_t objectId, const ChunkList& chunks,
+                AnimationForms forms);
 
 } // namespace LegoIsland

@@ -135,7 +135,22 @@ bool fieldHoldsTag(const std::array<uint8_t, tagSize>& field, std::string_view t
 
 } // namespace
 
-LegoIslandRip::LegoIslandRip() : RipModule("LEGO Island", "Ripper for LEGO Island scripts") {}
+namespace {
+
+std::string moduleOptionHelp()
+{
+    static const RipUtil::OptionHelp options[] = {
+        {"--gif", {"Write every FLC and phoneme animation", "as one looping animated GIF"}},
+    };
+    return RipUtil::formatOptionHelp(options);
+}
+
+} // namespace
+
+LegoIslandRip::LegoIslandRip()
+    : RipModule("LEGO Island", "Ripper for LEGO Island scripts", false, {}, moduleOptionHelp())
+{
+}
 
 void LegoIslandRip::parseModuleOptions(const RipSettings& settings)
 {
@@ -172,6 +187,7 @@ void LegoIslandRip::parseModuleOptions(const RipSettings& settings)
         {"--enable_partial_flc", [](LegoIslandRip& m) { m.partialFlcEnabled = true; }},
         {"--enable_partial_phoneme", [](LegoIslandRip& m) { m.partialPhonemeEnabled = true; }},
         {"--force_wave_loop", [](LegoIslandRip& m) { m.forceWaveLoop = true; }},
+        {"--gif", [](LegoIslandRip& m) { m.gifEnabled = true; }},
     };
 
     // The input path (index 1) is tested like every other argument.
@@ -255,11 +271,11 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
                     ripSmacker(outputBase, input, id, chunks);
                 }
             } else if (mediaHoldsTag(input, first, Animation::flcSignatureAt, Tag::BABL)) {
-                if (partialFlcEnabled) {
-                    ripFlc(outputBase, input, id, chunks);
+                if (partialFlcEnabled || gifEnabled) {
+                    ripFlc(outputBase, input, id, chunks, {.bmpSeries = partialFlcEnabled, .gif = gifEnabled});
                 }
-            } else if (partialPhonemeEnabled) {
-                ripPhoneme(outputBase, input, id, chunks);
+            } else if (partialPhonemeEnabled || gifEnabled) {
+                ripPhoneme(outputBase, input, id, chunks, {.bmpSeries = partialPhonemeEnabled, .gif = gifEnabled});
             }
             break;
         }

@@ -32,6 +32,8 @@ public:
     bool bmapEnabled = true;
     bool waveEnabled = true;
     bool forceWaveLoop = false;
+    // FLC and phoneme animations are extracted and each written as one animated GIF.
+    bool gifEnabled = false;
     double loopFadeLen = 5.0;
     double loopFadeSil = 1.0;
 };

@@ -15,22 +15,19 @@ int32_t lineOffsetMagnitude(uint32_t word)
 
 } // namespace
 
-void ripPhoneme(const std::string& outputBase, RipUtil::RipInput& input, int32_t objectId, const ChunkList& chunks)
+void ripPhoneme(const std::string& outputBase, RipUtil::RipInput& input, int32_t objectId, const ChunkList& chunks,
+                AnimationForms forms)
 {
-    std::optional<Writers::PalettedImage> current =
-        writeFirstFrame(outputBase, "phoneme", input, objectId, chunks, decodeByteRunBottomUp);
-    if (!current) {
-        return;
-    }
     // Each frame changes the current picture and the whole picture is written.
     // (Decoding onto a working copy and copying it back, which is what the
     // frames describe, gives the same cells: the packets only write.)
-    forEachLaterFrame(input, chunks, [&](const LaterFrame& frame, int32_t frameIndex) {
-        // The offset counts rows from the bottom of the picture up to the first changed line.
-        const int32_t lowestRow = current->height() - frame.lineCount - lineOffsetMagnitude(frame.lineOffsetWord);
-        decodePhonemeDelta(frame.packets, frame.lineCount, lowestRow, *current);
-        writeFrame(*current, frameFileName(outputBase, "phoneme", objectId, frameIndex));
-    });
+    ripAnimation(outputBase, "phoneme", input, objectId, chunks, forms, decodeByteRunBottomUp,
+                 [](const LaterFrame& frame, Writers::PalettedImage& current) {
+                     // The offset counts rows from the bottom of the picture up to the first changed line.
+                     const int32_t lowestRow =
+                         current.height() - frame.lineCount - lineOffsetMagnitude(frame.lineOffsetWord);
+                     decodePhonemeDelta(frame.packets, frame.lineCount, lowestRow, current);
+                 });
 }
 
 } // namespace LegoIsland

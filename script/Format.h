@@ -124,6 +124,7 @@ namespace Animation {
 constexpr int32_t widthAt = 8;        // u16
 constexpr int32_t heightAt = 10;      // u16
 constexpr int32_t colourDepthAt = 12; // u16, not read: frames are 8-bit
+constexpr int32_t speedAt = 16;       // u32, milliseconds per frame
 constexpr int32_t flcSignatureAt = 26; // Tag::BABL in an FLC animation
 // Chunks 1 on.
 constexpr int32_t frameRecordSizeAt = 0; // u32, not read
