@@ -253,7 +253,7 @@ PhonemeDelta encodePhonemeDelta(const Picture& before, const Picture& after)
     return delta;
 }
 
-Bytes animationHeaderMedia(uint16_t width, uint16_t height, bool flc)
+Bytes animationHeaderMedia(uint16_t width, uint16_t height, bool flc, uint32_t speedMilliseconds)
 {
     using namespace LegoIsland::Animation;
     Bytes media(headerMediaSize, 0);
@@ -261,6 +261,7 @@ Bytes animationHeaderMedia(uint16_t width, uint16_t height, bool flc)
     putLittle(media, widthAt, width, 2);
     putLittle(media, heightAt, height, 2);
     putLittle(media, colourDepthAt, colourDepth, 2);
+    putLittle(media, speedAt, speedMilliseconds, 4);
     if (flc) {
         putTag(media, flcSignatureAt, LegoIsland::Tag::BABL);
     }
@@ -302,13 +303,14 @@ Bytes laterFrameMedia(std::span<const uint8_t> packets, uint16_t lineCount, uint
     return media;
 }
 
-std::vector<Bytes> animationMedia(bool flc, const std::vector<Colour>& palette, const std::vector<Picture>& frames)
+std::vector<Bytes> animationMedia(bool flc, const std::vector<Colour>& palette, const std::vector<Picture>& frames,
+                                  uint32_t speedMilliseconds)
 {
     assert(!frames.empty());
     const Picture& first = frames.front();
     std::vector<Bytes> media;
-    media.push_back(
-        animationHeaderMedia(static_cast<uint16_t>(first.width), static_cast<uint16_t>(first.height), flc));
+    media.push_back(animationHeaderMedia(static_cast<uint16_t>(first.width), static_cast<uint16_t>(first.height), flc,
+                                         speedMilliseconds));
     media.push_back(firstFrameMedia(palette, encodeByteRun(first, !flc)));
     for (size_t k = 1; k < frames.size(); ++k) {
         if (flc) {

@@ -73,8 +73,9 @@ PhonemeDelta encodePhonemeDelta(const Picture& before, const Picture& after);
 // an animation object. Offsets below are within the media bytes.
 
 // Chunk 0: 128 bytes with the frame size at 8 and 10, colour depth 8 at 12,
-// and "BABL" at 26 for an FLC animation (`flc`); a face-texture animation has 0 there.
-Bytes animationHeaderMedia(uint16_t width, uint16_t height, bool flc);
+// the speed in milliseconds per frame at 16, and "BABL" at 26 for an FLC
+// animation (`flc`); a face-texture animation has 0 there.
+Bytes animationHeaderMedia(uint16_t width, uint16_t height, bool flc, uint32_t speedMilliseconds = 0);
 
 // Chunk 1: a frame record size at 0, the colour triplets (red, green, blue;
 // up to 256, the rest 0) at 46, the sub-record size (`statedSize`, else the
@@ -92,6 +93,7 @@ Bytes laterFrameMedia(std::span<const uint8_t> packets, uint16_t lineCount = 0, 
 // least one, all of one size): the header, the first frame, one delta frame per
 // later picture, and an empty closing chunk, which the extractors never read.
 // `flc` chooses FLC (top row first, deltas from row 0) over face texture.
-std::vector<Bytes> animationMedia(bool flc, const std::vector<Colour>& palette, const std::vector<Picture>& frames);
+std::vector<Bytes> animationMedia(bool flc, const std::vector<Colour>& palette, const std::vector<Picture>& frames,
+                                  uint32_t speedMilliseconds = 0);
 
 } // namespace ScriptBuild

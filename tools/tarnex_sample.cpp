@@ -16,7 +16,7 @@ int usage()
                  "       tarnex_sample mixed <megabytes> <out.si>\n"
                  "       tarnex_sample objects <count> <out.si>\n"
                  "       tarnex_sample chunks <count> <out.si>\n"
-                 "       tarnex_sample animations <frames> <width> <height> <out.si>\n"
+                 "       tarnex_sample animations <frames> <width> <height> [<milliseconds a frame>] <out.si>\n"
                  "       tarnex_sample deep <levels> <children> <out.si>\n";
     return 2;
 }
@@ -68,7 +68,8 @@ int writeDemoMedia(const std::string& folder)
         const char* kind = animation.flc ? "flc" : "phoneme";
         manifest += std::string(kind) + " " + std::to_string(animation.id) + " " +
                     std::to_string(animation.frames.size()) + " " + std::to_string(animation.frames[0].width) + " " +
-                    std::to_string(animation.frames[0].height) + "\n";
+                    std::to_string(animation.frames[0].height) + " " + std::to_string(animation.speedMilliseconds) +
+                    "\n";
         for (size_t frame = 0; frame < animation.frames.size(); ++frame) {
             written &= writeFile(folder + "/" + std::to_string(animation.id) + "-" + std::to_string(frame + 1) + ".rgb",
                                  rgbOf(animation.frames[frame].cells, media.colours));
@@ -108,9 +109,9 @@ int main(int argc, char* argv[])
         file = Samples::manyObjectsScript(number(argv[2]));
     } else if (kind == "chunks" && argc == 4) {
         file = Samples::manyChunksScript(number(argv[2]));
-    } else if (kind == "animations" && argc == 6) {
+    } else if (kind == "animations" && (argc == 6 || argc == 7)) {
         file = Samples::animationsScript(static_cast<int32_t>(number(argv[2])), static_cast<int32_t>(number(argv[3])),
-                                         static_cast<int32_t>(number(argv[4])));
+                                         static_cast<int32_t>(number(argv[4])), argc == 7 ? number(argv[5]) : 0);
     } else if (kind == "deep" && argc == 5) {
         file = Samples::deepScript(number(argv[2]), number(argv[3]));
     } else {

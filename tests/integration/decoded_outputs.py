@@ -90,7 +90,7 @@ def main():
             for line in manifest:
                 kind, object_id, *rest = line.split()
                 if kind in ("flc", "phoneme"):
-                    frames, width, height = map(int, rest)
+                    frames, width, height = map(int, rest[:3])
                     for frame in range(1, frames + 1):
                         output = os.path.join(folder, f"out-{kind}-{object_id}-{frame}.bmp")
                         expected = open(os.path.join(media, f"{object_id}-{frame}.rgb"), "rb").read()

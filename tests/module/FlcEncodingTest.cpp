@@ -211,6 +211,11 @@ TEST(AnimationMedia, FieldsAtTheirOffsets)
     header[flcSignatureAt + 2] = 'B';
     header[flcSignatureAt + 3] = 'L';
     EXPECT_EQ(ScriptBuild::animationHeaderMedia(0x0102, 0x0304, true), header);
+    header[speedAt] = 4;
+    header[speedAt + 1] = 3;
+    header[speedAt + 2] = 2;
+    header[speedAt + 3] = 1;
+    EXPECT_EQ(ScriptBuild::animationHeaderMedia(0x0102, 0x0304, true, 0x01020304), header);
 
     Bytes first(firstFrameDataAt + 3, 0);
     first[frameRecordSizeAt] = 0x37; // 823

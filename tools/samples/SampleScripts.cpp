@@ -241,11 +241,12 @@ std::vector<ScriptBuild::Picture> talkingFrames(int32_t width, int32_t height, i
 }
 
 ScriptBuild::StreamShape animationStream(uint32_t objectId, const std::string& name, bool flc,
-                                        const ColourTable& colours, const std::vector<ScriptBuild::Picture>& frames)
+                                        const ColourTable& colours, const std::vector<ScriptBuild::Picture>& frames,
+                                        uint32_t speedMilliseconds)
 {
     const std::vector<ScriptBuild::Colour> palette(colours.begin(), colours.end());
     StreamShape stream{leafObject(ObjectType::movingPicture, objectId, name, name + (flc ? ".flc" : ".ani")), {}};
-    for (Bytes& media : ScriptBuild::animationMedia(flc, palette, frames)) {
+    for (Bytes& media : ScriptBuild::animationMedia(flc, palette, frames, speedMilliseconds)) {
         stream.chunks.push_back(DataShape{.objectId = objectId, .payload = std::move(media)});
     }
     return stream;
@@ -295,8 +296,10 @@ DemoMedia demoMedia()
     };
     media.videos = {{6, "intro", smackerStandIn(20000, 6)}};
     media.animations = {
-        {7, "bounce", true, movingSquareFrames(48, 32, 6)},
-        {8, "face", false, talkingFrames(40, 30, 8)},
+        // The square at 12.5 frames a second, the face at 8: a GIF counts in
+        // hundredths, so the face's 125 ms become 130.
+        {7, "bounce", true, movingSquareFrames(48, 32, 6), 80},
+        {8, "face", false, talkingFrames(40, 30, 8), 125},
     };
     return media;
 }
@@ -327,7 +330,9 @@ Bytes demoScript()
         place(smackerStream(video.id, video.name, video.video), false);
     }
     for (const DemoAnimation& animation : media.animations) {
-        place(animationStream(animation.id, animation.name, animation.flc, media.colours, animation.frames), false);
+        place(animationStream(animation.id, animation.name, animation.flc, media.colours, animation.frames,
+                              animation.speedMilliseconds),
+              false);
     }
     streams.push_back(scene);
     return ScriptBuilder::scriptFile(streams, ScriptBuild::HeaderShape{.unk1 = 2, .unk2 = 2, .unk3 = 1, .unk5 = 0x10000});
@@ -422,12 +427,14 @@ Bytes manyChunksScript(uint32_t count)
     });
 }
 
-Bytes animationsScript(int32_t frames, int32_t width, int32_t height)
+Bytes animationsScript(int32_t frames, int32_t width, int32_t height, uint32_t speedMilliseconds)
 {
     const size_t expected = static_cast<size_t>(width) * static_cast<size_t>(height) * 2;
     return scriptOf(expected, [&](ScriptBuilder& b) {
-        b.stream(animationStream(1, "square", true, testCardColours(), movingSquareFrames(width, height, frames)));
-        b.stream(animationStream(2, "face", false, testCardColours(), talkingFrames(width, height, frames)));
+        b.stream(animationStream(1, "square", true, testCardColours(), movingSquareFrames(width, height, frames),
+                                 speedMilliseconds));
+        b.stream(animationStream(2, "face", false, testCardColours(), talkingFrames(width, height, frames),
+                                 speedMilliseconds));
     });
 }
 

@@ -44,10 +44,10 @@ ScriptBuild::StreamShape smackerStream(uint32_t objectId, const std::string& nam
 std::vector<ScriptBuild::Picture> movingSquareFrames(int32_t width, int32_t height, int32_t count);
 std::vector<ScriptBuild::Picture> talkingFrames(int32_t width, int32_t height, int32_t count);
 // The stream of an FLC (`flc`) or face texture animation of these frames,
-// coloured by `colours`.
+// coloured by `colours`, to be shown `speedMilliseconds` each.
 ScriptBuild::StreamShape animationStream(uint32_t objectId, const std::string& name, bool flc,
                                         const ScriptBuild::ColourTable& colours,
-                                        const std::vector<ScriptBuild::Picture>& frames);
+                                        const std::vector<ScriptBuild::Picture>& frames, uint32_t speedMilliseconds);
 
 // A stand-in Smacker payload: the "SMK2" signature, then `length` - 4 bytes.
 Bytes smackerStandIn(size_t length, uint32_t seed);
@@ -77,6 +77,7 @@ struct DemoAnimation {
     std::string name;
     bool flc; // FLC, else a face texture (phoneme) animation
     std::vector<ScriptBuild::Picture> frames;
+    uint32_t speedMilliseconds; // how long each frame is shown
 };
 struct DemoMedia {
     // Objects with a parent are children of one composite object; the others
@@ -101,8 +102,9 @@ Bytes mixedScript(size_t totalBytes);
 Bytes manyObjectsScript(uint32_t count);
 // One stream whose data list holds `count` data chunks (of one sound).
 Bytes manyChunksScript(uint32_t count);
-// An FLC and a face texture animation of `frames` frames of width x height each.
-Bytes animationsScript(int32_t frames, int32_t width, int32_t height);
+// An FLC and a face texture animation of `frames` frames of width x height
+// each, both stating `speedMilliseconds` per frame.
+Bytes animationsScript(int32_t frames, int32_t width, int32_t height, uint32_t speedMilliseconds = 0);
 // A composite object `levels` deep, each level holding `children` leaf children.
 Bytes deepScript(uint32_t levels, uint32_t children);
 
