@@ -1,6 +1,6 @@
 // Any bytes as a script file, ripped with every extractor switched on (sounds
-// with the loop tail, still images, Smacker, FLC and phoneme frames, the
-// report) into a scratch folder: the run must end, stay inside its buffers and
+// with the loop tail, still images, Smacker, FLC and phoneme frames and GIFs,
+// the report) into a scratch folder: the run must end, stay inside its buffers and
 // stop only through the failures the extractors name.
 #include "frame/Exceptions.h"
 #include "frame/RipInput.h"
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     RipUtil::RipSettings settings;
     settings.args = {"tarnex", "fuzz.si", "--enable_report", "--enable_partial_flc", "--enable_partial_phoneme",
-                     "--force_wave_loop"};
+                     "--gif", "--force_wave_loop"};
     settings.argCount = static_cast<int32_t>(settings.args.size());
     // Short tails keep each input fast; the tail's length is arithmetic on the
     // rate, which the fuzzer still varies freely.

@@ -1,5 +1,6 @@
 #include "builder/FlcEncoding.h"
 #include "builder/ScriptBuilder.h"
+#include "tests/GifReader.h"
 #include "tests/TestSupport.h"
 #include "writers/PalettedImage.h"
 
@@ -64,10 +65,17 @@ Bytes animationFile(const std::vector<Bytes>& media, uint32_t id = animationId)
 
 // Runs the program on `file`, written as "in.si" (or `inputName`) into `dir`,
 // with the output base "out" there.
-RunResult ripInto(const TempDir& dir, const Bytes& file, const std::string& option,
+RunResult ripInto(const TempDir& dir, const Bytes& file, const std::vector<std::string>& options,
                   const std::string& inputName = "in.si")
 {
-    return runTarnex({dir.write(inputName, file), "-o", dir.file("out"), option});
+    std::vector<std::string> args{dir.write(inputName, file), "-o", dir.file("out")};
+    args.insert(args.end(), options.begin(), options.end());
+    return runTarnex(args);
+}
+
+RunResult ripInto(const TempDir& dir, const Bytes& file, const char* option, const std::string& inputName = "in.si")
+{
+    return ripInto(dir, file, std::vector<std::string>{option}, inputName);
 }
 
 // The file an 8-bit BMP writer makes of `picture` with the test palette.
@@ -97,6 +105,37 @@ void expectFrames(const TempDir& dir, const Kind& kind, const std::vector<std::p
     for (const auto& [frame, picture] : frames) {
         SCOPED_TRACE(frame);
         EXPECT_EQ(readFile(dir.file(frameName(kind, frame))), bmpOf(picture));
+    }
+}
+
+std::string gifName(const Kind& kind, const std::string& id = "7")
+{
+    return std::string("out-") + kind.suffix + "-" + id + ".gif";
+}
+
+// The animation's GIF as a player shows it: the screen after each frame is
+// the next of `pictures`, each shown for `delay` hundredths of a second, with
+// the test palette (the rest of the table black), looping for ever.
+void expectGif(const TempDir& dir, const Kind& kind, const std::vector<Picture>& pictures, uint16_t delay = 10)
+{
+    TestSupport::GifSeen gif;
+    ASSERT_NO_THROW(gif = TestSupport::decodeGif(readFile(dir.file(gifName(kind)))));
+    ASSERT_FALSE(pictures.empty());
+    EXPECT_EQ(gif.width, pictures[0].width);
+    EXPECT_EQ(gif.height, pictures[0].height);
+    Bytes table(768, 0);
+    for (size_t i = 0; i < colours.size(); ++i) {
+        table[3 * i] = colours[i].red;
+        table[3 * i + 1] = colours[i].green;
+        table[3 * i + 2] = colours[i].blue;
+    }
+    EXPECT_EQ(gif.colourTable, table);
+    EXPECT_EQ(gif.loopCount, std::optional<uint16_t>(0));
+    ASSERT_EQ(gif.frames.size(), pictures.size());
+    for (size_t k = 0; k < pictures.size(); ++k) {
+        SCOPED_TRACE("GIF frame " + std::to_string(k + 1));
+        EXPECT_EQ(gif.frames[k].screen, pictures[k].cells);
+        EXPECT_EQ(gif.frames[k].delay, delay);
     }
 }
 
@@ -186,14 +225,14 @@ TEST(FlcRip, LaterFramesBuildOnThePictureBeforeThem)
     const std::vector<Bytes> media{animationHeaderMedia(4, 2, true), firstFrameMedia(colours, firstRows),
                                    laterFrameMedia(frame2), Bytes(10, 0), laterFrameMedia(frame4), {}};
     TempDir dir;
-    ASSERT_EQ(ripInto(dir, animationFile(media), flcKind.option).status, 0);
-    expectFrames(dir, flcKind,
-                 {
-                     {1, Picture{4, 2, {1, 2, 3, 0, 2, 2, 2, 2}}},
-                     {2, Picture{4, 2, {1, 3, 3, 0, 2, 2, 2, 2}}},
-                     {4, Picture{4, 2, {1, 3, 3, 0, 2, 2, 1, 0}}},
-                 });
+    ASSERT_EQ(ripInto(dir, animationFile(media), {flcKind.option, "--gif"}).status, 0);
+    const Picture first{4, 2, {1, 2, 3, 0, 2, 2, 2, 2}};
+    const Picture second{4, 2, {1, 3, 3, 0, 2, 2, 2, 2}};
+    const Picture fourth{4, 2, {1, 3, 3, 0, 2, 2, 1, 0}};
+    expectFrames(dir, flcKind, {{1, first}, {2, second}, {4, fourth}});
     EXPECT_FALSE(TestSupport::fileExists(dir.file(frameName(flcKind, 3))));
+    // The chunk that holds no frame has no place in the GIF either.
+    expectGif(dir, flcKind, {first, second, fourth});
 }
 
 TEST(PhonemeRip, LaterFramesChangeCountedRowsOfTheCurrentPicture)
@@ -208,15 +247,13 @@ TEST(PhonemeRip, LaterFramesChangeCountedRowsOfTheCurrentPicture)
                                    laterFrameMedia(frame2, 1, 0), laterFrameMedia(frame2, 0, 0),
                                    laterFrameMedia(frame4, 2, 1), {}};
     TempDir dir;
-    ASSERT_EQ(ripInto(dir, animationFile(media), phonemeKind.option).status, 0);
+    ASSERT_EQ(ripInto(dir, animationFile(media), {phonemeKind.option, "--gif"}).status, 0);
+    const Picture first{4, 3, {3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1}};
     const Picture second{4, 3, {3, 3, 3, 3, 2, 2, 2, 2, 1, 5, 6, 1}};
-    expectFrames(dir, phonemeKind,
-                 {
-                     {1, Picture{4, 3, {3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1}}},
-                     {2, second},
-                     {3, second},
-                     {4, Picture{4, 3, {3, 3, 6, 5, 7, 7, 2, 2, 1, 5, 6, 1}}},
-                 });
+    const Picture fourth{4, 3, {3, 3, 6, 5, 7, 7, 2, 2, 1, 5, 6, 1}};
+    expectFrames(dir, phonemeKind, {{1, first}, {2, second}, {3, second}, {4, fourth}});
+    // A frame that changes nothing still takes its place and its time.
+    expectGif(dir, phonemeKind, {first, second, second, fourth});
 }
 
 TEST(PhonemeRip, RowsPlacedByLineCountAndOffsetWord)
@@ -348,11 +385,13 @@ TEST(AnimationRip, FrameThatCannotBeWrittenIsLoggedAndSkipped)
         // A folder in the way of frame 2's file.
         const std::string blocked = dir.file(frameName(kind, 2));
         std::filesystem::create_directory(blocked);
-        const RunResult run = ripInto(dir, animationFile(media), kind.option);
+        const RunResult run = ripInto(dir, animationFile(media), {kind.option, "--gif"});
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(readText(dir.file("out-log.txt")), "ERROR: Could not write file " + blocked + "\r\n");
         EXPECT_NE(run.out.find("ERROR: Could not write file " + blocked + "\n"), std::string::npos);
         expectFrames(dir, kind, {{1, solid(4, 1, 0)}, {3, Picture{4, 1, {1, 2, 3, 4}}}});
+        // The GIF shows the frame whose file could not be written.
+        expectGif(dir, kind, {solid(4, 1, 0), Picture{4, 1, {1, 2, 0, 0}}, Picture{4, 1, {1, 2, 3, 4}}});
     }
 }
 
@@ -398,11 +437,150 @@ TEST(AnimationRip, EncodedAnimationsComeBackFrameByFrame)
     }
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
+        const Bytes file = animationFile(animationMedia(kind.flc, colours, frames));
         TempDir dir;
-        ASSERT_EQ(ripInto(dir, animationFile(animationMedia(kind.flc, colours, frames)), kind.option).status, 0);
+        ASSERT_EQ(ripInto(dir, file, {kind.option, "--gif"}).status, 0);
         for (size_t k = 0; k < frames.size(); ++k) {
             SCOPED_TRACE(k);
             EXPECT_EQ(readFile(dir.file(frameName(kind, static_cast<int>(k) + 1))), bmpOf(frames[k]));
+        }
+        expectGif(dir, kind, frames);
+        // Without the series the GIF is the same.
+        TempDir gifOnly;
+        ASSERT_EQ(ripInto(gifOnly, file, "--gif").status, 0);
+        std::vector<std::string> files{"in.si", "out-log.txt", gifName(kind)};
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(gifOnly.names(), files);
+        EXPECT_EQ(readFile(gifOnly.file(gifName(kind))), readFile(dir.file(gifName(kind))));
+    }
+}
+
+TEST(AnimationGif, FramesShownForTheHeadersSpeed)
+{
+    struct Case {
+        const char* name;
+        uint32_t speed;
+        uint16_t delay;
+    };
+    const Case cases[] = {
+        {"SpeedZero", 0, 10},        {"Usual", 80, 8},          {"RoundedToNearest", 125, 13},
+        {"AsFastAsViewersGo", 5, 2}, {"TenSeconds", 10000, 1000}, {"AboveTenSeconds", 10001, 10},
+        {"Largest", 0xFFFFFFFF, 10},
+    };
+    const std::vector<Picture> frames{solid(3, 2, 1), solid(3, 2, 2), solid(3, 2, 2)};
+    for (const Kind& kind : kinds) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + c.name);
+            TempDir dir;
+            ASSERT_EQ(ripInto(dir, animationFile(animationMedia(kind.flc, colours, frames, c.speed)), "--gif").status,
+                      0);
+            expectGif(dir, kind, frames, c.delay);
+        }
+    }
+}
+
+TEST(AnimationGif, SpeedCutOffByTheEndOfTheInput)
+{
+    // Chunk 0 states 12 bytes, less than its own data chunk header, so the
+    // head of chunk 1 follows inside it: chunk 1's object id is read as the
+    // frame size (2 x 1). The file ends two bytes into the speed field, whose
+    // bytes there (80, 0) would make 80 ms if the missing ones counted as 0.
+    constexpr uint32_t id = 2 | 1 << 16;
+    ScriptBuilder b;
+    b.riff([&] {
+        b.mxHd();
+        b.list(LegoIsland::Tag::MxSt, [&] {
+            b.mxSt([&] {
+                b.mxOb(ScriptBuild::ObjectShape{.typeId = typeCode(ObjectType::movingPicture), .objectId = id,
+                                                .filename = "x"});
+                b.list(LegoIsland::Tag::MxDa, [&] {
+                    b.head(LegoIsland::Tag::MxCh, 12).u16(0).u32(id).u32(0).u16(0);
+                    b.head(LegoIsland::Tag::MxCh, 1000).u16(0).u32(id).u32(0).u16(80);
+                });
+            });
+        });
+    });
+    TempDir dir;
+    const RunResult run = ripInto(dir, b.take(), "--gif");
+    EXPECT_EQ(run.status, 0);
+    // No palette and no first frame's data: one frame of cells 0, all black.
+    TestSupport::GifSeen gif;
+    ASSERT_NO_THROW(gif = TestSupport::decodeGif(readFile(dir.file(gifName(phonemeKind, std::to_string(id))))));
+    EXPECT_EQ(gif.width, 2);
+    EXPECT_EQ(gif.height, 1);
+    EXPECT_EQ(gif.colourTable, Bytes(768, 0));
+    ASSERT_EQ(gif.frames.size(), 1u);
+    EXPECT_EQ(gif.frames[0].screen, (Bytes{0, 0}));
+    EXPECT_EQ(gif.frames[0].delay, 10);
+}
+
+TEST(AnimationGif, PictureWithoutCellsGetsNoGifAndTheRipGoesOn)
+{
+    const Bytes later = laterFrameMedia(DeltaPackets().leadingSkip(0).literal(0, {1, 2}).bytes(), 1, 0);
+    const Bytes sound = ScriptBuild::waveFormatPayload({});
+    for (const Kind& kind : kinds) {
+        for (const auto& [width, height] : {std::pair{0, 3}, std::pair{3, 0}}) {
+            SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(width) + " x " + std::to_string(height));
+            const std::vector<Bytes> media{animationHeaderMedia(static_cast<uint16_t>(width),
+                                                                static_cast<uint16_t>(height), kind.flc),
+                                           firstFrameMedia(colours, Bytes{0, 2, 1}), later, {}};
+            // A sound after the animation.
+            StreamShape animation{.object = ObjectShape{.typeId = typeCode(ObjectType::movingPicture), .objectId = 7}};
+            StreamShape voice{.object = ObjectShape{.typeId = typeCode(ObjectType::sound), .objectId = 9}};
+            for (const Bytes& payload : media) {
+                animation.chunks.push_back(DataShape{.objectId = 7, .payload = payload});
+            }
+            for (const Bytes& payload : {sound, Bytes{1, 2}, Bytes{}}) {
+                voice.chunks.push_back(DataShape{.objectId = 9, .payload = payload});
+            }
+            const Bytes file = ScriptBuilder::scriptFile({animation, voice});
+            const std::string error = "ERROR: Picture of object 7 has no cells: no GIF written";
+
+            TempDir gifOnly;
+            const RunResult run = ripInto(gifOnly, file, "--gif");
+            EXPECT_EQ(run.status, 0);
+            EXPECT_NE(run.out.find("Input file: in.si\n" + error + "\n"), std::string::npos) << run.out;
+            EXPECT_EQ(readText(gifOnly.file("out-log.txt")), error + "\r\n");
+            EXPECT_EQ(gifOnly.names(), (std::vector<std::string>{"in.si", "out-log.txt", "out-wav-9.wav"}));
+
+            // The series shows the empty picture as it always did.
+            TempDir both;
+            ASSERT_EQ(ripInto(both, file, {kind.option, "--gif"}).status, 0);
+            EXPECT_EQ(readText(both.file("out-log.txt")), error + "\r\n");
+            std::vector<std::string> files{"in.si", frameName(kind, 1), frameName(kind, 2), "out-log.txt",
+                                           "out-wav-9.wav"};
+            std::sort(files.begin(), files.end());
+            EXPECT_EQ(both.names(), files);
+            EXPECT_EQ(readFile(both.file(frameName(kind, 2))).size(), 1078u);
+        }
+    }
+}
+
+TEST(AnimationGif, GifThatCannotBeWrittenIsLoggedAndTheRipGoesOn)
+{
+    const std::vector<Picture> frames{solid(2, 2, 1), solid(2, 2, 3)};
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const Bytes file = animationFile(animationMedia(kind.flc, colours, frames));
+        {
+            // A folder in the way of the GIF; the series is written all the same.
+            TempDir dir;
+            const std::string blocked = dir.file(gifName(kind));
+            std::filesystem::create_directory(blocked);
+            const RunResult run = ripInto(dir, file, {"--gif", kind.option});
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(readText(dir.file("out-log.txt")), "ERROR: Could not write file " + blocked + "\r\n");
+            EXPECT_NE(run.out.find("ERROR: Could not write file " + blocked + "\n"), std::string::npos);
+            expectFrames(dir, kind, {{1, frames[0]}, {2, frames[1]}});
+        }
+        {
+            // The input itself may carry the GIF's name: it is left as it is.
+            TempDir dir;
+            const RunResult run = ripInto(dir, file, "--gif", gifName(kind));
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(readFile(dir.file(gifName(kind))), file);
+            EXPECT_EQ(readText(dir.file("out-log.txt")),
+                      "ERROR: Could not write file " + dir.file(gifName(kind)) + "\r\n");
         }
     }
 }

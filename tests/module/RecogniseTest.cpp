@@ -109,6 +109,12 @@ TEST(ModuleOptions, SwitchesFollowTheCommandLineInOrder)
     }
 }
 
+TEST(ModuleOptions, HelpDescribesTheModuleOptions)
+{
+    EXPECT_EQ(LegoIslandRip().helpText, "\t--gif\t\t\t\tWrite every FLC and phoneme animation\n"
+                                        "\t\t\t\t\tas one looping animated GIF\n");
+}
+
 TEST(ModuleOptions, InputPathActsAsAnOption)
 {
     LegoIslandRip module;

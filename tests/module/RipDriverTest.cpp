@@ -1,3 +1,4 @@
+#include "builder/FlcEncoding.h"
 #include "tests/module/RipSupport.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,52 @@ TEST(RipDriver, SwitchesChooseWhatIsWritten)
         EXPECT_EQ(ripped->result.status, 0);
         EXPECT_EQ(ripped->outputs(), c.outputs);
         // Skipped kinds leave no line anywhere.
+        EXPECT_EQ(withoutElapsed(ripped->result.out), "Input file: in.si\n");
+    }
+}
+
+TEST(RipDriver, GifSwitchAddsOneGifPerAnimation)
+{
+    // Two frames each; the phoneme object's id is negative.
+    const std::vector<ScriptBuild::Picture> frames{{2, 1, {1, 1}}, {2, 1, {1, 2}}};
+    const std::vector<ScriptBuild::Colour> palette{{0, 0, 0}, {9, 9, 9}, {200, 100, 0}};
+    const Bytes file = fileOf({sound(1), stillImage(2), smacker(3),
+                               objectStream(ObjectType::movingPicture, 7, ScriptBuild::animationMedia(true, palette, frames)),
+                               objectStream(ObjectType::movingPicture, 0xFFFFFFF4,
+                                            ScriptBuild::animationMedia(false, palette, frames))});
+    const std::vector<std::string> others{"-bmp-2.bmp", "-smk-3.smk", "-wav-1.wav"};
+    const std::vector<std::string> gifs{"-flc-7.gif", "-phoneme--12.gif"};
+    const std::vector<std::string> flcSeries{"-flc-7-1.bmp", "-flc-7-2.bmp"};
+    const std::vector<std::string> phonemeSeries{"-phoneme--12-1.bmp", "-phoneme--12-2.bmp"};
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::vector<std::vector<std::string>> outputs;
+    };
+    const Case cases[] = {
+        {"Defaults", {}, {others}},
+        {"GifAlone", {"--gif"}, {others, gifs}},
+        {"GifAndFlcSeries", {"--gif", "--enable_partial_flc"}, {others, gifs, flcSeries}},
+        {"PhonemeSeriesAndGif", {"--enable_partial_phoneme", "--gif"}, {others, gifs, phonemeSeries}},
+        {"BothSeriesNoGif", {"--enable_partial_flc", "--enable_partial_phoneme"}, {others, flcSeries, phonemeSeries}},
+        {"FlcOnlyThenGif", {"--flconly", "--gif"}, {gifs, flcSeries}},
+        {"GifThenFlcOnly", {"--gif", "--flconly"}, {gifs, flcSeries}},
+        {"GifThenSmackerOnly", {"--gif", "--smackeronly"}, {{"-smk-3.smk"}, gifs}},
+        {"GifThenWaveOnly", {"--gif", "--waveonly"}, {{"-wav-1.wav"}, gifs}},
+        // The video stays a video: it never becomes an animation's GIF.
+        {"NoSmacker", {"--nosmacker", "--gif"}, {{"-bmp-2.bmp", "-wav-1.wav"}, gifs}},
+        {"Misspelt", {"--GIF", "-gif", "--gif=1", "gif"}, {others}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto ripped = rip(file, c.options);
+        EXPECT_EQ(ripped->result.status, 0);
+        std::vector<std::string> expected;
+        for (const auto& group : c.outputs) {
+            expected.insert(expected.end(), group.begin(), group.end());
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(ripped->outputs(), expected);
         EXPECT_EQ(withoutElapsed(ripped->result.out), "Input file: in.si\n");
     }
 }

@@ -1,3 +1,4 @@
+#include "tests/GifReader.h"
 #include "tests/module/RipSupport.h"
 #include "tools/samples/SampleScripts.h"
 
@@ -12,10 +13,10 @@ TEST(SampleScripts, CommittedDemoIsWhatTheToolWrites)
 
 TEST(SampleScripts, DemoExtractsToTheSynthesisedMedia)
 {
-    const auto ripped = rip(Samples::demoScript(), {"--enable_partial_flc", "--enable_partial_phoneme"});
+    const auto ripped = rip(Samples::demoScript(), {"--enable_partial_flc", "--enable_partial_phoneme", "--gif"});
     EXPECT_EQ(ripped->result.status, 0);
-    std::vector<std::string> expected{"-bmp-12.bmp", "-bmp-4.bmp", "-bmp-5.bmp", "-smk-6.smk",
-                                      "-wav-1.wav",  "-wav-11.wav", "-wav-2.wav", "-wav-3.wav"};
+    std::vector<std::string> expected{"-bmp-12.bmp", "-bmp-4.bmp",  "-bmp-5.bmp", "-flc-7.gif", "-phoneme-8.gif",
+                                      "-smk-6.smk",  "-wav-1.wav", "-wav-11.wav", "-wav-2.wav", "-wav-3.wav"};
     for (int frame = 1; frame <= 6; ++frame) {
         expected.push_back("-flc-7-" + std::to_string(frame) + ".bmp");
     }
@@ -50,6 +51,21 @@ TEST(SampleScripts, DemoExtractsToTheSynthesisedMedia)
                       ScriptBuild::bmpFile(picture.width, picture.height, media.colours, picture.cells));
         }
     }
+    // The square at 80 ms a frame, the face at 125 ms, rounded to 130.
+    for (const auto& [animation, suffix, delay] : {std::tuple{media.animations[0], "-flc-7.gif", 8},
+                                                   std::tuple{media.animations[1], "-phoneme-8.gif", 13}}) {
+        SCOPED_TRACE(suffix);
+        TestSupport::GifSeen gif;
+        ASSERT_NO_THROW(gif = TestSupport::decodeGif(ripped->read(suffix)));
+        ASSERT_EQ(gif.frames.size(), animation.frames.size());
+        for (size_t frame = 0; frame < gif.frames.size(); ++frame) {
+            EXPECT_EQ(gif.frames[frame].screen, animation.frames[frame].cells) << frame;
+            EXPECT_EQ(gif.frames[frame].delay, delay);
+        }
+    }
+    // The README shows this GIF as the program writes it.
+    EXPECT_EQ(TestSupport::readFile(std::string(TARNEX_SOURCE_DIR) + "/docs/flc-animation.gif"),
+              ripped->read("-flc-7.gif"));
 }
 
 TEST(SampleScripts, BenchmarkFilesParseWithoutComplaint)
