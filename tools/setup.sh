@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what this machine lacks for building and testing tarnex, using
 # apt-get and only for what is missing. Usage:
-#   tools/setup.sh            build tools, GoogleTest, and the decoders the tests use
+#   tools/setup.sh            build tools, GoogleTest, and the decoders the tests use (ffmpeg, Pillow)
 #   tools/setup.sh --minimal  only what building the program needs
 #   tools/setup.sh --all      also clang with libFuzzer, Google Benchmark and GNU time
 set -euo pipefail
@@ -19,6 +19,8 @@ if [ "$mode" != "--minimal" ]; then
     need_package libgtest-dev
     need_command python3 python3
     need_command ffprobe ffmpeg
+    # Pillow for the system's Python, which the GIF check runs under.
+    need_package python3-pil
 fi
 if [ "$mode" = "--all" ]; then
     need_command clang++ clang
