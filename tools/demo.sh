@@ -7,7 +7,7 @@ tools/setup.sh --minimal
 cmake --workflow --preset demo >/dev/null
 rm -rf demo-out
 mkdir -p demo-out
-build/demo/tarnex samples/demo.si -o demo-out/demo --enable_report --enable_partial_flc --enable_partial_phoneme
+build/demo/tarnex samples/demo.si -o demo-out/demo --enable_report --enable_partial_flc --enable_partial_phoneme --gif
 echo
 echo "Extracted into $(pwd)/demo-out:"
 ls -l demo-out
