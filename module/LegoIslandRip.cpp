@@ -133,10 +133,7 @@ bool fieldHoldsTag(const std::array<uint8_t, tagSize>& field, std::string_view t
     return RipUtil::tagEquals(reinterpret_cast<const char*>(field.data()), tag.data());
 }
 
-} // namespace
-
-namespace {
-
+// The help block's lines for the module's options beyond the usage text.
 std::string moduleOptionHelp()
 {
     static const RipUtil::OptionHelp options[] = {
