@@ -3,9 +3,12 @@
 #include "frame/Exceptions.h"
 #include "frame/OutputFile.h"
 #include "frame/OutputNames.h"
+#include "frame/Version.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <initializer_list>
 #include <iostream>
 
 namespace RipUtil {
@@ -19,11 +22,11 @@ int32_t millisecondsBetween(std::clock_t start, std::clock_t end)
     return static_cast<int32_t>(static_cast<int64_t>(end - start) * 1000 / CLOCKS_PER_SEC);
 }
 
-// "tarnex --help" alone asks for the usage, unless a file of that name exists
-// to be extracted.
-bool asksForHelp(int argc, const char* const argv[])
+// "tarnex --help" alone asks for the usage (and "tarnex --version" for the
+// version), unless a file of that name exists to be extracted.
+bool asksFor(int argc, const char* const argv[], std::initializer_list<const char*> names)
 {
-    if (argc != 2 || !(textEquals(argv[1], "--help") || textEquals(argv[1], "-h"))) {
+    if (argc != 2 || std::none_of(names.begin(), names.end(), [&](const char* name) { return textEquals(argv[1], name); })) {
         return false;
     }
     std::error_code ignored;
@@ -43,7 +46,11 @@ int run(int argc, const char* const argv[], ModuleList (*buildModules)())
         }
         return 1;
     }
-    if (asksForHelp(argc, argv)) {
+    if (asksFor(argc, argv, {"--version"})) {
+        std::cout << "tarnex " << programVersion() << '\n';
+        return 0;
+    }
+    if (asksFor(argc, argv, {"--help", "-h"})) {
         printUsage();
         std::cout << "\nFurther parameters:\n" << frameOptionHelp();
         for (const auto& module : modules) {
@@ -81,6 +88,12 @@ int run(int argc, const char* const argv[], ModuleList (*buildModules)())
         input.reopen();
     }
     if (!handled) {
+        for (const auto& module : modules) {
+            const std::string note = module->nearMiss();
+            if (!note.empty()) {
+                std::cerr << note << '\n';
+            }
+        }
         std::cout << "No module could recognize this file: no output\n";
     }
 

@@ -35,6 +35,12 @@ public:
     // and read anything; must not close it. Never throws for bad data.
     virtual bool recognise(RipInput& input, RipSettings& settings, ModuleContext& context) = 0;
 
+    // After a `recognise` that returned false: one line for the user when the
+    // input came close to the module's format, saying what is wrong with it
+    // and what to do; empty otherwise. The entry point prints it on standard
+    // error when no module recognises the input.
+    virtual std::string nearMiss() const { return {}; }
+
     // Extracts everything from a recognised input, naming every output file
     // `outputBase` + a suffix. Recoverable problems go to RipLog; fatal ones
     // are thrown (DefaultException, FileOpenException or another standard exception).

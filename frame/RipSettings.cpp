@@ -209,6 +209,7 @@ std::string frameOptionHelp()
 {
     static const OptionHelp options[] = {
         {"--help, -h", {"Show this text (as the only argument)"}},
+        {"--version", {"Show the version (as the only argument)"}},
     };
     return formatOptionHelp(options);
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace LegoIsland {
@@ -138,6 +139,7 @@ std::string moduleOptionHelp()
 {
     static const RipUtil::OptionHelp options[] = {
         {"--gif", {"Write every FLC and phoneme animation", "as one looping animated GIF"}},
+        {"--salvage", {"Extract what a file cut short or with", "bytes appended holds"}},
     };
     return RipUtil::formatOptionHelp(options);
 }
@@ -185,6 +187,7 @@ void LegoIslandRip::parseModuleOptions(const RipSettings& settings)
         {"--enable_partial_phoneme", [](LegoIslandRip& m) { m.partialPhonemeEnabled = true; }},
         {"--force_wave_loop", [](LegoIslandRip& m) { m.forceWaveLoop = true; }},
         {"--gif", [](LegoIslandRip& m) { m.gifEnabled = true; }},
+        {"--salvage", [](LegoIslandRip& m) { m.salvageEnabled = true; }},
     };
 
     // The input path (index 1) is tested like every other argument.
@@ -209,8 +212,9 @@ void LegoIslandRip::parseModuleOptions(const RipSettings& settings)
 bool LegoIslandRip::recognise(RipInput& input, RipSettings& settings, RipUtil::ModuleContext&)
 {
     parseModuleOptions(settings);
+    nearMiss_.clear();
 
-    constexpr int32_t headerSize = 16;
+    constexpr int32_t headerSize = chunkHeadSize + 2 * tagSize;
     if (input.size() < headerSize) {
         return false;
     }
@@ -223,15 +227,29 @@ bool LegoIslandRip::recognise(RipInput& input, RipSettings& settings, RipUtil::M
     input.read(4, field.data());
     const auto riffSize = static_cast<uint32_t>(
         RipUtil::bytesToInt(4, field.data(), RipUtil::ByteOrder::little, RipUtil::Signedness::unsignedValue));
-    if (riffSize + 8u != static_cast<uint32_t>(input.size())) {
-        return false;
-    }
+    // The size counts the bytes after its own field; the test compares modulo
+    // 2^32, the note the true sum.
+    const uint64_t statedSize = uint64_t{riffSize} + chunkHeadSize;
+    const bool sizeMatches = static_cast<uint32_t>(statedSize) == static_cast<uint32_t>(input.size());
     input.read(tagSize, field.data());
     if (!fieldHoldsTag(field, Tag::OMNI)) {
         return false;
     }
     input.read(tagSize, field.data());
-    return fieldHoldsTag(field, Tag::MxHd);
+    if (!fieldHoldsTag(field, Tag::MxHd)) {
+        return false;
+    }
+    if (sizeMatches || salvageEnabled) {
+        // Salvaged, a file cut short parses until its end and one extended
+        // until its stated end: the parse bounds every list by both.
+        return true;
+    }
+    // A broken download or a file with bytes appended: everything but the
+    // size says it is a script file, so say what is wrong and what to do.
+    nearMiss_ = "The file's RIFF header states a size of " + std::to_string(statedSize) +
+                " bytes, but the file has " + std::to_string(input.size()) +
+                " bytes: it may be cut short or have bytes appended; --salvage extracts what it can";
+    return false;
 }
 
 void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSettings&, RipUtil::ModuleContext&)

@@ -10,10 +10,15 @@ public:
     LegoIslandRip();
 
     // Reads the module's own flags, then tests the first 16 bytes: "RIFF", a
-    // RIFF size that matches the file, "OMNI", and "MxHd" as the first chunk.
-    // Never throws and never logs.
+    // RIFF size that matches the file (not tested with --salvage), "OMNI", and
+    // "MxHd" as the first chunk. Never throws and never logs; a file that
+    // fails the size test alone leaves a note for nearMiss.
     bool recognise(RipUtil::RipInput& input, RipUtil::RipSettings& settings,
                    RipUtil::ModuleContext& context) override;
+
+    // After recognise: the line that tells a file whose RIFF size alone did
+    // not match (cut short or extended) and names --salvage; else empty.
+    std::string nearMiss() const override { return nearMiss_; }
 
     // Parses the whole file, writes the log (and the report when asked for) and
     // every supported object, in ascending object id.
@@ -34,8 +39,14 @@ public:
     bool forceWaveLoop = false;
     // FLC and phoneme animations are extracted and each written as one animated GIF.
     bool gifEnabled = false;
+    // A file whose RIFF size does not match its length is recognised anyway
+    // and parsed as far as it goes.
+    bool salvageEnabled = false;
     double loopFadeLen = 5.0;
     double loopFadeSil = 1.0;
+
+private:
+    std::string nearMiss_;
 };
 
 } // namespace LegoIsland

@@ -1,7 +1,6 @@
 #include "frame/Exceptions.h"
 #include "frame/RipMain.h"
 #include "frame/RipSettings.h"
-#include "module/LegoIslandRip.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -112,27 +111,50 @@ TEST(EntryPoint, NoArgumentsPrintsTheUsageAndReturnsOne)
     EXPECT_EQ(result.err, "");
 }
 
-TEST(EntryPoint, HelpAloneShowsTheUsageUnlessSuchAFileExists)
+TEST(EntryPoint, HelpOrVersionAloneIsAnsweredUnlessSuchAFileExists)
 {
+    const std::string help = std::string(usageText) +
+                             "\n"
+                             "Further parameters:\n"
+                             "\t--help, -h\t\t\tShow this text (as the only argument)\n"
+                             "\t--version\t\t\tShow the version (as the only argument)\n"
+                             "\t--gif\t\t\t\tWrite every FLC and phoneme animation\n"
+                             "\t\t\t\t\tas one looping animated GIF\n"
+                             "\t--salvage\t\t\tExtract what a file cut short or with\n"
+                             "\t\t\t\t\tbytes appended holds\n";
+    struct Case {
+        const char* argument;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"--help", help},
+        {"-h", help},
+        {"--version", "tarnex 1.0.0\n"},
+    };
     TempDir dir;
     inDirectory(dir.path(), [&] {
-        for (const char* help : {"--help", "-h"}) {
-            SCOPED_TRACE(help);
-            const auto result = runTarnex({help});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.argument);
+            const auto result = runTarnex({c.argument});
             EXPECT_EQ(result.status, 0);
-            EXPECT_EQ(result.out, std::string(usageText) + "\nFurther parameters:\n" + RipUtil::frameOptionHelp() +
-                                      LegoIsland::LegoIslandRip().helpText);
+            EXPECT_EQ(result.out, c.out);
             EXPECT_EQ(result.err, "");
+
+            // Not alone: the argument is an input path like any other.
+            const auto withMore = runTarnex({c.argument, "x"});
+            EXPECT_EQ(withMore.status, 4);
+            EXPECT_EQ(withMore.out, "");
+
+            // A file of that name is extracted instead.
+            dir.write(c.argument, {'x'});
+            const auto asFile = runTarnex({c.argument});
+            std::filesystem::remove(c.argument);
+            EXPECT_EQ(asFile.status, 0);
+            EXPECT_TRUE(std::regex_match(asFile.out,
+                                         std::regex("No module could recognize this file: no output\n"
+                                                    "Time elapsed: [0-9.e+-]+ secs\n")))
+                << asFile.out;
         }
-        dir.write("-h", {'x'});
-        const auto asFile = runTarnex({"-h"});
-        EXPECT_EQ(asFile.status, 0);
-        EXPECT_TRUE(std::regex_match(asFile.out,
-                                     std::regex("No module could recognize this file: no output\n"
-                                                "Time elapsed: [0-9.e+-]+ secs\n")))
-            << asFile.out;
-        const auto withMore = runTarnex({"--help", "x"});
-        EXPECT_EQ(withMore.status, 4);
     });
 }
 

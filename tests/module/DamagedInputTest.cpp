@@ -23,7 +23,9 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <random>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -516,4 +518,118 @@ TEST(DamagedInput, TruncationsAndMutationsEndCleanly)
     std::cout << "Damaged inputs tried: " << tried << " (" << truncations << " truncations, " << byteMutations
               << " single-byte mutations, " << sizeMutations << " size-field mutations)\n";
     EXPECT_EQ(faults, 0u);
+}
+
+TEST(DamagedInput, SalvageKeepsEveryObjectBeforeTheDamage)
+{
+    const Bytes demo = TestSupport::readFile(std::string(TARNEX_SOURCE_DIR) + "/samples/demo.si");
+    const std::vector<std::string> options{"--enable_partial_flc", "--enable_partial_phoneme", "--gif"};
+
+    // Where the data of each object ends: the end of its last data chunk's
+    // data (a missing pad byte after it takes nothing from the object).
+    std::map<int32_t, size_t> dataEnds;
+    LegoIsland::RIFFOMNIChunk parsed;
+    TestSupport::consoleOf([&] {
+        RipUtil::RipInput input("demo.si", demo);
+        LegoIsland::parseRIFFOMNI(parsed, input);
+    });
+    for (const LegoIsland::MxStChunk& stream : parsed.listMxSt.streams) {
+        for (const LegoIsland::MxChChunk& chunk : stream.listMxDa.chunks) {
+            const auto end = static_cast<size_t>(chunk.offset) + LegoIsland::chunkHeadSize +
+                             static_cast<size_t>(chunk.dataSize);
+            dataEnds[chunk.objectId] = std::max(dataEnds[chunk.objectId], end);
+        }
+    }
+    // A failure that ends a run stops at the object it meets; the objects
+    // before the damage are all before it only while ids follow file order.
+    size_t previousEnd = 0;
+    for (const auto& [id, end] : dataEnds) {
+        ASSERT_GT(end, previousEnd) << "object " << id << " lies before an object of a lower id";
+        previousEnd = end;
+    }
+
+    // Every file of the intact run, by name, and the object each belongs to.
+    const std::regex objectFile("out-[a-z]+-(-?[0-9]+)[-.].*");
+    std::map<std::string, Bytes> intact;
+    // The end of the data of the object a file belongs to; none for the log and the report.
+    auto dataEndOf = [&](const std::string& name) -> std::optional<size_t> {
+        std::smatch match;
+        if (!std::regex_match(name, match, objectFile)) {
+            return std::nullopt;
+        }
+        const auto end = dataEnds.find(std::stoi(match[1].str()));
+        return end == dataEnds.end() ? std::nullopt : std::optional(end->second);
+    };
+    {
+        DamageRunner runner([&](const std::string&, const ChildRun& run, const TestSupport::TempDir& dir) {
+            ASSERT_EQ(faultOf(run), "");
+            for (const std::string& name : dir.names()) {
+                if (name != "in.si" && name != "stdout.txt" && name != "stderr.txt") {
+                    intact[name] = TestSupport::readFile(dir.file(name));
+                }
+            }
+        });
+        std::vector<std::string> withReport = options;
+        withReport.push_back("--enable_report");
+        runner.rip("intact", demo, withReport);
+    }
+    ASSERT_GT(intact.size(), dataEnds.size());
+
+    std::map<std::string, size_t> cuts;
+    DamageRunner runner([&](const std::string& damage, const ChildRun& run, const TestSupport::TempDir& dir) {
+        SCOPED_TRACE(damage);
+        EXPECT_EQ(faultOf(run), "");
+        const size_t cut = cuts[damage];
+        size_t kept = 0;
+        for (const auto& [name, bytes] : intact) {
+            const std::optional<size_t> end = dataEndOf(name);
+            if (end && *end <= cut) {
+                EXPECT_EQ(TestSupport::readFile(dir.file(name)), bytes) << name;
+                ++kept;
+            }
+        }
+        EXPECT_EQ(kept > 0, cut >= dataEnds.begin()->second);
+    });
+    std::vector<std::string> salvage = options;
+    salvage.push_back("--salvage");
+
+    // A spread of lengths, and right at and just before the end of each
+    // object's data.
+    constexpr size_t spread = 40;
+    for (size_t length = 16; length < demo.size(); length += demo.size() / spread) {
+        cuts["cut to " + std::to_string(length) + " bytes"] = length;
+    }
+    for (const auto& [id, end] : dataEnds) {
+        cuts["cut to " + std::to_string(end) + " bytes, the end of object " + std::to_string(id)] = end;
+        cuts["cut to " + std::to_string(end - 1) + " bytes, inside object " + std::to_string(id)] = end - 1;
+    }
+    for (const auto& [damage, length] : cuts) {
+        runner.rip(damage, Bytes(demo.begin(), demo.begin() + static_cast<std::ptrdiff_t>(length)), salvage);
+    }
+    runner.finish();
+
+    // Bytes appended lie past the stated end: the whole run is as for the
+    // intact file, the log and the report included.
+    const std::pair<const char*, Bytes> appended[] = {
+        {"one zero byte", Bytes(1, 0)},
+        {"a second copy of the file", demo},
+        {"a page of 0xFF", Bytes(4096, 0xFF)},
+    };
+    DamageRunner extendedRunner([&](const std::string& damage, const ChildRun& run, const TestSupport::TempDir& dir) {
+        SCOPED_TRACE(damage);
+        EXPECT_EQ(faultOf(run), "");
+        std::map<std::string, Bytes> written;
+        for (const std::string& name : dir.names()) {
+            if (name != "in.si" && name != "stdout.txt" && name != "stderr.txt") {
+                written[name] = TestSupport::readFile(dir.file(name));
+            }
+        }
+        EXPECT_TRUE(written == intact) << written.size() << " files against " << intact.size();
+    });
+    salvage.push_back("--enable_report");
+    for (const auto& [damage, bytes] : appended) {
+        Bytes file = demo;
+        file.insert(file.end(), bytes.begin(), bytes.end());
+        extendedRunner.rip(damage, file, salvage);
+    }
 }
