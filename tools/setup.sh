@@ -19,22 +19,35 @@ if [ "$mode" != "--minimal" ]; then
     need_package libgtest-dev
     need_command python3 python3
     need_command ffprobe ffmpeg
-    # Pillow for the system's Python, which the GIF check runs under.
+    # Pillow for the system's Python, which the GIF and picture checks run under.
     need_package python3-pil
+    # man renders the manual page in the install test.
+    need_package man-db
 fi
 if [ "$mode" = "--all" ]; then
     need_command clang++ clang
-    need_package libclang-rt-14-dev
     need_package libbenchmark-dev
     need_command /usr/bin/time time
 fi
 
-if [ ${#wanted[@]} -eq 0 ]; then
-    exit 0
+install_wanted() {
+    if [ ${#wanted[@]} -eq 0 ]; then
+        return
+    fi
+    echo "Installing: ${wanted[*]}"
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq --no-install-recommends "${wanted[@]}" >/dev/null
+    wanted=()
+}
+
+install_wanted
+if [ "$mode" = "--all" ]; then
+    # libFuzzer and the sanitizer runtimes come in a package named after the
+    # installed clang's major version, known only once clang is there.
+    clang_major=$(clang++ -dumpversion | cut -d. -f1)
+    need_package "libclang-rt-$clang_major-dev"
+    install_wanted
 fi
-echo "Installing: ${wanted[*]}"
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${wanted[@]}" >/dev/null
