@@ -1,7 +1,7 @@
-// Any bytes as a script file, ripped with every extractor switched on (sounds
-// with the loop tail, still images, Smacker, FLC and phoneme frames and GIFs,
-// the report) into a scratch folder: the run must end, stay inside its buffers and
-// stop only through the failures the extractors name.
+// Any bytes as a script file, salvaged and ripped with every extractor switched
+// on (sounds with the loop tail, still images, Smacker, FLC and phoneme frames
+// and GIFs, the report) into a scratch folder: the run must end, stay inside
+// its buffers and stop only through the failures the extractors name.
 #include "frame/Exceptions.h"
 #include "frame/RipInput.h"
 #include "frame/RipLog.h"
@@ -30,19 +30,14 @@ bool isNamedFailure(RipUtil::FailureKind kind)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::vector<uint8_t> bytes(data, data + size);
-    // Recognition wants the RIFF size to match the file; a mutated size would
-    // stop nearly every input there, and recognition has tests of its own.
-    if (bytes.size() >= 8) {
-        const auto riffSize = static_cast<uint32_t>(bytes.size() - 8);
-        for (int i = 0; i < 4; ++i) {
-            bytes[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(riffSize >> (8 * i));
-        }
-    }
+    const std::vector<uint8_t> bytes(data, data + size);
 
     RipUtil::RipSettings settings;
+    // Salvaged, so that a RIFF size that does not match the input (almost
+    // every mutation changes the length) still reaches the parser, which then
+    // ends at whichever of the stated end and the input's end comes first.
     settings.args = {"tarnex", "fuzz.si", "--enable_report", "--enable_partial_flc", "--enable_partial_phoneme",
-                     "--gif", "--force_wave_loop"};
+                     "--gif", "--force_wave_loop", "--salvage"};
     settings.argCount = static_cast<int32_t>(settings.args.size());
     // Short tails keep each input fast; the tail's length is arithmetic on the
     // rate, which the fuzzer still varies freely.

@@ -54,9 +54,10 @@ constexpr auto runTimeLimit = std::chrono::seconds(5);
 
 // The program's options for a damaged file: every extractor on, once with and
 // once without the looped tail (whose length is kept short: it is arithmetic
-// on the sample rate, which the damage varies).
+// on the sample rate, which the damage varies); salvaged, so that a damaged
+// RIFF size reaches the parser too.
 const std::vector<std::string> everyExtractor{"--enable_report", "--enable_partial_flc", "--enable_partial_phoneme",
-                                              "--gif"};
+                                              "--gif", "--salvage"};
 const std::vector<std::string> loopTail{"--force_wave_loop", "-loopfadelen", "0.001", "-loopfadesil", "0.001"};
 
 struct ChildRun {

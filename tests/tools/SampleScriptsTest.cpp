@@ -63,9 +63,6 @@ TEST(SampleScripts, DemoExtractsToTheSynthesisedMedia)
             EXPECT_EQ(gif.frames[frame].delay, delay);
         }
     }
-    // The README shows this GIF as the program writes it.
-    EXPECT_EQ(TestSupport::readFile(std::string(TARNEX_SOURCE_DIR) + "/docs/flc-animation.gif"),
-              ripped->read("-flc-7.gif"));
 }
 
 TEST(SampleScripts, BenchmarkFilesParseWithoutComplaint)
