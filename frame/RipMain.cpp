@@ -26,7 +26,8 @@ int32_t millisecondsBetween(std::clock_t start, std::clock_t end)
 // version), unless a file of that name exists to be extracted.
 bool asksFor(int argc, const char* const argv[], std::initializer_list<const char*> names)
 {
-    if (argc != 2 || std::none_of(names.begin(), names.end(), [&](const char* name) { return textEquals(argv[1], name); })) {
+    const auto named = [&](const char* name) { return textEquals(argv[1], name); };
+    if (argc != 2 || std::none_of(names.begin(), names.end(), named)) {
         return false;
     }
     std::error_code ignored;

@@ -61,7 +61,8 @@ def main():
 
     for failure in failures:
         print(failure)
-    print(f"{compared} pictures under docs/ equal the program's output" if not failures else f"{len(failures)} problems")
+    if not failures:
+        print(f"{compared} pictures under docs/ equal the program's output")
     return 1 if failures or compared == 0 else 0
 
 

@@ -28,8 +28,8 @@ COMMANDS = [
 ]
 
 # Folders of the project's own files that the README may name.
-PROJECT_PATH = re.compile(r"(?<![\w/.-])((?:\.ci|tools|tests|docs|fuzz|bench|samples|builder|frame|script|module|writers)"
-                          r"/[^\s`)|,:;]*)")
+PROJECT_FOLDERS = r"\.ci|tools|tests|docs|fuzz|bench|samples|builder|frame|script|module|writers"
+PROJECT_PATH = re.compile(r"(?<![\w/.-])((?:" + PROJECT_FOLDERS + r")/[^\s`)|,:;]*)")
 BUILD_PATH = re.compile(r"(?<![\w/.-])build/([\w-]+)/")
 
 
@@ -91,8 +91,8 @@ def check_program_alone(cmake, source):
                                capture_output=True, text=True)
         if built.returncode != 0:
             return failures + [f"build failed:\n{built.stdout}{built.stderr}"]
-        programs = sorted(name for name in os.listdir(binary)
-                          if os.path.isfile(os.path.join(binary, name)) and os.access(os.path.join(binary, name), os.X_OK))
+        paths = {name: os.path.join(binary, name) for name in os.listdir(binary)}
+        programs = sorted(name for name, path in paths.items() if os.path.isfile(path) and os.access(path, os.X_OK))
         if programs != ["tarnex"]:
             failures.append(f"programs built: {programs}")
         ran = subprocess.run([os.path.join(binary, "tarnex"), "--version"], capture_output=True, text=True)

@@ -87,6 +87,7 @@ TEST(Recognise, NearMissIsToldBeforeTheRunEnds)
     const Bytes demo = TestSupport::readFile(std::string(TARNEX_SOURCE_DIR) + "/samples/demo.si");
     Bytes extended = demo;
     extended.insert(extended.end(), {'j', 'u', 'n', 'k', '\n'});
+    const std::string stated = "The file's RIFF header states a size of " + std::to_string(demo.size()) + " bytes";
     const std::string hint = " bytes: it may be cut short or have bytes appended; --salvage extracts what it can\n";
     struct Case {
         const char* name;
@@ -94,10 +95,8 @@ TEST(Recognise, NearMissIsToldBeforeTheRunEnds)
         std::string err;
     };
     const Case cases[] = {
-        {"CutShort", Bytes(demo.begin(), demo.begin() + 100000),
-         "The file's RIFF header states a size of 162258 bytes, but the file has 100000" + hint},
-        {"BytesAppended", extended,
-         "The file's RIFF header states a size of 162258 bytes, but the file has 162263" + hint},
+        {"CutShort", Bytes(demo.begin(), demo.begin() + 100000), stated + ", but the file has 100000" + hint},
+        {"BytesAppended", extended, stated + ", but the file has " + std::to_string(demo.size() + 5) + hint},
         // The stated size is the field plus 8, beyond 32 bits.
         {"SizeFieldAllOnes", header("RIFF", 0xFFFFFFFFu, "OMNI", "MxHd", 32),
          "The file's RIFF header states a size of 4294967303 bytes, but the file has 32" + hint},
