@@ -61,18 +61,16 @@ LaterFrame readLaterFrame(RipUtil::RipInput& input, const MxChChunk& chunk)
     return frame;
 }
 
-std::string frameFileName(const std::string& base, const char* kind, int32_t objectId, int32_t frameIndex)
+void writeFrame(const Writers::PalettedImage& picture, ObjectFiles& files, const char* kind, int32_t frameIndex)
 {
-    return objectFileName(base, kind, objectId, "-") + RipUtil::intToText(frameIndex) + ".bmp";
+    std::string suffix = "-";
+    suffix += RipUtil::intToText(frameIndex);
+    suffix += ".bmp";
+    const std::string name = files.name(kind, suffix);
+    files.note(name, picture.writeBmp(name));
 }
 
-void writeFrame(const Writers::PalettedImage& picture, const std::string& name)
-{
-    reportUnwritten(picture.writeBmp(name), name);
-}
-
-std::optional<Writers::PalettedImage> writeFirstFrame(const std::string& outputBase, const char* kind,
-                                                      RipUtil::RipInput& input, int32_t objectId,
+std::optional<Writers::PalettedImage> writeFirstFrame(ObjectFiles& files, const char* kind, RipUtil::RipInput& input,
                                                       const ChunkList& chunks, FirstFrameDecoder decode)
 {
     // Without chunk 1 there is no first frame to build on.
@@ -83,7 +81,7 @@ std::optional<Writers::PalettedImage> writeFirstFrame(const std::string& outputB
     std::optional<Writers::PalettedImage> picture(std::in_place, start.width, start.height);
     picture->setPalette(start.palette);
     decode(start.firstFrame, *picture);
-    writeFrame(*picture, frameFileName(outputBase, kind, objectId, 1));
+    writeFrame(*picture, files, kind, 1);
     return picture;
 }
 

@@ -2,6 +2,7 @@
 
 #include "frame/RipInput.h"
 #include "module/MediaChunks.h"
+#include "module/ObjectFiles.h"
 #include "writers/PalettedImage.h"
 
 #include <cstdint>
@@ -50,12 +51,11 @@ struct LaterFrame {
 // read as 0; the returned span points into the input's bytes.
 LaterFrame readLaterFrame(RipUtil::RipInput& input, const MxChChunk& chunk);
 
-// base + "-" + kind + "-" + id + "-" + frame + ".bmp".
-std::string frameFileName(const std::string& base, const char* kind, int32_t objectId, int32_t frameIndex);
-
-// Writes one frame's picture as `name`; a file that cannot be written gives an
-// ERROR line and the animation goes on.
-void writeFrame(const Writers::PalettedImage& picture, const std::string& name);
+// Writes one frame's picture as the object's `kind` file of `frameIndex`
+// (base-kind-id-frame.bmp, the object's label before the frame when there is
+// one); a file that cannot be written gives an ERROR line and the animation
+// goes on.
+void writeFrame(const Writers::PalettedImage& picture, ObjectFiles& files, const char* kind, int32_t frameIndex);
 
 // Decodes one frame's byte-run data into a picture.
 using FirstFrameDecoder = void (*)(std::span<const uint8_t> data, Writers::PalettedImage& picture);
@@ -64,8 +64,7 @@ using FirstFrameDecoder = void (*)(std::span<const uint8_t> data, Writers::Palet
 // of cells 0 with the animation's palette and writes it as frame 1 (a file that
 // cannot be written gives an ERROR line). Returns the picture; nothing, without
 // reading, when there are fewer than 2 chunks. Throws as readAnimationStart.
-std::optional<Writers::PalettedImage> writeFirstFrame(const std::string& outputBase, const char* kind,
-                                                      RipUtil::RipInput& input, int32_t objectId,
+std::optional<Writers::PalettedImage> writeFirstFrame(ObjectFiles& files, const char* kind, RipUtil::RipInput& input,
                                                       const ChunkList& chunks, FirstFrameDecoder decode);
 
 // Calls apply(frame, frameIndex) for the later frame of every chunk from 2 up

@@ -4,10 +4,10 @@
 
 namespace LegoIsland {
 
-void ripFlc(const std::string& outputBase, RipUtil::RipInput& input, int32_t objectId, const ChunkList& chunks)
+void ripFlc(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chunks)
 {
     std::optional<Writers::PalettedImage> picture =
-        writeFirstFrame(outputBase, "flc", input, objectId, chunks, decodeByteRun);
+        writeFirstFrame(files, "flc", input, chunks, decodeByteRun);
     if (!picture) {
         return;
     }
@@ -16,7 +16,7 @@ void ripFlc(const std::string& outputBase, RipUtil::RipInput& input, int32_t obj
     // whole picture.
     forEachLaterFrame(input, chunks, [&](const LaterFrame& frame, int32_t frameIndex) {
         decodeFlcDelta(frame.packets, *picture);
-        writeFrame(*picture, frameFileName(outputBase, "flc", objectId, frameIndex));
+        writeFrame(*picture, files, "flc", frameIndex);
     });
 }
 

@@ -15,10 +15,10 @@ int32_t lineOffsetMagnitude(uint32_t word)
 
 } // namespace
 
-void ripPhoneme(const std::string& outputBase, RipUtil::RipInput& input, int32_t objectId, const ChunkList& chunks)
+void ripPhoneme(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chunks)
 {
     std::optional<Writers::PalettedImage> current =
-        writeFirstFrame(outputBase, "phoneme", input, objectId, chunks, decodeByteRunBottomUp);
+        writeFirstFrame(files, "phoneme", input, chunks, decodeByteRunBottomUp);
     if (!current) {
         return;
     }
@@ -29,7 +29,7 @@ void ripPhoneme(const std::string& outputBase, RipUtil::RipInput& input, int32_t
         // The offset counts rows from the bottom of the picture up to the first changed line.
         const int32_t lowestRow = current->height() - frame.lineCount - lineOffsetMagnitude(frame.lineOffsetWord);
         decodePhonemeDelta(frame.packets, frame.lineCount, lowestRow, *current);
-        writeFrame(*current, frameFileName(outputBase, "phoneme", objectId, frameIndex));
+        writeFrame(*current, files, "phoneme", frameIndex);
     });
 }
 
