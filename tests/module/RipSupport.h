@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,32 @@ inline std::unique_ptr<Ripped> rip(const Bytes& file, const std::vector<std::str
     args.insert(args.end(), options.begin(), options.end());
     ripped->result = TestSupport::runTarnex(args);
     return ripped;
+}
+
+// A file of these streams (no offset table); `streamAt` receives the offset
+// of each "MxSt", whose object record starts 8 bytes further on.
+inline Bytes fileOf(const std::vector<StreamShape>& streams, std::vector<int32_t>* streamAt = nullptr)
+{
+    ScriptBuild::ScriptBuilder b;
+    b.riff([&] {
+        b.mxHd();
+        b.list(LegoIsland::Tag::MxSt, [&] {
+            for (const StreamShape& stream : streams) {
+                int32_t at = 0;
+                b.mark(at).stream(stream);
+                if (streamAt != nullptr) {
+                    streamAt->push_back(at);
+                }
+            }
+        });
+    });
+    return b.take();
+}
+
+// The console text without its last line, the time taken.
+inline std::string withoutElapsed(const std::string& console)
+{
+    return std::regex_replace(console, std::regex("Time elapsed: [^\n]*\n"), "");
 }
 
 // Data chunks carrying these media payloads for one object.
