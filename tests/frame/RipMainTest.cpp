@@ -124,6 +124,15 @@ TEST(EntryPoint, HelpAloneShowsTheUsageUnlessSuchAFileExists)
                                       LegoIsland::LegoIslandRip().helpText);
             EXPECT_EQ(result.err, "");
         }
+        // A few of the module's rows as a user reads them.
+        EXPECT_NE(runTarnex({"--help"}).out.find("Further parameters:\n"
+                                                 "\t--help, -h\t\t\tShow this text (as the only argument)\n"
+                                                 "\t--flconly\t\t\tEnable only FLC graphic ripping\n"
+                                                 "\t--list\t\t\t\tList the objects instead of ripping\n"
+                                                 "\t--manifest\t\t\tAlso write <out>-objects.json, every\n"
+                                                 "\t\t\t\t\tobject and the files written for it\n"
+                                                 "\t--id LIST\t\t\tRip only these object ids: ids and\n"),
+                  std::string::npos);
         dir.write("-h", {'x'});
         const auto asFile = runTarnex({"-h"});
         EXPECT_EQ(asFile.status, 0);
