@@ -12,16 +12,6 @@ using LegoIsland::Selection;
 
 namespace {
 
-ObjectShape leaf(ObjectType type, uint32_t id, const std::string& name, const std::string& filename = "f")
-{
-    return ObjectShape{.typeId = typeCode(type), .name = name, .objectId = id, .filename = filename};
-}
-
-StreamShape stream(const ObjectShape& object, const std::vector<Bytes>& payloads)
-{
-    return StreamShape{object, dataChunks(object.objectId, payloads)};
-}
-
 // Media whose first chunk the extraction takes for an FLC animation, without frames worth decoding.
 Bytes flcSignature(size_t length)
 {
@@ -32,19 +22,19 @@ Bytes flcSignature(size_t length)
 
 StreamShape sound(uint32_t id, const std::string& name)
 {
-    return stream(leaf(ObjectType::sound, id, name), {ScriptBuild::waveFormatPayload({}), countingBytes(8, 1), {}});
+    return streamOf(leafObject(ObjectType::sound, id, name), {ScriptBuild::waveFormatPayload({}), countingBytes(8, 1), {}});
 }
 
 StreamShape stillImage(uint32_t id, const std::string& name)
 {
     const ScriptBuild::BitmapInfo info{.width = 4, .height = 1, .imageSize = 4};
-    return stream(leaf(ObjectType::stillImage, id, name),
+    return streamOf(leafObject(ObjectType::stillImage, id, name),
                   {ScriptBuild::bitmapHeaderPayload(info, ScriptBuild::distinctColours()), countingBytes(5), {}});
 }
 
 StreamShape smacker(uint32_t id, const std::string& name)
 {
-    return stream(leaf(ObjectType::movingPicture, id, name), {smackerPayload(30), countingBytes(6)});
+    return streamOf(leafObject(ObjectType::movingPicture, id, name), {smackerPayload(30), countingBytes(6)});
 }
 
 // An animation of two frames of 2 x 1 cells.
@@ -53,7 +43,7 @@ StreamShape animation(uint32_t id, const std::string& name, bool flc)
     const ScriptBuild::Picture picture{2, 1, {1, 1}};
     const Bytes later = ScriptBuild::laterFrameMedia(
         ScriptBuild::DeltaPackets().leadingSkip(0).literal(0, {2, 3}).bytes(), 1, 0);
-    return stream(leaf(ObjectType::movingPicture, id, name),
+    return streamOf(leafObject(ObjectType::movingPicture, id, name),
                   {ScriptBuild::animationHeaderMedia(2, 1, flc),
                    ScriptBuild::firstFrameMedia({{0, 0, 0}, {9, 9, 9}}, ScriptBuild::encodeByteRun(picture)), later,
                    {}});
@@ -62,7 +52,7 @@ StreamShape animation(uint32_t id, const std::string& name, bool flc)
 // Data chunks of id 42, which no object describes, riding in a stream of its own.
 StreamShape orphanChunks(const std::vector<Bytes>& payloads)
 {
-    return StreamShape{leaf(ObjectType::quiet6, 99, "carrier"), dataChunks(42, payloads)};
+    return StreamShape{leafObject(ObjectType::quiet6, 99, "carrier"), dataChunks(42, payloads)};
 }
 
 std::string unrecognised(uint32_t type, uint32_t id, int32_t streamAt)
@@ -228,9 +218,9 @@ TEST(ObjectFiles, NamesEveryOutputOfAnObjectAlike)
 TEST(Listing, ShowsEveryObjectAndChunkGroupInAlignedColumns)
 {
     ObjectShape scene{.typeId = typeCode(ObjectType::composite), .name = "scene", .objectId = 10};
-    scene.children.push_back(leaf(ObjectType::movingPicture, 11, "intro", "intro.smk"));
+    scene.children.push_back(leafObject(ObjectType::movingPicture, 11, "intro", "intro.smk"));
     ObjectShape inner{.typeId = typeCode(ObjectType::quiet9), .name = "inner", .objectId = 12, .composite = true};
-    inner.children.push_back(leaf(ObjectType::movingPicture, 13, "bounce", "bounce.flc"));
+    inner.children.push_back(leafObject(ObjectType::movingPicture, 13, "bounce", "bounce.flc"));
     scene.children.push_back(inner);
     StreamShape sceneStream{scene, dataChunks(11, {smackerPayload(30)})};
     for (const DataShape& chunk : dataChunks(13, {flcSignature(30), countingBytes(4)})) {
@@ -245,11 +235,11 @@ TEST(Listing, ShowsEveryObjectAndChunkGroupInAlignedColumns)
     b.riff([&] {
         b.mxHd();
         b.list(LegoIsland::Tag::MxSt, [&] {
-            b.stream(stream(leaf(ObjectType::sound, 1, "chord", "chord.wav"), {countingBytes(16), countingBytes(8), {}}));
+            b.stream(streamOf(leafObject(ObjectType::sound, 1, "chord", "chord.wav"), {countingBytes(16), countingBytes(8), {}}));
             b.stream(sceneStream);
-            b.stream(stream(leaf(ObjectType::movingPicture, 0xFFFFFFFB, hostile, "C:\\x\\y.ani"), {countingBytes(30)}));
-            b.stream(stream(leaf(ObjectType::movingPicture, 20, "still", "s"), {}));
-            StreamShape odd = stream(leaf(ObjectType(12), 21, "odd", "o"), {countingBytes(5)});
+            b.stream(streamOf(leafObject(ObjectType::movingPicture, 0xFFFFFFFB, hostile, "C:\\x\\y.ani"), {countingBytes(30)}));
+            b.stream(streamOf(leafObject(ObjectType::movingPicture, 20, "still", "s"), {}));
+            StreamShape odd = streamOf(leafObject(ObjectType(12), 21, "odd", "o"), {countingBytes(5)});
             for (const DataShape& chunk : dataChunks(42, {{1, 2, 3}, {4, 5, 6, 7}})) {
                 odd.chunks.push_back(chunk);
             }
@@ -279,9 +269,9 @@ TEST(Listing, ShowsEveryObjectAndChunkGroupInAlignedColumns)
 TEST(Listing, ShowsOnlyWhatIsSelectedAtItsOwnDepth)
 {
     ObjectShape scene{.typeId = typeCode(ObjectType::composite), .name = "scene", .objectId = 10};
-    scene.children.push_back(leaf(ObjectType::sound, 11, "Voice", "v"));
+    scene.children.push_back(leafObject(ObjectType::sound, 11, "Voice", "v"));
     const Bytes file =
-        fileOf({sound(1, "chord"), StreamShape{scene, {}}, orphanChunks({{1, 2}}), stream(leaf(ObjectType::sound, 5, "x"), {})});
+        fileOf({sound(1, "chord"), StreamShape{scene, {}}, orphanChunks({{1, 2}}), streamOf(leafObject(ObjectType::sound, 5, "x"), {})});
     struct Case {
         const char* name;
         std::vector<std::string> options;
@@ -321,11 +311,11 @@ TEST(Listing, ShowsOnlyWhatIsSelectedAtItsOwnDepth)
 TEST(Selection, ChoosesWhatIsExtractedWithTheKindSwitches)
 {
     ObjectShape scene{.typeId = typeCode(ObjectType::composite), .name = "scene", .objectId = 10};
-    scene.children.push_back(leaf(ObjectType::sound, 11, "voice"));
+    scene.children.push_back(leafObject(ObjectType::sound, 11, "voice"));
     std::vector<int32_t> at;
     const Bytes file = fileOf({sound(1, "chord"), stillImage(2, "card"), smacker(3, "intro"),
                                StreamShape{scene, dataChunks(11, {ScriptBuild::waveFormatPayload({}), {5}, {}})},
-                               stream(leaf(ObjectType::warned5, 6, "odd"), {{1, 2}}), orphanChunks({{3, 4}})},
+                               streamOf(leafObject(ObjectType::warned5, 6, "odd"), {{1, 2}}), orphanChunks({{3, 4}})},
                               &at);
     const std::string oddWarning = unrecognised(5, 6, at[4]);
     const std::string orphanWarning = "WARNING: Missing MxOb for object 42\n";
@@ -364,7 +354,7 @@ TEST(Selection, ChoosesWhatIsExtractedWithTheKindSwitches)
 TEST(FileNames, NamesPutTheSafeNameAfterTheIdOfEveryOutput)
 {
     const Bytes file = fileOf({sound(1, "../up"), stillImage(2, ""), smacker(3, "a b/c\\d"), animation(4, "intro", true),
-                               animation(5, ".face", false), stream(leaf(ObjectType::quiet8, 6, "\x01\x02x"), {{1}}),
+                               animation(5, ".face", false), streamOf(leafObject(ObjectType::quiet8, 6, "\x01\x02x"), {{1}}),
                                sound(7, std::string(300, 'n')), orphanChunks({{1}})});
     const auto ripped =
         rip(file, {"--names", "--raw", "--enable_partial_flc", "--enable_partial_phoneme", "--enable_report"});

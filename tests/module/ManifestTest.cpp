@@ -17,23 +17,18 @@ using Json = nlohmann::ordered_json;
 
 ObjectShape leaf(ObjectType type, uint32_t id, const std::string& name)
 {
-    return ObjectShape{.typeId = typeCode(type), .name = name, .objectId = id, .filename = name + ".x"};
-}
-
-StreamShape stream(const ObjectShape& object, const std::vector<Bytes>& payloads)
-{
-    return StreamShape{object, dataChunks(object.objectId, payloads)};
+    return leafObject(type, id, name, name + ".x");
 }
 
 StreamShape sound(uint32_t id)
 {
-    return stream(leaf(ObjectType::sound, id, "voice"), {ScriptBuild::waveFormatPayload({}), {1, 2}, {}});
+    return streamOf(leaf(ObjectType::sound, id, "voice"), {ScriptBuild::waveFormatPayload({}), {1, 2}, {}});
 }
 
 StreamShape stillImage(uint32_t id, uint16_t planes = 1)
 {
     const ScriptBuild::BitmapInfo info{.width = 4, .height = 1, .planes = planes, .imageSize = 4};
-    return stream(leaf(ObjectType::stillImage, id, "card"),
+    return streamOf(leaf(ObjectType::stillImage, id, "card"),
                   {ScriptBuild::bitmapHeaderPayload(info, ScriptBuild::distinctColours()), countingBytes(5), {}});
 }
 
@@ -75,9 +70,9 @@ Bytes everyOutcomeFile(uint16_t planes = 1)
 {
     ObjectShape scene{.typeId = typeCode(ObjectType::composite), .name = "scene", .objectId = 10};
     scene.children.push_back(leaf(ObjectType::sound, 11, "child"));
-    return fileOf({sound(1), stillImage(2, planes), stream(leaf(ObjectType::movingPicture, 3, "intro"), {smackerPayload(8)}),
-                   stream(leaf(ObjectType::movingPicture, 4, "bounce"), {countingBytes(40)}),
-                   stream(leaf(ObjectType::warned5, 6, "odd"), {{1, 2}}),
+    return fileOf({sound(1), stillImage(2, planes), streamOf(leaf(ObjectType::movingPicture, 3, "intro"), {smackerPayload(8)}),
+                   streamOf(leaf(ObjectType::movingPicture, 4, "bounce"), {countingBytes(40)}),
+                   streamOf(leaf(ObjectType::warned5, 6, "odd"), {{1, 2}}),
                    StreamShape{scene, dataChunks(11, {ScriptBuild::waveFormatPayload({}), {7}, {}})},
                    StreamShape{leaf(ObjectType::quiet6, 99, "carrier"), dataChunks(42, {{3, 4, 5}})}});
 }
@@ -101,7 +96,7 @@ TEST(Manifest, DescribesEveryObjectByteForByte)
     object.unkBlock[0] = 0xAB;
     object.unkBlock[71] = 0x0F;
     std::vector<int32_t> at;
-    const Bytes file = fileOf({stream(object, {ScriptBuild::waveFormatPayload({}), {1, 2, 3}, {}}),
+    const Bytes file = fileOf({streamOf(object, {ScriptBuild::waveFormatPayload({}), {1, 2, 3}, {}}),
                                StreamShape{leaf(ObjectType::quiet6, 5, "carrier"), dataChunks(42, {{3, 4}})}},
                               &at);
     const auto ripped = rip(file, {"--manifest"});

@@ -97,6 +97,19 @@ inline std::vector<DataShape> dataChunks(uint32_t objectId, const std::vector<By
     return chunks;
 }
 
+// A leaf object (one with a stored file name and no children).
+inline ObjectShape leafObject(ObjectType type, uint32_t objectId, const std::string& name,
+                              const std::string& filename = "f")
+{
+    return ObjectShape{.typeId = typeCode(type), .name = name, .objectId = objectId, .filename = filename};
+}
+
+// A stream of `object` with data chunks of its id carrying `payloads`.
+inline StreamShape streamOf(const ObjectShape& object, const std::vector<Bytes>& payloads)
+{
+    return StreamShape{object, dataChunks(object.objectId, payloads)};
+}
+
 // A leaf object of a type with its data chunks, as one stream. The code may
 // be one the format does not know.
 inline StreamShape objectStream(uint16_t typeId, uint32_t objectId, const std::vector<Bytes>& payloads)
