@@ -228,39 +228,46 @@ std::string printableText(std::string_view text)
 
 void printListing(std::ostream& out, RipUtil::RipInput& input, const Catalogue& catalogue)
 {
-    std::vector<ListingRow> rows{{"ID", "KIND", "CHUNKS", "BYTES", "NAME", "FILE"}};
-    const auto countRow = [&](std::string id, std::string kind, const ChunkList& chunks, std::string name,
-                              std::string file) {
-        rows.push_back({std::move(id), std::move(kind), RipUtil::uintToText(static_cast<uint32_t>(chunks.size())),
-                        std::to_string(mediaBytesPresent(input, chunks)), std::move(name), std::move(file)});
+    // Rows are made twice, once for the column widths and once to print
+    // them, rather than held: a file of a hundred thousand objects would
+    // otherwise hold six texts for each.
+    const auto forEachRow = [&](auto visit) {
+        visit(ListingRow{"ID", "KIND", "CHUNKS", "BYTES", "NAME", "FILE"});
+        const auto& groups = catalogue.groups();
+        for (const Catalogue::Object& object : catalogue.objects()) {
+            if (!object.selected) {
+                continue;
+            }
+            const MxObChunk& record = *object.record;
+            const ChunkList chunks = object.group != Catalogue::none ? groups[object.group].chunks : ChunkList();
+            visit(ListingRow{std::string(2 * static_cast<size_t>(object.depth), ' ') +
+                                 RipUtil::intToText(record.objectId),
+                             kindText(mediaKindOf(input, record.typeId, chunks), record.typeId),
+                             std::to_string(chunks.size()), std::to_string(mediaBytesPresent(input, chunks)),
+                             printableText(record.name), printableText(record.filename)});
+        }
+        for (const Catalogue::Group& group : groups) {
+            if (group.object == Catalogue::none && group.selected) {
+                visit(ListingRow{RipUtil::intToText(group.id), "no object", std::to_string(group.chunks.size()),
+                                 std::to_string(mediaBytesPresent(input, group.chunks)), {}, {}});
+            }
+        }
     };
-    const auto& groups = catalogue.groups();
-    for (const Catalogue::Object& object : catalogue.objects()) {
-        if (!object.selected) {
-            continue;
-        }
-        const MxObChunk& record = *object.record;
-        const ChunkList chunks = object.group != Catalogue::none ? groups[object.group].chunks : ChunkList();
-        countRow(std::string(2 * static_cast<size_t>(object.depth), ' ') + RipUtil::intToText(record.objectId),
-                 kindText(mediaKindOf(input, record.typeId, chunks), record.typeId), chunks,
-                 printableText(record.name), printableText(record.filename));
-    }
-    for (const Catalogue::Group& group : groups) {
-        if (group.object == Catalogue::none && group.selected) {
-            countRow(RipUtil::intToText(group.id), "no object", group.chunks, {}, {});
-        }
-    }
 
     std::array<size_t, 6> widths{};
-    for (const ListingRow& row : rows) {
+    forEachRow([&](const ListingRow& row) {
         for (size_t cell = 0; cell < row.size(); ++cell) {
             widths[cell] = std::max(widths[cell], row[cell].size());
         }
-    }
+    });
     std::string text;
-    for (const ListingRow& row : rows) {
+    forEachRow([&](const ListingRow& row) {
         appendRow(text, row, widths);
-    }
+        if (text.size() >= (1u << 16)) {
+            out << text;
+            text.clear();
+        }
+    });
     out << text;
 }
 
