@@ -93,10 +93,6 @@ std::vector<std::string> writtenFileNames(const ObjectFiles& files)
     return names;
 }
 
-} // namespace
-
-namespace {
-
 // The module's options that the usage text leaves out.
 std::string moduleOptionHelp()
 {
