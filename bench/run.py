@@ -198,6 +198,21 @@ class Bench:
                           f"{written[1] / 2 ** 20:.1f} MB", f"{ratio:.3f}", "< 0.2", "", "",
                           "yes" if ratio < 0.2 else "NO"))
 
+    def case_catalogue(self):
+        """--list against the parse and report of the same file, --manifest
+        against the same extraction without it."""
+        count = max(1, int(100000 * self.args.scale))
+        script = self.generate(f"objects-{count}.si", "objects", str(count))
+        out = os.path.join(self.work, "out")
+        other = os.path.join(self.work, "other")
+        parse_and_report = self.tarnex_command(script, ["--enable_report", "--nowave", "--nosmacker", "--nobmap"], other)
+        tarnex, baseline = self.against(script, ["--list"], out, lambda: fresh(other), parse_and_report)
+        self.row(f"7 --list of {count} objects, against parse + report", "<= 1.5", tarnex, baseline, script, 1.5)
+        extraction = self.tarnex_command(script, [], other)
+        tarnex, baseline = self.against(script, ["--manifest"], out, lambda: fresh(other), extraction)
+        self.row(f"7 --manifest of {count} objects, against extraction", "<= 1.3", tarnex, baseline, script, 1.3)
+        fresh(other)
+
     def case_scaling(self):
         out = os.path.join(self.work, "out")
         base = max(1, int(64 * self.args.scale))
@@ -232,11 +247,11 @@ def main():
     parser.add_argument("--work", default="/tmp/tarnex-bench")
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--scale", type=float, default=1.0, help="multiply every case's size (for a quick look)")
-    parser.add_argument("--cases", default="1,2,3,4,5,6")
+    parser.add_argument("--cases", default="1,2,3,4,5,6,7")
     args = parser.parse_args()
     bench = Bench(args)
     cases = {"1": bench.case_mixed, "2": bench.case_objects, "3": bench.case_report, "4": bench.case_animations,
-             "5": bench.case_scaling, "6": bench.case_gif}
+             "5": bench.case_scaling, "6": bench.case_gif, "7": bench.case_catalogue}
     for case in args.cases.split(","):
         cases[case.strip()]()
     print(f"machine: {os.cpu_count()} cores, {os.uname().machine}, {os.uname().release}; runs per figure: {args.runs}")

@@ -64,6 +64,14 @@ int run(int argc, const char* const argv[], ModuleList (*buildModules)())
     parseOptions(argc, argv, settings);
     settings.argCount = argc;
     settings.args.assign(argv, argv + argc);
+    // A command line a module refuses is a bad command line: nothing is read or written.
+    for (const auto& module : modules) {
+        const std::string problem = module->checkOptions(settings);
+        if (!problem.empty()) {
+            std::cerr << problem << '\n';
+            return 1;
+        }
+    }
 
     const std::clock_t startTime = std::clock();
     const std::string inputPath = argv[1];

@@ -31,6 +31,12 @@ public:
     RipModule(const RipModule&) = delete;
     RipModule& operator=(const RipModule&) = delete;
 
+    // Checks the module's own options in the filled settings before the input
+    // is opened: the text of the one line that refuses a command line the
+    // module cannot run with, or empty when the options are fine. A module
+    // without options that can be wrong keeps this one.
+    virtual std::string checkOptions(const RipSettings& /*settings*/) { return {}; }
+
     // True when this module handles the open input. May move the input freely
     // and read anything; must not close it. Never throws for bad data.
     virtual bool recognise(RipInput& input, RipSettings& settings, ModuleContext& context) = 0;

@@ -32,9 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     settings.args = args;
     LegoIsland::LegoIslandRip module;
     module.parseModuleOptions(settings);
+    // The patterns and id lists read from the line, tried on the line's own texts.
     for (const std::string& arg : args) {
         RipUtil::textToInt(arg, 0);
         RipUtil::textToReal(arg, 0.0);
+        module.selection.matchesName(arg);
+        module.selection.namesId(RipUtil::textToInt(arg, 0));
     }
     return 0;
 }

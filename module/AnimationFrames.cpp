@@ -32,10 +32,6 @@ std::optional<uint32_t> readSpeed(RipUtil::RipInput& input, const MxChChunk& hea
     return readMediaField(input, header, speedAt, speedSize);
 }
 
-std::string frameFileName(const std::string& base, const char* kind, int32_t objectId, int32_t frameIndex)
-{
-    return objectFileName(base, kind, objectId, "-") + RipUtil::intToText(frameIndex) + ".bmp";
-}
 
 } // namespace
 
@@ -79,9 +75,9 @@ LaterFrame readLaterFrame(RipUtil::RipInput& input, const MxChChunk& chunk)
     return frame;
 }
 
-AnimationOutput::AnimationOutput(const std::string& outputBase, const char* kind, int32_t objectId,
-                                 AnimationForms forms, const AnimationStart& start)
-    : outputBase_(outputBase), kind_(kind), objectId_(objectId), bmpSeries_(forms.bmpSeries)
+AnimationOutput::AnimationOutput(ObjectFiles& files, const char* kind, AnimationForms forms,
+                                 const AnimationStart& start)
+    : files_(files), kind_(kind), bmpSeries_(forms.bmpSeries)
 {
     if (!forms.gif) {
         return;
@@ -89,10 +85,10 @@ AnimationOutput::AnimationOutput(const std::string& outputBase, const char* kind
     // A GIF screen has at least one cell; the BMP series, which can show an
     // empty picture, is written all the same.
     if (start.width == 0 || start.height == 0) {
-        RipUtil::RipLog::error("Picture of object " + RipUtil::intToText(objectId) + " has no cells: no GIF written");
+        files.fail("Picture of object " + RipUtil::intToText(files.objectId()) + " has no cells: no GIF written");
         return;
     }
-    gifName_ = objectFileName(outputBase, kind, objectId, ".gif");
+    gifName_ = files.name(kind, ".gif");
     gif_.emplace(gifName_, start.width, start.height, start.palette);
     delay_ = Writers::gifFrameDelay(start.speed);
 }
@@ -100,8 +96,11 @@ AnimationOutput::AnimationOutput(const std::string& outputBase, const char* kind
 void AnimationOutput::write(const Writers::PalettedImage& picture, int32_t frameIndex)
 {
     if (bmpSeries_) {
-        const std::string name = frameFileName(outputBase_, kind_, objectId_, frameIndex);
-        reportUnwritten(picture.writeBmp(name), name);
+        std::string suffix = "-";
+        suffix += RipUtil::intToText(frameIndex);
+        suffix += ".bmp";
+        const std::string name = files_.name(kind_, suffix);
+        files_.note(name, picture.writeBmp(name));
     }
     if (gif_) {
         gif_->addFrame(picture, delay_);
@@ -111,7 +110,7 @@ void AnimationOutput::write(const Writers::PalettedImage& picture, int32_t frame
 void AnimationOutput::finish()
 {
     if (gif_) {
-        reportUnwritten(gif_->close(), gifName_);
+        files_.note(gifName_, gif_->close());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "frame/RipInput.h"
 #include "module/Extractors.h"
 #include "module/MediaChunks.h"
+#include "module/ObjectFiles.h"
 #include "writers/GifWriter.h"
 #include "writers/PalettedImage.h"
 
@@ -55,16 +56,16 @@ struct LaterFrame {
 LaterFrame readLaterFrame(RipUtil::RipInput& input, const MxChChunk& chunk);
 
 // Where the pictures of one animation go, as the forms ask: each to a BMP file
-// of its own, base + "-" + kind + "-" + id + "-" + frame + ".bmp", and all of
-// them in turn to one animated GIF, base + "-" + kind + "-" + id + ".gif".
+// of its own, the object's `kind` file "-<frame>.bmp", and all of them in turn
+// to one animated GIF, its `kind` file ".gif" (names made by `files`, which
+// also learns what became of each).
 // Whatever the number of frames, it holds no more than the GIF writer's copy
 // of the last picture and one frame's codes.
 class AnimationOutput {
 public:
     // Creates the GIF when it is asked for. A picture without cells gets none:
     // ERROR "Picture of object <id> has no cells: no GIF written".
-    AnimationOutput(const std::string& outputBase, const char* kind, int32_t objectId, AnimationForms forms,
-                    const AnimationStart& start);
+    AnimationOutput(ObjectFiles& files, const char* kind, AnimationForms forms, const AnimationStart& start);
 
     // Writes the picture of frame `frameIndex`. A BMP file that cannot be
     // written gives an ERROR line; the GIF takes the frame all the same.
@@ -74,9 +75,8 @@ public:
     void finish();
 
 private:
-    std::string outputBase_;
+    ObjectFiles& files_;
     const char* kind_;
-    int32_t objectId_;
     bool bmpSeries_;
     std::string gifName_;
     std::optional<Writers::GifWriter> gif_;
@@ -95,8 +95,8 @@ using FirstFrameDecoder = void (*)(std::span<const uint8_t> data, Writers::Palet
 // chunk's position. Fewer than 2 chunks give nothing, without reading.
 // Throws as readAnimationStart, before anything is written.
 template <typename ApplyLater>
-void ripAnimation(const std::string& outputBase, const char* kind, RipUtil::RipInput& input, int32_t objectId,
-                  const ChunkList& chunks, AnimationForms forms, FirstFrameDecoder decodeFirst, ApplyLater&& applyLater)
+void ripAnimation(ObjectFiles& files, const char* kind, RipUtil::RipInput& input, const ChunkList& chunks,
+                  AnimationForms forms, FirstFrameDecoder decodeFirst, ApplyLater&& applyLater)
 {
     // Without chunk 1 there is no first frame to build on.
     if (chunks.size() < 2) {
@@ -106,7 +106,7 @@ void ripAnimation(const std::string& outputBase, const char* kind, RipUtil::RipI
     Writers::PalettedImage picture(start.width, start.height);
     picture.setPalette(start.palette);
     decodeFirst(start.firstFrame, picture);
-    AnimationOutput output(outputBase, kind, objectId, forms, start);
+    AnimationOutput output(files, kind, forms, start);
     output.write(picture, 1);
     for (size_t k = 2; k + 1 < chunks.size(); ++k) {
         if (holdsLaterFrame(*chunks[k])) {

@@ -49,7 +49,7 @@ Writers::Palette readPalette(RipUtil::RipInput& input, const MxChChunk& first)
 
 } // namespace
 
-void ripBitmap(const std::string& outputBase, RipUtil::RipInput& input, int32_t objectId, const ChunkList& chunks)
+void ripBitmap(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chunks)
 {
     const MxChChunk& first = *chunks.front();
     const BitmapHeader header = readBitmapHeader(input, first);
@@ -89,8 +89,8 @@ void ripBitmap(const std::string& outputBase, RipUtil::RipInput& input, int32_t 
         const int64_t present = std::min<int64_t>(available - rowStart, header.width);
         std::copy(gathered.begin() + rowStart, gathered.begin() + rowStart + present, row);
     }
-    const std::string name = objectFileName(outputBase, "bmp", objectId, ".bmp");
-    reportUnwritten(image.writeBmp(name), name);
+    const std::string name = files.name("bmp", ".bmp");
+    files.note(name, image.writeBmp(name));
 }
 
 } // namespace LegoIsland

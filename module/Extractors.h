@@ -2,6 +2,7 @@
 
 #include "frame/RipInput.h"
 #include "module/MediaChunks.h"
+#include "module/ObjectFiles.h"
 
 #include <cstdint>
 #include <string>
@@ -12,8 +13,9 @@ class LegoIslandRip;
 
 // Each extractor writes one object of the script file, reading the object's
 // data chunks (`chunks`, file order, at least one) back from `input` by their
-// offsets, and naming its files `outputBase` + a suffix of its kind. None of
-// them relies on where the input is left, or leaves it anywhere in particular.
+// offsets, naming its files through `files` and noting there every file it
+// wrote or failed to write. None of them relies on where the input is left,
+// or leaves it anywhere in particular.
 
 // One sound as "-wav-<id>.wav": the first chunk holds the format, the chunks
 // between the first and the last hold the samples; values wider than 8 bits
@@ -21,19 +23,23 @@ class LegoIslandRip;
 // tail. Throws DefaultException writeFailure ("error writing to file") when
 // the file cannot be written, loopTailTooLong ("loop tail too long") when the
 // tail would make the sound too large.
-void ripSound(const std::string& outputBase, RipUtil::RipInput& input, int32_t objectId, const ChunkList& chunks,
-              const LegoIslandRip& module);
+void ripSound(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chunks, const LegoIslandRip& module);
 
 // One Smacker video as "-smk-<id>.smk": the media bytes of every chunk,
 // joined. A file that cannot be written gives an ERROR line.
-void ripSmacker(const std::string& outputBase, RipUtil::RipInput& input, int32_t objectId, const ChunkList& chunks);
+void ripSmacker(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chunks);
+
+// The media bytes of an object no extractor understands (or of data chunks
+// without an object) as "-raw-<id>.bin", joined as for a Smacker video. A
+// file that cannot be written gives an ERROR line.
+void ripRaw(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chunks);
 
 // One still image as "-bmp-<id>.bmp" from the bitmap header and colour table in
 // the first chunk and the rows in the chunks between the first and the last.
 // Throws DefaultException imageCompression (planes not 1), imageBpp (not 8
 // bits) or imageSize (negative or too many cells) before writing anything. A
 // file that cannot be written gives an ERROR line.
-void ripBitmap(const std::string& outputBase, RipUtil::RipInput& input, int32_t objectId, const ChunkList& chunks);
+void ripBitmap(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chunks);
 
 // The forms in which an animation's frames are written.
 struct AnimationForms {
@@ -53,15 +59,13 @@ struct AnimationForms {
 // the animation goes on; so does a picture without cells, which gets no GIF.
 // Throws DefaultException "unexpected image size" before writing when
 // width x height exceeds 2^31 - 1.
-void ripFlc(const std::string& outputBase, RipUtil::RipInput& input, int32_t objectId, const ChunkList& chunks,
-            AnimationForms forms);
+void ripFlc(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chunks, AnimationForms forms);
 
 // The frames of a phoneme (face texture) animation as
 // "-phoneme-<id>-<frame>.bmp" and "-phoneme-<id>.gif", laid out as for ripFlc
 // but with the first frame's rows stored bottom row first and each later frame
 // changing a counted run of rows of the current picture, which is written
 // whole after each frame. Fails, skips and throws as ripFlc does.
-void ripPhoneme(const std::string& outputBase, RipUtil::RipInput& input, int32_t objectId, const ChunkList& chunks,
-                AnimationForms forms);
+void ripPhoneme(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chunks, AnimationForms forms);
 
 } // namespace LegoIsland

@@ -4,13 +4,12 @@
 
 namespace LegoIsland {
 
-void ripFlc(const std::string& outputBase, RipUtil::RipInput& input, int32_t objectId, const ChunkList& chunks,
-            AnimationForms forms)
+void ripFlc(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chunks, AnimationForms forms)
 {
     // Delta packets only name the cells that change, so each frame is applied
     // on top of the picture the frames before it left, and every file is a
     // whole picture.
-    ripAnimation(outputBase, "flc", input, objectId, chunks, forms, decodeByteRun,
+    ripAnimation(files, "flc", input, chunks, forms, decodeByteRun,
                  [](const LaterFrame& frame, Writers::PalettedImage& picture) {
                      decodeFlcDelta(frame.packets, picture);
                  });

@@ -3,13 +3,17 @@
 #include "frame/Bytes.h"
 #include "frame/OutputNames.h"
 #include "frame/RipLog.h"
+#include "module/Catalogue.h"
 #include "module/Extractors.h"
+#include "module/Manifest.h"
+#include "module/ObjectFiles.h"
 #include "script/Parser.h"
 #include "script/Report.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iostream>
 #include <string>
 #include <string_view>
 
@@ -21,123 +25,94 @@ using RipUtil::RipSettings;
 
 namespace {
 
-// Object records by id: every object of every stream, children at any depth,
-// each id once. Of two objects with the same id the one met later in a walk
-// of the streams, each object before its children, is kept.
-class ObjectIndex {
-public:
-    explicit ObjectIndex(const LISTMxStChunk& streams)
-    {
-        for (const MxStChunk& stream : streams.streams) {
-            if (stream.mxOb.kind == ChunkKind::MxOb) {
-                enter(stream.mxOb);
-            }
-        }
-        // Sorted stably, the object met last is the last of its id's run.
-        std::stable_sort(entries_.begin(), entries_.end(),
-                         [](const Entry& a, const Entry& b) { return a.first < b.first; });
-    }
-
-    // The object of `id`, or nullptr when the file describes none.
-    const MxObChunk* find(int32_t id) const
-    {
-        const auto after = std::upper_bound(entries_.begin(), entries_.end(), id,
-                                            [](int32_t key, const Entry& entry) { return key < entry.first; });
-        return after == entries_.begin() || std::prev(after)->first != id ? nullptr : std::prev(after)->second;
-    }
-
-private:
-    using Entry = std::pair<int32_t, const MxObChunk*>;
-
-    void enter(const MxObChunk& object)
-    {
-        std::vector<const MxObChunk*> pending{&object};
-        while (!pending.empty()) {
-            const MxObChunk* current = pending.back();
-            pending.pop_back();
-            entries_.emplace_back(current->objectId, current);
-            const auto& children = current->listMxCh.children;
-            for (auto child = children.rbegin(); child != children.rend(); ++child) {
-                pending.push_back(&*child);
-            }
-        }
-    }
-
-    std::vector<Entry> entries_;
-};
-
-// The data chunks of every object, grouped by object id in ascending order,
-// each group in file order: one array of the whole file's chunks, filled
-// group by group after counting them, so a million chunks cost a million
-// pointers and no sorting of them.
-class ChunkGroups {
-public:
-    explicit ChunkGroups(const LISTMxStChunk& list)
-    {
-        std::vector<int32_t> ids;
-        for (const MxStChunk& stream : list.streams) {
-            for (const MxChChunk& chunk : stream.listMxDa.chunks) {
-                ids.push_back(chunk.objectId);
-            }
-        }
-        std::sort(ids.begin(), ids.end());
-        // Each id's run in the sorted ids is the place its group takes.
-        for (size_t at = 0; at < ids.size(); ++at) {
-            if (at == 0 || ids[at] != ids[at - 1]) {
-                groupIds_.push_back(ids[at]);
-                groupStarts_.push_back(at);
-            }
-        }
-        groupStarts_.push_back(ids.size());
-
-        std::vector<size_t> filled(groupStarts_.begin(), groupStarts_.end() - 1);
-        chunks_.resize(ids.size());
-        size_t group = 0;
-        for (const MxStChunk& stream : list.streams) {
-            for (const MxChChunk& chunk : stream.listMxDa.chunks) {
-                // Chunks of one object usually follow each other.
-                if (groupIds_[group] != chunk.objectId) {
-                    group = static_cast<size_t>(std::lower_bound(groupIds_.begin(), groupIds_.end(), chunk.objectId) -
-                                                groupIds_.begin());
-                }
-                chunks_[filled[group]++] = &chunk;
-            }
-        }
-    }
-
-    // Calls `visit(id, chunks)` for every group in ascending id order.
-    template <typename Visit>
-    void forEach(Visit visit) const
-    {
-        for (size_t group = 0; group < groupIds_.size(); ++group) {
-            const size_t start = groupStarts_[group];
-            visit(groupIds_[group], ChunkList(chunks_.data() + start, groupStarts_[group + 1] - start));
-        }
-    }
-
-private:
-    std::vector<int32_t> groupIds_;
-    std::vector<size_t> groupStarts_; // one more than the groups: the last is the end
-    std::vector<const MxChChunk*> chunks_;
-};
-
-bool mediaHoldsTag(RipInput& input, const MxChChunk& chunk, int32_t mediaOffset, std::string_view tag)
-{
-    seekIntoMedia(input, chunk, mediaOffset);
-    char found[tagSize];
-    input.read(tagSize, found);
-    return RipUtil::tagEquals(found, tag.data());
-}
-
 bool fieldHoldsTag(const std::array<uint8_t, tagSize>& field, std::string_view tag)
 {
     return RipUtil::tagEquals(reinterpret_cast<const char*>(field.data()), tag.data());
 }
 
-// The help block's lines for the module's options beyond the usage text.
+// Why an object was passed over without an extractor, as the manifest says it.
+constexpr const char* switchedOff = "switched off";
+constexpr const char* unsupportedType = "unsupported type";
+
+// Hands one group of data chunks to the extractor of its object's kind, or to
+// the raw copy when that is asked for and no extractor knows the kind.
+// Returns why nothing was attempted, or nullptr when something was.
+const char* extractGroup(const LegoIslandRip& module, ObjectFiles& files, RipInput& input, const MxObChunk* object,
+                         const ChunkList& chunks)
+{
+    if (object == nullptr) {
+        // Data chunks of an object the file does not describe: nothing says
+        // how to extract them.
+        RipLog::warning("Missing MxOb for object " + RipUtil::intToText(files.objectId()));
+    } else {
+        // The first chunk settles the kind of a moving picture even when its extraction is off.
+        switch (mediaKindOf(input, object->typeId, chunks)) {
+        case MediaKind::smackerVideo:
+            return module.smackerEnabled ? (ripSmacker(files, input, chunks), nullptr) : switchedOff;
+        case MediaKind::flcAnimation:
+            if (!module.partialFlcEnabled && !module.gifEnabled) {
+                return switchedOff;
+            }
+            ripFlc(files, input, chunks, {.bmpSeries = module.partialFlcEnabled, .gif = module.gifEnabled});
+            return nullptr;
+        case MediaKind::phonemeAnimation:
+            if (!module.partialPhonemeEnabled && !module.gifEnabled) {
+                return switchedOff;
+            }
+            ripPhoneme(files, input, chunks, {.bmpSeries = module.partialPhonemeEnabled, .gif = module.gifEnabled});
+            return nullptr;
+        case MediaKind::sound:
+            return module.waveEnabled ? (ripSound(files, input, chunks, module), nullptr) : switchedOff;
+        case MediaKind::stillImage:
+            return module.bmapEnabled ? (ripBitmap(files, input, chunks), nullptr) : switchedOff;
+        case MediaKind::unhandled:
+            break;
+        }
+        switch (static_cast<ObjectType>(object->typeId)) {
+        // Nothing to extract, passed over without a message.
+        case ObjectType::quiet6:
+        case ObjectType::composite:
+        case ObjectType::quiet8:
+        case ObjectType::quiet9:
+        case ObjectType::quiet11:
+            break;
+        // Nothing to extract either, but warned about like an unknown code.
+        case ObjectType::warned5:
+        default:
+            RipLog::warning("Unrecognized MxOb ID " + RipUtil::intToText(object->typeId) + " for object " +
+                            RipUtil::intToText(object->objectId) + " (address: " +
+                            RipUtil::uintToText(static_cast<uint32_t>(object->offset)) + ")");
+            break;
+        }
+    }
+    if (!module.rawEnabled) {
+        return unsupportedType;
+    }
+    ripRaw(files, input, chunks);
+    return nullptr;
+}
+
+// The files written, by their names without the folders of the output base.
+std::vector<std::string> writtenFileNames(const ObjectFiles& files)
+{
+    std::vector<std::string> names;
+    for (const std::string& name : files.written()) {
+        names.push_back(name.substr(static_cast<size_t>(RipUtil::lastSeparator(name) + 1)));
+    }
+    return names;
+}
+
+// The module's options that the usage text leaves out.
 std::string moduleOptionHelp()
 {
     static const RipUtil::OptionHelp options[] = {
+        {"--flconly", {"Enable only FLC graphic ripping"}},
+        {"--list", {"List the objects instead of ripping"}},
+        {"--manifest", {"Also write <out>-objects.json, every", "object and the files written for it"}},
+        {"--id LIST", {"Rip only these object ids: ids and", "ranges a..b, separated by commas"}},
+        {"--name PATTERN", {"Rip only objects whose name matches", "(* ? [...], letters in any case)"}},
+        {"--names", {"Put object names in output names"}},
+        {"--raw", {"Keep objects of unknown types and", "chunks without an object as .bin"}},
         {"--gif", {"Write every FLC and phoneme animation", "as one looping animated GIF"}},
         {"--salvage", {"Extract what a file cut short or with", "bytes appended holds"}},
     };
@@ -151,7 +126,12 @@ LegoIslandRip::LegoIslandRip()
 {
 }
 
-void LegoIslandRip::parseModuleOptions(const RipSettings& settings)
+std::string LegoIslandRip::checkOptions(const RipSettings& settings)
+{
+    return parseModuleOptions(settings);
+}
+
+std::string LegoIslandRip::parseModuleOptions(const RipSettings& settings)
 {
     struct Flag {
         const char* text;
@@ -186,20 +166,54 @@ void LegoIslandRip::parseModuleOptions(const RipSettings& settings)
         {"--enable_partial_flc", [](LegoIslandRip& m) { m.partialFlcEnabled = true; }},
         {"--enable_partial_phoneme", [](LegoIslandRip& m) { m.partialPhonemeEnabled = true; }},
         {"--force_wave_loop", [](LegoIslandRip& m) { m.forceWaveLoop = true; }},
+        {"--list", [](LegoIslandRip& m) { m.listOnly = true; }},
+        {"--manifest", [](LegoIslandRip& m) { m.manifestEnabled = true; }},
+        {"--names", [](LegoIslandRip& m) { m.namesInFileNames = true; }},
+        {"--raw", [](LegoIslandRip& m) { m.rawEnabled = true; }},
         {"--gif", [](LegoIslandRip& m) { m.gifEnabled = true; }},
         {"--salvage", [](LegoIslandRip& m) { m.salvageEnabled = true; }},
+    };
+
+    // Lists and patterns add up within one command line, not across calls.
+    selection.clear();
+    std::string refusal;
+    const auto refuse = [&](std::string text) {
+        if (refusal.empty()) {
+            refusal = std::move(text);
+        }
     };
 
     // The input path (index 1) is tested like every other argument.
     const int32_t count = std::min<int32_t>(settings.argCount, static_cast<int32_t>(settings.args.size()));
     for (int32_t i = 1; i < count; ++i) {
+        const std::string& argument = settings.args[static_cast<size_t>(i)];
+        if (argument == "--id" || argument == "--name") {
+            const bool idList = argument == "--id";
+            if (i + 1 >= count) {
+                refuse(idList ? "Missing object id list after --id" : "Missing name pattern after --name");
+                break;
+            }
+            // The value is taken whole, so a pattern may look like an option.
+            const std::string& value = settings.args[static_cast<size_t>(++i)];
+            if (!idList) {
+                selection.addNamePattern(value);
+            } else if (!selection.addIdList(value)) {
+                refuse("Bad object id list: " + value);
+            }
+            continue;
+        }
         for (const Flag& flag : flags) {
-            if (settings.args[static_cast<size_t>(i)] == flag.text) {
+            if (argument == flag.text) {
                 flag.apply(*this);
                 break;
             }
         }
     }
+#if !TARNEX_MANIFEST
+    if (manifestEnabled) {
+        refuse("This build of tarnex has no manifest support (it was built without nlohmann/json)");
+    }
+#endif
     // -1 is the value that means "not given" for the loop values.
     if (settings.loopFadeLen != -1.0) {
         loopFadeLen = settings.loopFadeLen;
@@ -207,6 +221,7 @@ void LegoIslandRip::parseModuleOptions(const RipSettings& settings)
     if (settings.loopFadeSil != -1.0) {
         loopFadeSil = settings.loopFadeSil;
     }
+    return refusal;
 }
 
 bool LegoIslandRip::recognise(RipInput& input, RipSettings& settings, RipUtil::ModuleContext&)
@@ -254,72 +269,67 @@ bool LegoIslandRip::recognise(RipInput& input, RipSettings& settings, RipUtil::M
 
 void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSettings&, RipUtil::ModuleContext&)
 {
-    if (logEnabled) {
+    // A listing writes nothing but the manifest.
+    if (logEnabled && !listOnly) {
         RipLog::open(outputBase + "-log.txt");
     }
     input.reopen();
 
     RIFFOMNIChunk file;
     parseRIFFOMNI(file, input);
-    if (reportEnabled) {
+    if (reportEnabled && !listOnly) {
         const std::string reportName = outputBase + "-report.txt";
         reportUnwritten(writeReport(file, reportName), reportName);
     }
 
-    const ObjectIndex objectsById(file.listMxSt);
-    const ChunkGroups chunksById(file.listMxSt);
-    chunksById.forEach([&](int32_t id, const ChunkList& chunks) {
-        const MxObChunk* found = objectsById.find(id);
-        if (found == nullptr) {
-            // Data chunks of an object the file does not describe: nothing
-            // says how to extract them.
-            RipLog::warning("Missing MxOb for object " + RipUtil::intToText(id));
-            return;
+    Catalogue catalogue(file.listMxSt);
+    catalogue.select(selection);
+    const auto& groups = catalogue.groups();
+    std::vector<Outcome> outcomes(manifestEnabled ? groups.size() : 0);
+    const auto writeManifestFile = [&] {
+        const std::string manifestName = outputBase + "-objects.json";
+        reportUnwritten(writeManifest(manifestName, input, catalogue, outcomes, listOnly), manifestName);
+    };
+    if (listOnly) {
+        printListing(std::cout, input, catalogue);
+        if (manifestEnabled) {
+            writeManifestFile();
         }
-        const MxObChunk& object = *found;
-        switch (static_cast<ObjectType>(object.typeId)) {
-        case ObjectType::movingPicture: {
-            // The first chunk settles the kind even when its extraction is off.
-            const MxChChunk& first = *chunks.front();
-            if (mediaHoldsTag(input, first, Smacker::signatureAt, Tag::SMK2)) {
-                if (smackerEnabled) {
-                    ripSmacker(outputBase, input, id, chunks);
-                }
-            } else if (mediaHoldsTag(input, first, Animation::flcSignatureAt, Tag::BABL)) {
-                if (partialFlcEnabled || gifEnabled) {
-                    ripFlc(outputBase, input, id, chunks, {.bmpSeries = partialFlcEnabled, .gif = gifEnabled});
-                }
-            } else if (partialPhonemeEnabled || gifEnabled) {
-                ripPhoneme(outputBase, input, id, chunks, {.bmpSeries = partialPhonemeEnabled, .gif = gifEnabled});
-            }
-            break;
+        return;
+    }
+
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const Catalogue::Group& group = groups[g];
+        // What is not selected is not looked at, and leaves no line.
+        if (!group.selected) {
+            continue;
         }
-        case ObjectType::sound:
-            if (waveEnabled) {
-                ripSound(outputBase, input, id, chunks, *this);
+        const MxObChunk* object = group.object != Catalogue::none ? catalogue.objects()[group.object].record : nullptr;
+        ObjectFiles files(outputBase, group.id,
+                          namesInFileNames && object != nullptr ? safeName(object->name) : std::string());
+        try {
+            const char* passedOver = extractGroup(*this, files, input, object, group.chunks);
+            if (manifestEnabled) {
+                Outcome& outcome = outcomes[g];
+                outcome.outputs = writtenFileNames(files);
+                // An animation of fewer than two chunks has no frame to write.
+                outcome.skipped = passedOver != nullptr          ? passedOver
+                                  : !files.firstFailure().empty() ? files.firstFailure()
+                                                                  : "no frames";
             }
-            break;
-        case ObjectType::stillImage:
-            if (bmapEnabled) {
-                ripBitmap(outputBase, input, id, chunks);
+        } catch (const std::exception& failure) {
+            // The manifest still tells what this run wrote before the failure ended it.
+            if (manifestEnabled) {
+                outcomes[g].outputs = writtenFileNames(files);
+                outcomes[g].skipped = failure.what();
+                writeManifestFile();
             }
-            break;
-        // Nothing to extract, passed over without a message.
-        case ObjectType::quiet6:
-        case ObjectType::composite:
-        case ObjectType::quiet8:
-        case ObjectType::quiet9:
-        case ObjectType::quiet11:
-            break;
-        // Nothing to extract either, but warned about like an unknown code.
-        case ObjectType::warned5:
-        default:
-            RipLog::warning("Unrecognized MxOb ID " + RipUtil::intToText(object.typeId) + " for object " +
-                            RipUtil::intToText(object.objectId) + " (address: " +
-                            RipUtil::uintToText(static_cast<uint32_t>(object.offset)) + ")");
-            break;
+            throw;
         }
-    });
+    }
+    if (manifestEnabled) {
+        writeManifestFile();
+    }
 }
 
 } // namespace LegoIsland

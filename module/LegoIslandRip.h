@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/RipModule.h"
+#include "module/Selection.h"
 
 namespace LegoIsland {
 
@@ -8,6 +9,14 @@ namespace LegoIsland {
 class LegoIslandRip : public RipUtil::RipModule {
 public:
     LegoIslandRip();
+
+    // Reads the module's options and returns the line that refuses them: "Bad
+    // object id list: " + the list for an --id list that does not read,
+    // "Missing object id list after --id" or "Missing name pattern after
+    // --name" when the command line ends after the option, and a line naming
+    // the missing library for --manifest in a build without it; empty when
+    // they are fine.
+    std::string checkOptions(const RipUtil::RipSettings& settings) override;
 
     // Reads the module's own flags, then tests the first 16 bytes: "RIFF", a
     // RIFF size that matches the file (not tested with --salvage), "OMNI", and
@@ -21,13 +30,18 @@ public:
     std::string nearMiss() const override { return nearMiss_; }
 
     // Parses the whole file, writes the log (and the report when asked for) and
-    // every supported object, in ascending object id.
+    // every supported object that is selected, in ascending object id; or,
+    // with --list, prints what the file holds instead. With --manifest the
+    // manifest is written last, also when a fatal failure ends the rip.
     void rip(RipUtil::RipInput& input, const std::string& outputBase, RipUtil::RipSettings& settings,
              RipUtil::ModuleContext& context) override;
 
-    // Applies the module's flags from the settings' raw command line, in order,
-    // and takes the loop values unless they are exactly -1.
-    void parseModuleOptions(const RipUtil::RipSettings& settings);
+    // Applies the module's options from the settings' raw command line, in
+    // order, and takes the loop values unless they are exactly -1. The values
+    // of --id and --name are the arguments after them, not options of their
+    // own; lists and patterns from an earlier call are forgotten first.
+    // Returns the refusal that checkOptions describes, empty when none.
+    std::string parseModuleOptions(const RipUtil::RipSettings& settings);
 
     bool logEnabled = true;
     bool reportEnabled = false;
@@ -44,6 +58,17 @@ public:
     bool salvageEnabled = false;
     double loopFadeLen = 5.0;
     double loopFadeSil = 1.0;
+    // --list: print the objects; nothing is written but the manifest.
+    bool listOnly = false;
+    // --manifest: write <base>-objects.json.
+    bool manifestEnabled = false;
+    // --names: the object's name made safe after the id in output names.
+    bool namesInFileNames = false;
+    // --raw: the media bytes of objects no extractor handles, and of chunks
+    // without an object, as <base>-raw-<id>.bin.
+    bool rawEnabled = false;
+    // --id and --name.
+    Selection selection;
 
 private:
     std::string nearMiss_;

@@ -1,6 +1,6 @@
 #include "module/MediaChunks.h"
 
-#include "frame/OutputNames.h"
+#include "frame/OutputFile.h"
 #include "frame/RipLog.h"
 #include "script/ChunkHeads.h"
 
@@ -28,16 +28,25 @@ std::span<const uint8_t> readMedia(RipUtil::RipInput& input, const MxChChunk& ch
     return input.readAvailable(mediaLength(chunk));
 }
 
+bool writeJoinedMedia(const std::string& name, RipUtil::RipInput& input, const ChunkList& chunks)
+{
+    RipUtil::OutputFile file(name);
+    for (const MxChChunk* chunk : chunks) {
+        file.write(readMedia(input, *chunk));
+    }
+    return file.close();
+}
+
+std::string unwrittenMessage(const std::string& name)
+{
+    return "Could not write file " + name;
+}
+
 void reportUnwritten(bool written, const std::string& name)
 {
     if (!written) {
-        RipUtil::RipLog::error("Could not write file " + name);
+        RipUtil::RipLog::error(unwrittenMessage(name));
     }
-}
-
-std::string objectFileName(const std::string& base, const char* kind, int32_t objectId, const char* extension)
-{
-    return base + "-" + kind + "-" + RipUtil::intToText(objectId) + extension;
 }
 
 } // namespace LegoIsland

@@ -32,12 +32,17 @@ int32_t mediaLength(const MxChChunk& chunk);
 // mediaLength when the file ends inside the chunk, never invented ones.
 std::span<const uint8_t> readMedia(RipUtil::RipInput& input, const MxChChunk& chunk);
 
-// Logs ERROR "Could not write file " + name unless `written`: a picture, a
-// video or the report that cannot be written costs that file alone, and the
-// rip goes on.
-void reportUnwritten(bool written, const std::string& name);
+// Writes the media bytes of `chunks` that are present in the input, joined in
+// list order, as the file `name`. False when the file could not be written.
+// Every copy of media bytes that are kept as they are goes through here.
+bool writeJoinedMedia(const std::string& name, RipUtil::RipInput& input, const ChunkList& chunks);
 
-// The name of an output file of one object: base + "-" + kind + "-" + id + extension.
-std::string objectFileName(const std::string& base, const char* kind, int32_t objectId, const char* extension);
+// "Could not write file " + name: the text of the ERROR line for a file that
+// could not be written.
+std::string unwrittenMessage(const std::string& name);
+
+// Logs that ERROR line unless `written`: a picture, a video or the report that
+// cannot be written costs that file alone, and the rip goes on.
+void reportUnwritten(bool written, const std::string& name);
 
 } // namespace LegoIsland

@@ -15,13 +15,12 @@ int32_t lineOffsetMagnitude(uint32_t word)
 
 } // namespace
 
-void ripPhoneme(const std::string& outputBase, RipUtil::RipInput& input, int32_t objectId, const ChunkList& chunks,
-                AnimationForms forms)
+void ripPhoneme(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chunks, AnimationForms forms)
 {
     // Each frame changes the current picture and the whole picture is written.
     // (Decoding onto a working copy and copying it back, which is what the
     // frames describe, gives the same cells: the packets only write.)
-    ripAnimation(outputBase, "phoneme", input, objectId, chunks, forms, decodeByteRunBottomUp,
+    ripAnimation(files, "phoneme", input, chunks, forms, decodeByteRunBottomUp,
                  [](const LaterFrame& frame, Writers::PalettedImage& current) {
                      // The offset counts rows from the bottom of the picture up to the first changed line.
                      const int32_t lowestRow =

@@ -1,17 +1,19 @@
-#include "frame/OutputFile.h"
 #include "module/Extractors.h"
 
 namespace LegoIsland {
 
-void ripSmacker(const std::string& outputBase, RipUtil::RipInput& input, int32_t objectId, const ChunkList& chunks)
+void ripSmacker(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chunks)
 {
     // The video is embedded whole, cut into the media bytes of its chunks.
-    const std::string name = objectFileName(outputBase, "smk", objectId, ".smk");
-    RipUtil::OutputFile file(name);
-    for (const MxChChunk* chunk : chunks) {
-        file.write(readMedia(input, *chunk));
-    }
-    reportUnwritten(file.close(), name);
+    const std::string name = files.name("smk", ".smk");
+    files.note(name, writeJoinedMedia(name, input, chunks));
+}
+
+void ripRaw(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chunks)
+{
+    // Nothing is known of these bytes, so they are kept exactly as a video is.
+    const std::string name = files.name("raw", ".bin");
+    files.note(name, writeJoinedMedia(name, input, chunks));
 }
 
 } // namespace LegoIsland

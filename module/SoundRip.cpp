@@ -21,8 +21,7 @@ void requireWritten(bool written)
 
 } // namespace
 
-void ripSound(const std::string& outputBase, RipUtil::RipInput& input, int32_t objectId, const ChunkList& chunks,
-              const LegoIslandRip& module)
+void ripSound(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chunks, const LegoIslandRip& module)
 {
     Writers::WaveData wave;
     wave.signedness = RipUtil::Signedness::unsignedValue;
@@ -44,10 +43,11 @@ void ripSound(const std::string& outputBase, RipUtil::RipInput& input, int32_t o
         byteCount += static_cast<int64_t>(pieces.back().size());
     }
 
-    const std::string name = objectFileName(outputBase, "wav", objectId, ".wav");
+    const std::string name = files.name("wav", ".wav");
     if (!module.forceWaveLoop || !Writers::canFormLoop(wave, byteCount)) {
         // Written straight from the input's bytes: a sound costs no memory of its own.
         requireWritten(Writers::writeWave(name, wave, pieces));
+        files.note(name, true);
         return;
     }
     if (byteCount > std::numeric_limits<int32_t>::max()) {
@@ -64,6 +64,7 @@ void ripSound(const std::string& outputBase, RipUtil::RipInput& input, int32_t o
         throw RipUtil::DefaultException(RipUtil::FailureKind::loopTailTooLong);
     }
     requireWritten(Writers::writeWave(name, wave));
+    files.note(name, true);
 }
 
 } // namespace LegoIsland

@@ -58,6 +58,7 @@ int main(int argc, char* argv[])
             {"loop", {"in.si", "--force_wave_loop", "-loopfadelen", "2.5", "-loopfadesil", "1e-3"}},
             {"numbers", {"in.si", "-b", "12abc", "-e", "-7", "-st", "0x10", "-as", "signed", "-ae", "big"}},
             {"value-chain", {"in.si", "-o", "-e", "5", "-ls", "tail", "-lf"}},
+            {"selection", {"in.si", "--id", "12,40..45,-3..-1", "--name", "[!a-c]*\\?x[", "--names", "--list"}},
         };
         fs::create_directories(root / "OptionsFuzz");
         for (const auto& [name, args] : lines) {

@@ -15,6 +15,7 @@ need_package() { dpkg -s "$1" >/dev/null 2>&1 || wanted+=("$1"); }
 need_command cmake cmake
 need_command ninja ninja-build
 need_command g++ g++
+need_package nlohmann-json3-dev
 if [ "$mode" != "--minimal" ]; then
     need_package libgtest-dev
     need_command python3 python3

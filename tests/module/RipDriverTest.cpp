@@ -3,11 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 using namespace RipSupport;
 using ScriptBuild::BitmapInfo;
-using ScriptBuild::ScriptBuilder;
 using ScriptBuild::WaveFormat;
 
 namespace {
@@ -28,30 +25,6 @@ StreamShape stillImage(uint32_t id, uint16_t planes = 1)
 StreamShape smacker(uint32_t id)
 {
     return objectStream(ObjectType::movingPicture, id, {smackerPayload(30), countingBytes(6)});
-}
-
-// A file of these streams; `streamAt` receives the offset of each "MxSt".
-Bytes fileOf(const std::vector<StreamShape>& streams, std::vector<int32_t>* streamAt = nullptr)
-{
-    ScriptBuilder b;
-    b.riff([&] {
-        b.mxHd();
-        b.list("MxSt", [&] {
-            for (const StreamShape& stream : streams) {
-                int32_t at = 0;
-                b.mark(at).stream(stream);
-                if (streamAt != nullptr) {
-                    streamAt->push_back(at);
-                }
-            }
-        });
-    });
-    return b.take();
-}
-
-std::string withoutElapsed(const std::string& console)
-{
-    return std::regex_replace(console, std::regex("Time elapsed: [^\n]*\n"), "");
 }
 
 } // namespace

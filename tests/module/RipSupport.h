@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,32 @@ inline std::unique_ptr<Ripped> rip(const Bytes& file, const std::vector<std::str
     return ripped;
 }
 
+// A file of these streams (no offset table); `streamAt` receives the offset
+// of each "MxSt", whose object record starts 8 bytes further on.
+inline Bytes fileOf(const std::vector<StreamShape>& streams, std::vector<int32_t>* streamAt = nullptr)
+{
+    ScriptBuild::ScriptBuilder b;
+    b.riff([&] {
+        b.mxHd();
+        b.list(LegoIsland::Tag::MxSt, [&] {
+            for (const StreamShape& stream : streams) {
+                int32_t at = 0;
+                b.mark(at).stream(stream);
+                if (streamAt != nullptr) {
+                    streamAt->push_back(at);
+                }
+            }
+        });
+    });
+    return b.take();
+}
+
+// The console text without its last line, the time taken.
+inline std::string withoutElapsed(const std::string& console)
+{
+    return std::regex_replace(console, std::regex("Time elapsed: [^\n]*\n"), "");
+}
+
 // Data chunks carrying these media payloads for one object.
 inline std::vector<DataShape> dataChunks(uint32_t objectId, const std::vector<Bytes>& payloads)
 {
@@ -68,6 +95,19 @@ inline std::vector<DataShape> dataChunks(uint32_t objectId, const std::vector<By
         chunks.push_back(DataShape{.objectId = objectId, .payload = payload});
     }
     return chunks;
+}
+
+// A leaf object (one with a stored file name and no children).
+inline ObjectShape leafObject(ObjectType type, uint32_t objectId, const std::string& name,
+                              const std::string& filename = "f")
+{
+    return ObjectShape{.typeId = typeCode(type), .name = name, .objectId = objectId, .filename = filename};
+}
+
+// A stream of `object` with data chunks of its id carrying `payloads`.
+inline StreamShape streamOf(const ObjectShape& object, const std::vector<Bytes>& payloads)
+{
+    return StreamShape{object, dataChunks(object.objectId, payloads)};
 }
 
 // A leaf object of a type with its data chunks, as one stream. The code may

@@ -1,0 +1,274 @@
+#include "module/Catalogue.h"
+
+#include "frame/Bytes.h"
+#include "frame/OutputNames.h"
+#include "module/Selection.h"
+
+#include <algorithm>
+#include <array>
+#include <ostream>
+#include <string_view>
+#include <utility>
+
+namespace LegoIsland {
+
+namespace {
+
+bool mediaHoldsTag(RipUtil::RipInput& input, const MxChChunk& chunk, int32_t mediaOffset, std::string_view tag)
+{
+    seekIntoMedia(input, chunk, mediaOffset);
+    char found[tagSize];
+    input.read(tagSize, found);
+    return RipUtil::tagEquals(found, tag.data());
+}
+
+// One line of the listing, cell by cell.
+using ListingRow = std::array<std::string, 6>;
+// Numbers stand right-aligned under their heading, texts left-aligned.
+constexpr std::array<bool, 6> alignedRight{false, false, true, true, false, false};
+
+void appendRow(std::string& text, const ListingRow& row, const std::array<size_t, 6>& widths)
+{
+    // Trailing empty cells add nothing, not even the blanks before them.
+    size_t cells = row.size();
+    while (cells > 1 && row[cells - 1].empty()) {
+        --cells;
+    }
+    for (size_t cell = 0; cell < cells; ++cell) {
+        if (cell > 0) {
+            text += "  ";
+        }
+        const size_t padding = widths[cell] - row[cell].size();
+        if (alignedRight[cell]) {
+            text.append(padding, ' ');
+        }
+        text += row[cell];
+        if (!alignedRight[cell] && cell + 1 < cells) {
+            text.append(padding, ' ');
+        }
+    }
+    text += '\n';
+}
+
+} // namespace
+
+MediaKind mediaKindOf(RipUtil::RipInput& input, int32_t typeId, const ChunkList& chunks)
+{
+    switch (static_cast<ObjectType>(typeId)) {
+    case ObjectType::sound:
+        return MediaKind::sound;
+    case ObjectType::stillImage:
+        return MediaKind::stillImage;
+    case ObjectType::movingPicture:
+        if (chunks.empty()) {
+            return MediaKind::unhandled;
+        }
+        if (mediaHoldsTag(input, *chunks.front(), Smacker::signatureAt, Tag::SMK2)) {
+            return MediaKind::smackerVideo;
+        }
+        if (mediaHoldsTag(input, *chunks.front(), Animation::flcSignatureAt, Tag::BABL)) {
+            return MediaKind::flcAnimation;
+        }
+        return MediaKind::phonemeAnimation;
+    default:
+        return MediaKind::unhandled;
+    }
+}
+
+std::string kindText(MediaKind kind, int32_t typeId)
+{
+    switch (kind) {
+    case MediaKind::sound:
+        return "sound";
+    case MediaKind::stillImage:
+        return "still image";
+    case MediaKind::smackerVideo:
+        return "Smacker video";
+    case MediaKind::flcAnimation:
+        return "FLC animation";
+    case MediaKind::phonemeAnimation:
+        return "phoneme animation";
+    case MediaKind::unhandled:
+        break;
+    }
+    return "type " + RipUtil::intToText(typeId);
+}
+
+int64_t mediaBytesPresent(const RipUtil::RipInput& input, const ChunkList& chunks)
+{
+    int64_t total = 0;
+    for (const MxChChunk* chunk : chunks) {
+        // Taken as unsigned, as the extractors seek: see seekIntoMedia.
+        const int64_t start = int64_t{static_cast<uint32_t>(chunk->bodyOffset())} + mxChHeaderSize;
+        total += std::clamp<int64_t>(int64_t{input.size()} - start, 0, mediaLength(*chunk));
+    }
+    return total;
+}
+
+Catalogue::Catalogue(const LISTMxStChunk& streams)
+{
+    // Objects in file order, each before its children, without recursion:
+    // child lists nest as deep as the file makes them.
+    struct Pending {
+        const MxObChunk* record;
+        int32_t depth;
+        size_t parent;
+    };
+    std::vector<Pending> pending;
+    for (const MxStChunk& stream : streams.streams) {
+        if (stream.mxOb.kind != ChunkKind::MxOb) {
+            continue;
+        }
+        pending.push_back({&stream.mxOb, 0, none});
+        while (!pending.empty()) {
+            const Pending current = pending.back();
+            pending.pop_back();
+            const size_t index = objects_.size();
+            objects_.emplace_back();
+            objects_.back().record = current.record;
+            objects_.back().depth = current.depth;
+            objects_.back().parent = current.parent;
+            const auto& children = current.record->listMxCh.children;
+            for (auto child = children.rbegin(); child != children.rend(); ++child) {
+                pending.push_back({&*child, current.depth + 1, index});
+            }
+        }
+    }
+
+    // The data chunks grouped by id in ascending order, each group in file
+    // order: one array of the whole file's chunks, filled group by group after
+    // counting them, so a million chunks cost a million pointers and no
+    // sorting of them.
+    std::vector<int32_t> ids;
+    for (const MxStChunk& stream : streams.streams) {
+        for (const MxChChunk& chunk : stream.listMxDa.chunks) {
+            ids.push_back(chunk.objectId);
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    std::vector<size_t> starts;
+    for (size_t at = 0; at < ids.size(); ++at) {
+        if (at == 0 || ids[at] != ids[at - 1]) {
+            groups_.emplace_back();
+            groups_.back().id = ids[at];
+            starts.push_back(at);
+        }
+    }
+    std::vector<size_t> filled = starts;
+    chunks_.resize(ids.size());
+    size_t group = 0;
+    for (const MxStChunk& stream : streams.streams) {
+        for (const MxChChunk& chunk : stream.listMxDa.chunks) {
+            // Chunks of one object usually follow each other.
+            if (groups_[group].id != chunk.objectId) {
+                group = static_cast<size_t>(
+                    std::lower_bound(groups_.begin(), groups_.end(), chunk.objectId,
+                                     [](const Group& g, int32_t id) { return g.id < id; }) -
+                    groups_.begin());
+            }
+            chunks_[filled[group]++] = &chunk;
+        }
+    }
+    for (size_t g = 0; g < groups_.size(); ++g) {
+        groups_[g].chunks = ChunkList(chunks_.data() + starts[g], filled[g] - starts[g]);
+    }
+
+    // Each group goes to the last object of its id in the walk: sorted
+    // stably, that object ends its id's run.
+    std::vector<std::pair<int32_t, size_t>> byId;
+    byId.reserve(objects_.size());
+    for (size_t index = 0; index < objects_.size(); ++index) {
+        byId.emplace_back(objects_[index].record->objectId, index);
+    }
+    std::stable_sort(byId.begin(), byId.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t g = 0; g < groups_.size(); ++g) {
+        const auto after = std::upper_bound(byId.begin(), byId.end(), groups_[g].id,
+                                            [](int32_t id, const auto& entry) { return id < entry.first; });
+        if (after != byId.begin() && std::prev(after)->first == groups_[g].id) {
+            groups_[g].object = std::prev(after)->second;
+            objects_[groups_[g].object].group = g;
+        }
+    }
+}
+
+void Catalogue::select(const Selection& selection)
+{
+    const bool everything = selection.takesEverything();
+    // Parents come before their children, so a parent's mark is known.
+    for (Object& object : objects_) {
+        object.selected = everything || selection.namesId(object.record->objectId) ||
+                          selection.matchesName(object.record->name) ||
+                          (object.parent != none && objects_[object.parent].selected);
+    }
+    for (Group& group : groups_) {
+        group.selected =
+            group.object != none ? objects_[group.object].selected : everything || selection.namesId(group.id);
+    }
+}
+
+std::string printableText(std::string_view text)
+{
+    static constexpr char hexDigits[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char character : text) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (byte == '\\') {
+            shown += "\\\\";
+        } else if (byte >= 0x20 && byte <= 0x7E) {
+            shown += character;
+        } else {
+            shown += "\\x";
+            shown += hexDigits[byte >> 4];
+            shown += hexDigits[byte & 0xF];
+        }
+    }
+    return shown;
+}
+
+void printListing(std::ostream& out, RipUtil::RipInput& input, const Catalogue& catalogue)
+{
+    // Rows are made twice, once for the column widths and once to print
+    // them, rather than held: a file of a hundred thousand objects would
+    // otherwise hold six texts for each.
+    const auto forEachRow = [&](auto visit) {
+        visit(ListingRow{"ID", "KIND", "CHUNKS", "BYTES", "NAME", "FILE"});
+        const auto& groups = catalogue.groups();
+        for (const Catalogue::Object& object : catalogue.objects()) {
+            if (!object.selected) {
+                continue;
+            }
+            const MxObChunk& record = *object.record;
+            const ChunkList chunks = object.group != Catalogue::none ? groups[object.group].chunks : ChunkList();
+            visit(ListingRow{std::string(2 * static_cast<size_t>(object.depth), ' ') +
+                                 RipUtil::intToText(record.objectId),
+                             kindText(mediaKindOf(input, record.typeId, chunks), record.typeId),
+                             std::to_string(chunks.size()), std::to_string(mediaBytesPresent(input, chunks)),
+                             printableText(record.name), printableText(record.filename)});
+        }
+        for (const Catalogue::Group& group : groups) {
+            if (group.object == Catalogue::none && group.selected) {
+                visit(ListingRow{RipUtil::intToText(group.id), "no object", std::to_string(group.chunks.size()),
+                                 std::to_string(mediaBytesPresent(input, group.chunks)), {}, {}});
+            }
+        }
+    };
+
+    std::array<size_t, 6> widths{};
+    forEachRow([&](const ListingRow& row) {
+        for (size_t cell = 0; cell < row.size(); ++cell) {
+            widths[cell] = std::max(widths[cell], row[cell].size());
+        }
+    });
+    std::string text;
+    forEachRow([&](const ListingRow& row) {
+        appendRow(text, row, widths);
+        if (text.size() >= (1u << 16)) {
+            out << text;
+            text.clear();
+        }
+    });
+    out << text;
+}
+
+} // namespace LegoIsland

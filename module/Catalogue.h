@@ -1,0 +1,105 @@
+#pragma once
+
+#include "frame/RipInput.h"
+#include "module/MediaChunks.h"
+#include "script/Chunks.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace LegoIsland {
+
+class Selection;
+
+// What an object's media is: by its type code and, for a moving picture, by
+// the first media bytes of its first data chunk.
+enum class MediaKind {
+    sound,
+    stillImage,
+    smackerVideo,
+    flcAnimation,
+    phonemeAnimation,
+    // A type no extractor handles, or a moving picture without data chunks.
+    unhandled,
+};
+
+// The kind of an object of type `typeId` whose data chunks are `chunks`
+// (possibly none). Moving pictures are told apart by the tests the extraction
+// uses: "SMK2" at media offset 0, else "BABL" at media offset 26, else a
+// phoneme animation; bytes past the end of the input read as 0.
+MediaKind mediaKindOf(RipUtil::RipInput& input, int32_t typeId, const ChunkList& chunks);
+
+// "sound", "still image", "Smacker video", "FLC animation", "phoneme
+// animation", or "type " + the type code for an unhandled one.
+std::string kindText(MediaKind kind, int32_t typeId);
+
+// Media bytes that `chunks` hold inside the input: the sum of dataSize - 14
+// (0 for a smaller chunk), less what lies past the end of the input.
+int64_t mediaBytesPresent(const RipUtil::RipInput& input, const ChunkList& chunks);
+
+// Every object of a parsed file, with the data chunks that go to it, and the
+// groups of data chunks that no object describes.
+class Catalogue {
+public:
+    static constexpr size_t none = std::numeric_limits<size_t>::max();
+
+    struct Object {
+        const MxObChunk* record = nullptr;
+        // 0 for the object of a stream, one more for each level of children.
+        int32_t depth = 0;
+        // Index of the parent object, `none` at the top.
+        size_t parent = none;
+        // Index of the group of data chunks the object takes, `none` when it
+        // takes none.
+        size_t group = none;
+        bool selected = true;
+    };
+
+    // The data chunks of one object id, in file order.
+    struct Group {
+        int32_t id = 0;
+        ChunkList chunks;
+        // Index of the object that takes them, `none` when no object has the id.
+        size_t object = none;
+        bool selected = true;
+    };
+
+    // Walks the streams in file order, each object before its children.
+    // When two objects share an id, the one met later takes every data chunk
+    // of that id; the other takes none.
+    explicit Catalogue(const LISTMxStChunk& streams);
+    Catalogue(const Catalogue&) = delete;
+    Catalogue& operator=(const Catalogue&) = delete;
+
+    // In file order, depth first.
+    const std::vector<Object>& objects() const { return objects_; }
+    // In ascending signed id order: the order of extraction.
+    const std::vector<Group>& groups() const { return groups_; }
+
+    // Marks what `selection` takes: an object that it names by id or name,
+    // with all its descendants; a group of chunks without an object only
+    // when an id list names its id.
+    void select(const Selection& selection);
+
+private:
+    std::vector<Object> objects_;
+    std::vector<Group> groups_;
+    // Every data chunk of the file, grouped; the groups' lists point into it.
+    std::vector<const MxChChunk*> chunks_;
+};
+
+// Prints the selected objects (each line indented by the object's depth) and
+// then the selected groups of chunks without an object, under a header line,
+// in aligned columns: id, kind, data chunks, media bytes, name, stored file
+// name. Bytes of names outside printable ASCII are shown as "\xNN", a
+// backslash as "\\", so nothing in a file can drive the terminal.
+void printListing(std::ostream& out, RipUtil::RipInput& input, const Catalogue& catalogue);
+
+// `text` with every byte outside 0x20-0x7E written "\xNN" (lowercase hex)
+// and a backslash written "\\".
+std::string printableText(std::string_view text);
+
+} // namespace LegoIsland

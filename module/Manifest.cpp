@@ -1,0 +1,176 @@
+#include "module/Manifest.h"
+
+#include "frame/OutputFile.h"
+#include "frame/OutputNames.h"
+#include "frame/Version.h"
+
+// The manifest is the one part written with a library; a build without it
+// refuses --manifest before anything is read (LegoIslandRip::checkOptions).
+#if TARNEX_MANIFEST
+
+#include <nlohmann/json.hpp>
+
+namespace LegoIsland {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Each byte as the character of the same code, in UTF-8: the file's texts
+// have no encoding of their own, and this one can be undone exactly.
+std::string latin1ToUtf8(std::string_view bytes)
+{
+    std::string text;
+    text.reserve(bytes.size());
+    for (const char character : bytes) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (byte < 0x80) {
+            text += character;
+        } else {
+            text += static_cast<char>(0xC0 | byte >> 6);
+            text += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return text;
+}
+
+std::string hexText(const std::array<uint8_t, unkBlockSize>& bytes)
+{
+    static constexpr char hexDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(2 * bytes.size());
+    for (const uint8_t byte : bytes) {
+        text += hexDigits[byte >> 4];
+        text += hexDigits[byte & 0xF];
+    }
+    return text;
+}
+
+// Adds "outputs" or "skipped": what the run did with a group of chunks, or
+// why it did not look at them.
+void addOutcome(Json& entry, const Outcome* outcome, bool selected, bool listOnly)
+{
+    if (!selected) {
+        entry["skipped"] = "not selected";
+    } else if (listOnly) {
+        entry["skipped"] = "listed only";
+    } else if (outcome == nullptr) {
+        entry["skipped"] = "no data chunks";
+    } else if (!outcome->outputs.empty()) {
+        entry["outputs"] = outcome->outputs;
+    } else {
+        entry["skipped"] = outcome->skipped.empty() ? "not reached" : outcome->skipped;
+    }
+}
+
+Json objectEntry(RipUtil::RipInput& input, const Catalogue& catalogue, const Catalogue::Object& object,
+                 const Outcome* outcome, bool listOnly)
+{
+    const MxObChunk& record = *object.record;
+    const ChunkList chunks =
+        object.group != Catalogue::none ? catalogue.groups()[object.group].chunks : ChunkList();
+    Json entry;
+    entry["id"] = record.objectId;
+    entry["typeId"] = record.typeId;
+    entry["kind"] = kindText(mediaKindOf(input, record.typeId, chunks), record.typeId);
+    entry["typeName"] = latin1ToUtf8(record.typeName);
+    entry["name"] = latin1ToUtf8(record.name);
+    entry["fileName"] = latin1ToUtf8(record.filename);
+    entry["extra"] = latin1ToUtf8(record.objinf);
+    entry["offset"] = static_cast<uint32_t>(record.offset);
+    entry["parent"] = object.parent != Catalogue::none
+                          ? Json(catalogue.objects()[object.parent].record->objectId)
+                          : Json(nullptr);
+    Json children = Json::array();
+    for (const MxObChunk& child : record.listMxCh.children) {
+        children.push_back(child.objectId);
+    }
+    entry["children"] = std::move(children);
+    entry["dataChunks"] = chunks.size();
+    entry["mediaBytes"] = mediaBytesPresent(input, chunks);
+    entry["unk1"] = static_cast<uint32_t>(record.unk1);
+    entry["unk5"] = static_cast<uint32_t>(record.unk5);
+    entry["unk6"] = static_cast<uint32_t>(record.unk6);
+    entry["unk7"] = static_cast<uint32_t>(record.unk7);
+    entry["unk8"] = static_cast<uint32_t>(record.unk8);
+    entry["unkBlock"] = hexText(record.unkBlock);
+    entry["unkTail"] = record.unkTail;
+    addOutcome(entry, outcome, object.selected, listOnly);
+    return entry;
+}
+
+// Writes `entries` as the members of an array, one to a line.
+template <typename Entries>
+void writeArray(RipUtil::OutputFile& file, const char* key, const Entries& entries)
+{
+    std::string text = "  \"" + std::string(key) + "\": [";
+    bool first = true;
+    entries([&](const Json& entry) {
+        text += first ? "\n    " : ",\n    ";
+        first = false;
+        text += entry.dump();
+        // Written in pieces, so a file of a hundred thousand objects never holds its whole text.
+        if (text.size() >= (1u << 16)) {
+            file.write(text.data(), text.size());
+            text.clear();
+        }
+    });
+    text += first ? "]" : "\n  ]";
+    file.write(text.data(), text.size());
+}
+
+} // namespace
+
+bool writeManifest(const std::string& name, RipUtil::RipInput& input, const Catalogue& catalogue,
+                   const std::vector<Outcome>& outcomes, bool listOnly)
+{
+    RipUtil::OutputFile file(name);
+    if (!file.isOpen()) {
+        return false;
+    }
+    // The top level is laid out by hand, one member to a line, so that the
+    // objects can be written one at a time; every value is the library's.
+    const std::string head = "{\n  \"input\": " + Json(latin1ToUtf8(RipUtil::outputBaseName(input.path()))).dump() +
+                             ",\n  \"inputSize\": " + Json(input.size()).dump() +
+                             ",\n  \"version\": " + Json(RipUtil::programVersion()).dump() + ",\n";
+    file.write(head.data(), head.size());
+
+    const auto& groups = catalogue.groups();
+    writeArray(file, "objects", [&](auto emit) {
+        for (const Catalogue::Object& object : catalogue.objects()) {
+            const Outcome* outcome = object.group != Catalogue::none ? &outcomes[object.group] : nullptr;
+            emit(objectEntry(input, catalogue, object, outcome, listOnly));
+        }
+    });
+    file.write(",\n", 2);
+    writeArray(file, "orphans", [&](auto emit) {
+        for (size_t g = 0; g < groups.size(); ++g) {
+            if (groups[g].object != Catalogue::none) {
+                continue;
+            }
+            Json entry;
+            entry["id"] = groups[g].id;
+            entry["dataChunks"] = groups[g].chunks.size();
+            entry["mediaBytes"] = mediaBytesPresent(input, groups[g].chunks);
+            addOutcome(entry, &outcomes[g], groups[g].selected, listOnly);
+            emit(entry);
+        }
+    });
+    file.write("\n}\n", 3);
+    return file.close();
+}
+
+} // namespace LegoIsland
+
+#else
+
+namespace LegoIsland {
+
+bool writeManifest(const std::string&, RipUtil::RipInput&, const Catalogue&, const std::vector<Outcome>&, bool)
+{
+    return false;
+}
+
+} // namespace LegoIsland
+
+#endif

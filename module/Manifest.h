@@ -1,0 +1,31 @@
+#pragma once
+
+#include "frame/RipInput.h"
+#include "module/Catalogue.h"
+
+#include <string>
+#include <vector>
+
+namespace LegoIsland {
+
+// What became of the data chunks of one group in this run: the names of the
+// files written for them (without the folders of the output base), in the
+// order written, or why there are none. Neither, for a group the run did not
+// reach.
+struct Outcome {
+    std::vector<std::string> outputs;
+    std::string skipped;
+};
+
+// Writes the JSON manifest `name`: the input's name and size, the program's
+// version, every object of `catalogue` in file order (with its fields, the
+// data chunks it took and what became of them) and every group of chunks
+// without an object. `outcomes` holds one entry per group of the catalogue.
+// With `listOnly` nothing was extracted: selected objects are "listed only".
+// Texts from the file go in byte by byte as the characters of the same code
+// (Latin-1), so the manifest is valid UTF-8 and gives the bytes back. False
+// when the file could not be written.
+bool writeManifest(const std::string& name, RipUtil::RipInput& input, const Catalogue& catalogue,
+                   const std::vector<Outcome>& outcomes, bool listOnly);
+
+} // namespace LegoIsland

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace LegoIsland {
+
+// An object's name as a piece of a file name: every byte outside A-Z, a-z,
+// 0-9, ".", "_" and "-" becomes "_", the result is cut to 64 bytes, and a
+// leading "." becomes "_". No name taken from a file can then hold a folder
+// separator or name a hidden file. Empty for an empty name.
+std::string safeName(std::string_view name);
+
+// The files of one object: how they are named, and what became of each, so
+// that the driver can tell what an extractor wrote without looking at the
+// folder.
+class ObjectFiles {
+public:
+    // `label` goes after the id in every name (already made safe); empty for none.
+    ObjectFiles(std::string base, int32_t objectId, std::string label = {});
+
+    int32_t objectId() const { return objectId_; }
+
+    // base + "-" + kind + "-" + id, then "-" + label when there is one, then
+    // `suffix` (".wav", "-3.bmp").
+    std::string name(std::string_view kind, std::string_view suffix) const;
+
+    // Records the outcome of one file. A file that could not be written gives
+    // the ERROR line "Could not write file " + name, and the object goes on.
+    void note(const std::string& name, bool written);
+
+    // Records a failure that left a file unmade before it was begun: the
+    // ERROR line `message`, and the object goes on.
+    void fail(std::string message);
+
+    // The names written, in the order written.
+    const std::vector<std::string>& written() const { return written_; }
+    // The message of the first file that could not be written; empty when none failed.
+    const std::string& firstFailure() const { return firstFailure_; }
+
+private:
+    std::string base_;
+    int32_t objectId_;
+    std::string label_;
+    std::vector<std::string> written_;
+    std::string firstFailure_;
+};
+
+} // namespace LegoIsland

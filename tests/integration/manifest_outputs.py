@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""Extracts the demo script file with the manifest and the other switches and
+checks the manifest against the folder: every output it names exists, and
+every file the run wrote (other than the log, the report and the manifest) is
+named in it, once. Run with the selection options too, where most objects
+are named as not selected."""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+RUNS = [
+    ["--enable_partial_flc", "--enable_partial_phoneme", "--raw", "--enable_report"],
+    ["--names", "--enable_partial_flc", "--enable_partial_phoneme", "--raw", "--gif"],
+    ["--gif", "--names", "--id", "7..8"],
+    ["--names", "--name", "scene", "--id", "1,6..7", "--enable_partial_flc"],
+    ["--nowave", "--raw"],
+]
+OWN_FILES = ("-log.txt", "-report.txt", "-objects.json")
+
+
+def check_run(tarnex, script, folder, options, failures):
+    base = os.path.join(folder, "out")
+    result = subprocess.run([tarnex, script, "-o", base, "--manifest", *options], capture_output=True, text=True)
+    label = " ".join(options)
+    if result.returncode != 0 or "ERROR" in result.stdout or "WARNING" in result.stdout:
+        failures.append(f"[{label}] status {result.returncode}: {result.stdout}{result.stderr}")
+        return 0
+    with open(base + "-objects.json", encoding="utf-8") as f:
+        manifest = json.load(f)
+    if manifest["input"] != os.path.basename(script) or manifest["inputSize"] != os.path.getsize(script):
+        failures.append(f"[{label}] input {manifest['input']} of {manifest['inputSize']} bytes")
+
+    named = []
+    for entry in manifest["objects"] + manifest["orphans"]:
+        if ("outputs" in entry) == ("skipped" in entry):
+            failures.append(f"[{label}] object {entry['id']} needs either outputs or skipped: {entry}")
+        named += entry.get("outputs", [])
+    written = sorted(name for name in os.listdir(folder) if not name.endswith(OWN_FILES))
+    if sorted(named) != written:
+        failures.append(f"[{label}] manifest names {sorted(named)}, the folder holds {written}")
+    for name in named:
+        if not os.path.isfile(os.path.join(folder, name)):
+            failures.append(f"[{label}] {name} is named but was not written")
+    return len(named)
+
+
+def main():
+    tarnex, sample_tool = sys.argv[1], sys.argv[2]
+    failures = []
+    checked = 0
+    with tempfile.TemporaryDirectory() as work:
+        script = os.path.join(work, "demo.si")
+        subprocess.run([sample_tool, "demo", script], check=True, capture_output=True)
+        for index, options in enumerate(RUNS):
+            folder = os.path.join(work, f"run{index}")
+            os.mkdir(folder)
+            checked += check_run(tarnex, script, folder, options, failures)
+    for failure in failures:
+        print("FAIL:", failure)
+    print(f"{checked} outputs named in {len(RUNS)} manifests, {len(failures)} failures")
+    return 1 if failures or checked == 0 else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
