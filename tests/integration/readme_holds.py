@@ -98,6 +98,15 @@ def check_program_alone(cmake, source):
         ran = subprocess.run([os.path.join(binary, "tarnex"), "--version"], capture_output=True, text=True)
         if ran.returncode != 0 or not ran.stdout.startswith("tarnex "):
             failures.append(f"the program built does not run: {ran.returncode} {ran.stdout!r} {ran.stderr!r}")
+        # Without the JSON library the manifest is refused before anything is read or written.
+        refused = subprocess.run([os.path.join(binary, "tarnex"), os.path.join(source, "samples", "demo.si"),
+                                  "-o", os.path.join(binary, "out"), "--manifest"], capture_output=True, text=True)
+        expected = "This build of tarnex has no manifest support (it was built without nlohmann/json)\n"
+        if (refused.returncode, refused.stdout, refused.stderr) != (1, "", expected):
+            failures.append(f"--manifest without the JSON library: {refused.returncode} {refused.stdout!r} "
+                            f"{refused.stderr!r}")
+        if any(name.startswith("out") for name in os.listdir(binary)):
+            failures.append("--manifest without the JSON library wrote files")
     return failures
 
 
