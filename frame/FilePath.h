@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace RipUtil {
+
+// Names of files are UTF-8 text everywhere in the program. Every file it
+// opens, creates, renames or looks at is named through filePath, so a name
+// means the same file on every system whatever the locale or code page.
+
+// The path that the UTF-8 text `name` names: on Windows its UTF-16 form (never
+// through the ANSI code page, which cannot hold most names); elsewhere the
+// bytes as they are.
+std::filesystem::path filePath(const std::string& name);
+
+// The UTF-8 text of `path`, the inverse of filePath: filePath(pathText(p)) is p.
+std::string pathText(const std::filesystem::path& path);
+
+// UTF-16 from UTF-8. A lone surrogate encoded in three bytes (as Windows names
+// may hold one) comes back as itself; a byte that starts no valid sequence
+// becomes U+FFFD.
+std::u16string utf16FromUtf8(std::string_view text);
+// UTF-8 from UTF-16; a lone surrogate is encoded in three bytes as if it were
+// a character, so that utf16FromUtf8 gives it back unchanged.
+std::string utf8FromUtf16(std::u16string_view text);
+
+// Which file a name denotes on disk, independent of how the name is spelt
+// (links, letter case where the file system ignores it, short names, "."
+// and "..", either slash on Windows).
+struct FileIdentity {
+    uint64_t volume = 0;
+    uint64_t file = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file `name` denotes, following links; nothing when no
+// such file can be looked at, or where the system does not tell identities.
+std::optional<FileIdentity> identityOf(const std::string& name);
+
+} // namespace RipUtil
