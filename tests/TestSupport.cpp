@@ -1,5 +1,6 @@
 #include "tests/TestSupport.h"
 
+#include "frame/FilePath.h"
 #include "frame/RipLog.h"
 #include "frame/RipMain.h"
 #include "module/ModuleList.h"
@@ -10,13 +11,27 @@
 #include <iostream>
 #include <iterator>
 #include <sstream>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace TestSupport {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+unsigned long processId()
+{
+#if defined(_WIN32)
+    return ::GetCurrentProcessId();
+#else
+    return static_cast<unsigned long>(::getpid());
+#endif
+}
 
 // Sends what `stream` is given to `target` while it lives.
 class StreamRedirect {
@@ -37,7 +52,7 @@ TempDir::TempDir()
 {
     static std::atomic<int> counter{0};
     path_ = fs::temp_directory_path() /
-            ("tarnex-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+            ("tarnex-test-" + std::to_string(processId()) + "-" + std::to_string(counter++));
     fs::remove_all(path_);
     fs::create_directories(path_);
 }
@@ -50,13 +65,13 @@ TempDir::~TempDir()
 
 std::string TempDir::file(const std::string& name) const
 {
-    return (path_ / name).string();
+    return RipUtil::pathText(path_ / RipUtil::filePath(name));
 }
 
 std::string TempDir::write(const std::string& name, const Bytes& bytes) const
 {
     const std::string full = file(name);
-    std::ofstream out(full, std::ios::binary | std::ios::trunc);
+    std::ofstream out(RipUtil::filePath(full), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return full;
 }
@@ -65,15 +80,24 @@ std::vector<std::string> TempDir::names() const
 {
     std::vector<std::string> found;
     for (const auto& entry : fs::directory_iterator(path_)) {
-        found.push_back(entry.path().filename().string());
+        found.push_back(RipUtil::pathText(entry.path().filename()));
     }
     std::sort(found.begin(), found.end());
     return found;
 }
 
+void addName(const std::string& target, const std::string& name)
+{
+#if defined(_WIN32)
+    fs::create_hard_link(RipUtil::filePath(target), RipUtil::filePath(name));
+#else
+    fs::create_symlink(target, name);
+#endif
+}
+
 Bytes readFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(RipUtil::filePath(path), std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -84,7 +108,7 @@ std::string readText(const std::string& path)
 
 bool fileExists(const std::string& path)
 {
-    return fs::exists(path);
+    return fs::exists(RipUtil::filePath(path));
 }
 
 RunResult runTarnex(const std::vector<std::string>& args)

@@ -33,6 +33,11 @@ private:
     std::filesystem::path path_;
 };
 
+// Gives the file `target` the second name `name`: a symbolic link, or on
+// Windows a hard link (Wine has no symbolic links); either way one file
+// with two names.
+void addName(const std::string& target, const std::string& name);
+
 Bytes readFile(const std::string& path);
 std::string readText(const std::string& path);
 bool fileExists(const std::string& path);

@@ -3,7 +3,10 @@
 # apt-get and only for what is missing. Usage:
 #   tools/setup.sh            build tools, GoogleTest, and the decoders the tests use (ffmpeg, Pillow)
 #   tools/setup.sh --minimal  only what building the program needs
-#   tools/setup.sh --all      also clang with libFuzzer, Google Benchmark and GNU time
+#   tools/setup.sh --windows  also the MinGW-w64 cross compiler, Wine and GoogleTest's sources
+#                             (the `windows` preset and its tests)
+#   tools/setup.sh --package  what tools/package.sh needs: both compilers, man, col and zip
+#   tools/setup.sh --all      all of the above, and clang with libFuzzer, Google Benchmark and GNU time
 set -euo pipefail
 
 mode=${1:-tests}
@@ -16,7 +19,7 @@ need_command cmake cmake
 need_command ninja ninja-build
 need_command g++ g++
 need_package nlohmann-json3-dev
-if [ "$mode" != "--minimal" ]; then
+if [ "$mode" != "--minimal" ] && [ "$mode" != "--package" ]; then
     need_package libgtest-dev
     need_command python3 python3
     need_command ffprobe ffmpeg
@@ -25,10 +28,29 @@ if [ "$mode" != "--minimal" ]; then
     # man renders the manual page in the install test.
     need_package man-db
 fi
+if [ "$mode" = "--windows" ] || [ "$mode" = "--package" ] || [ "$mode" = "--all" ]; then
+    # The -posix flavour: its C++ library has the threads GoogleTest and
+    # std::filesystem's helpers use.
+    need_command x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
+fi
+if [ "$mode" = "--windows" ] || [ "$mode" = "--all" ]; then
+    # 64-bit Wine alone runs the tests: the program and its tests are 64-bit.
+    need_package wine
+    need_package wine64
+    # GoogleTest as sources, built by the cross build for Windows.
+    need_package googletest
+fi
+if [ "$mode" = "--package" ]; then
+    need_package man-db
+    need_command col bsdextrautils
+    need_command zip zip
+fi
 if [ "$mode" = "--all" ]; then
     need_command clang++ clang
     need_package libbenchmark-dev
     need_command /usr/bin/time time
+    need_command col bsdextrautils
+    need_command zip zip
 fi
 
 install_wanted() {

@@ -263,8 +263,8 @@ TEST(EntryPoint, LogNamedLikeTheInputNeverReplacesIt)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(TestSupport::readFile(path), minimalScript);
 
-    // Also through a symbolic link to the input.
-    std::filesystem::create_symlink(path, dir.file("bar-log.txt"));
+    // Also through a link to the input.
+    TestSupport::addName(path, dir.file("bar-log.txt"));
     const auto linked = runTarnex({path, "-o", dir.file("bar")});
     EXPECT_EQ(linked.status, 0);
     EXPECT_EQ(TestSupport::readFile(path), minimalScript);

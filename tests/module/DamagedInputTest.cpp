@@ -9,6 +9,7 @@
 #include "frame/RipInput.h"
 #include "script/Format.h"
 #include "script/Parser.h"
+#include "tests/ChildProcess.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +17,13 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <regex>
@@ -31,14 +32,9 @@
 #include <string_view>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#if !defined(_WIN32)
 extern char** environ;
+#endif
 
 namespace {
 
@@ -61,8 +57,8 @@ const std::vector<std::string> everyExtractor{"--enable_report", "--enable_parti
 const std::vector<std::string> loopTail{"--force_wave_loop", "-loopfadelen", "0.001", "-loopfadesil", "0.001"};
 
 struct ChildRun {
-    bool ended = false; // false: stopped at the time limit
-    int status = -1;    // the exit status, or 128 + the signal that ended it
+    bool ended = false; // false: stopped at the time limit (in process: ran past it)
+    int status = -1;    // as ChildProcess tells it
     std::string out;
     std::string err;
 };
@@ -104,24 +100,47 @@ public:
 
     explicit DamageRunner(Judge judge, LeakChecks leakChecks = LeakChecks::kept) : judge_(std::move(judge))
     {
+        // Only sanitizer builds check for leaks, and those are built for POSIX systems alone.
+#if defined(_WIN32)
+        (void)leakChecks;
+#else
+        if (leakChecks == LeakChecks::kept) {
+            return;
+        }
+        environment_.emplace();
         for (char** variable = environ; *variable != nullptr; ++variable) {
-            if (leakChecks == LeakChecks::kept || !std::string_view(*variable).starts_with("ASAN_OPTIONS=")) {
-                environment_.emplace_back(*variable);
+            if (!std::string_view(*variable).starts_with("ASAN_OPTIONS=")) {
+                environment_->emplace_back(*variable);
             }
         }
-        if (leakChecks == LeakChecks::leftOut) {
-            const char* options = std::getenv("ASAN_OPTIONS");
-            environment_.push_back("ASAN_OPTIONS=" + std::string(options == nullptr ? "" : options) +
-                                   ":detect_leaks=0");
-        }
+        const char* options = std::getenv("ASAN_OPTIONS");
+        environment_->push_back("ASAN_OPTIONS=" + std::string(options == nullptr ? "" : options) + ":detect_leaks=0");
+#endif
     }
     ~DamageRunner() { finish(); }
     DamageRunner(const DamageRunner&) = delete;
     DamageRunner& operator=(const DamageRunner&) = delete;
 
+    // Runs that happen inside the test's own process instead, one after
+    // another: a run past the time limit is then told when it ends, not
+    // stopped. For sweeps of thousands of files on a system where a process
+    // costs far more than a rip.
+    void ripInProcess() { inProcess_ = true; }
+
     // Starts a rip of `file` as soon as a child process is free.
     void rip(const std::string& damage, const Bytes& file, const std::vector<std::string>& options)
     {
+        if (inProcess_) {
+            Slot& slot = slots_.front();
+            std::vector<std::string> arguments{slot.dir.write("in.si", file), "-o", slot.dir.file("out")};
+            arguments.insert(arguments.end(), options.begin(), options.end());
+            const auto started = std::chrono::steady_clock::now();
+            const TestSupport::RunResult result = TestSupport::runTarnex(arguments);
+            slot.damage = damage;
+            judge(slot, std::chrono::steady_clock::now() - started <= runTimeLimit, result.status, result.out,
+                  result.err);
+            return;
+        }
         Slot* free = nullptr;
         while ((free = freeSlot()) == nullptr) {
             awaitAny();
@@ -132,7 +151,7 @@ public:
     // Waits until every started rip is over and judged.
     void finish()
     {
-        while (std::any_of(slots_.begin(), slots_.end(), [](const Slot& slot) { return slot.child != 0; })) {
+        while (std::any_of(slots_.begin(), slots_.end(), [](const Slot& slot) { return slot.child != nullptr; })) {
             awaitAny();
         }
     }
@@ -140,8 +159,7 @@ public:
 private:
     struct Slot {
         TestSupport::TempDir dir;
-        pid_t child = 0;
-        int handle = -1; // a descriptor that becomes readable when the child ends, where the kernel has them
+        std::unique_ptr<TestSupport::ChildProcess> child;
         std::chrono::steady_clock::time_point started;
         std::string damage;
     };
@@ -149,7 +167,7 @@ private:
     Slot* freeSlot()
     {
         for (Slot& slot : slots_) {
-            if (slot.child == 0) {
+            if (slot.child == nullptr) {
                 return &slot;
             }
         }
@@ -158,32 +176,11 @@ private:
 
     void start(Slot& slot, const std::string& damage, const Bytes& file, const std::vector<std::string>& options)
     {
-        std::vector<std::string> texts{TARNEX_BINARY, slot.dir.write("in.si", file), "-o", slot.dir.file("out")};
-        texts.insert(texts.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (std::string& text : texts) {
-            argv.push_back(text.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, slot.dir.file("stdout.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, slot.dir.file("stderr.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<char*> environment;
-        for (std::string& variable : environment_) {
-            environment.push_back(variable.data());
-        }
-        environment.push_back(nullptr);
-        const int spawned =
-            posix_spawn(&slot.child, TARNEX_BINARY, &actions, nullptr, argv.data(), environment.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            slot.child = 0;
-            throw std::runtime_error("cannot start " + std::string(TARNEX_BINARY));
-        }
-        slot.handle = static_cast<int>(::syscall(SYS_pidfd_open, slot.child, 0));
+        std::vector<std::string> arguments{slot.dir.write("in.si", file), "-o", slot.dir.file("out")};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        slot.child = std::make_unique<TestSupport::ChildProcess>(
+            TARNEX_BINARY, arguments, slot.dir.file("stdout.txt"), slot.dir.file("stderr.txt"),
+            environment_ ? &*environment_ : nullptr);
         slot.started = std::chrono::steady_clock::now();
         slot.damage = damage;
     }
@@ -194,60 +191,50 @@ private:
     {
         for (;;) {
             bool judged = false;
-            bool handlesMissing = false;
-            std::vector<pollfd> handles;
+            std::vector<TestSupport::ChildProcess*> running;
             auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(runTimeLimit);
             for (Slot& slot : slots_) {
-                if (slot.child == 0) {
+                if (slot.child == nullptr) {
                     continue;
                 }
-                int waitStatus = 0;
                 const auto elapsed = std::chrono::steady_clock::now() - slot.started;
-                if (::waitpid(slot.child, &waitStatus, WNOHANG) == slot.child) {
-                    judge(slot, true, waitStatus);
+                if (const std::optional<int> status = slot.child->status()) {
+                    judgeChild(slot, true, *status);
                     judged = true;
                 } else if (elapsed > runTimeLimit) {
-                    ::kill(slot.child, SIGKILL);
-                    ::waitpid(slot.child, &waitStatus, 0);
-                    judge(slot, false, waitStatus);
+                    judgeChild(slot, false, slot.child->stop());
                     judged = true;
                 } else {
-                    handlesMissing = handlesMissing || slot.handle < 0;
-                    handles.push_back({slot.handle, POLLIN, 0});
+                    running.push_back(slot.child.get());
                     wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(runTimeLimit - elapsed));
                 }
             }
             if (judged) {
                 return;
             }
-            // Without process handles (old kernels) look again every millisecond.
-            if (handlesMissing) {
-                wait = std::chrono::milliseconds(1);
-            }
-            ::poll(handles.data(), handles.size(), static_cast<int>(wait.count()) + 1);
+            TestSupport::ChildProcess::awaitAny(running, wait);
         }
     }
 
-    void judge(Slot& slot, bool ended, int waitStatus)
+    void judgeChild(Slot& slot, bool ended, int status)
     {
-        if (slot.handle >= 0) {
-            ::close(slot.handle);
-        }
-        ChildRun run;
-        run.ended = ended;
-        run.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
-        run.out = TestSupport::readText(slot.dir.file("stdout.txt"));
-        run.err = TestSupport::readText(slot.dir.file("stderr.txt"));
-        slot.child = 0;
-        slot.handle = -1;
-        judge_(slot.damage, run, slot.dir);
+        slot.child.reset();
+        judge(slot, ended, status, TestSupport::readText(slot.dir.file("stdout.txt")),
+              TestSupport::readText(slot.dir.file("stderr.txt")));
+    }
+
+    void judge(Slot& slot, bool ended, int status, std::string out, std::string err)
+    {
+        judge_(slot.damage, ChildRun{ended, status, std::move(out), std::move(err)}, slot.dir);
         for (const auto& entry : std::filesystem::directory_iterator(slot.dir.path())) {
             std::filesystem::remove_all(entry.path());
         }
     }
 
     Judge judge_;
-    std::vector<std::string> environment_;
+    // The children's environment where it differs from the test's own.
+    std::optional<std::vector<std::string>> environment_;
+    bool inProcess_ = false;
     std::array<Slot, 2> slots_;
 };
 
@@ -455,6 +442,11 @@ TEST(DamagedInput, TruncationsAndMutationsEndCleanly)
             }
         },
         DamageRunner::LeakChecks::leftOut);
+#if defined(_WIN32)
+    // A process costs a sixth of a second under Wine, where this runs: the
+    // sweep in processes of their own would take minutes.
+    runner.ripInProcess();
+#endif
     std::vector<std::string> withTail = everyExtractor;
     withTail.insert(withTail.end(), loopTail.begin(), loopTail.end());
     size_t tried = 0;

@@ -208,6 +208,9 @@ TEST(Manifest, ListsTheGifOfAnAnimationOrWhyThereIsNone)
               "7: out-flc-7-1.bmp out-flc-7-2.bmp out-flc-7.gif\n8: out-phoneme-8-1.bmp\n");
 }
 
+// The build machine's Python reads the manifest here; a Windows build's
+// tests, running under Wine, cannot start it.
+#if !defined(_WIN32)
 TEST(Manifest, PythonLoadsItAndItsTextsGiveTheFileBytesBack)
 {
     // Every byte a text can hold (all but the zero that ends it), spread over the four texts.
@@ -252,3 +255,4 @@ TEST(Manifest, PythonLoadsItAndItsTextsGiveTheFileBytesBack)
                            hex(bytes.substr(120, 60)) + "\n" + "2 1 [] " + hex("\"quoted\"") + " " +
                            hex(bytes.substr(180)) + " " + hex("..\\\xe9\xff.wav") + " \n");
 }
+#endif

@@ -279,7 +279,7 @@ TEST(WriteReport, FailureToWriteIsReportedAndTheInputIsNeverReplaced)
     TempDir dir;
     const std::string input = dir.write("game.si", {'R', 'I', 'F', 'F'});
     const std::string link = dir.file("link.si");
-    std::filesystem::create_symlink(input, link);
+    TestSupport::addName(input, link);
     const RipUtil::ProtectedInput protectedInput(input);
     struct Case {
         const char* name;
