@@ -84,7 +84,7 @@ void ripBitmap(const std::string& outputBase, RipUtil::RipInput& input, int32_t 
     // Cells past the supplied bytes keep the 0 they were made with. A picture
     // without columns takes nothing, however many rows its header states.
     for (int64_t r = 0; header.width > 0 && r < header.height && r * stride + 1 < available; ++r) {
-        int32_t* row = cells.data() + (header.height - 1 - r) * int64_t{header.width};
+        uint8_t* row = cells.data() + (header.height - 1 - r) * int64_t{header.width};
         const int64_t rowStart = r * stride + 1;
         const int64_t present = std::min<int64_t>(available - rowStart, header.width);
         std::copy(gathered.begin() + rowStart, gathered.begin() + rowStart + present, row);

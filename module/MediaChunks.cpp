@@ -4,6 +4,8 @@
 #include "frame/RipLog.h"
 #include "script/ChunkHeads.h"
 
+#include <algorithm>
+
 namespace LegoIsland {
 
 int32_t mediaLength(const MxChChunk& chunk)
@@ -11,9 +13,20 @@ int32_t mediaLength(const MxChChunk& chunk)
     return chunk.dataSize > mxChHeaderSize ? chunk.dataSize - mxChHeaderSize : 0;
 }
 
+namespace {
+
+// The body's offset is taken as unsigned, so a head in the last bytes of a
+// file near 2 GB, whose body offset wraps, lands at the end of the input.
+int64_t mediaStart(const MxChChunk& chunk)
+{
+    return int64_t{static_cast<uint32_t>(chunk.bodyOffset())} + mxChHeaderSize;
+}
+
+} // namespace
+
 void seekIntoMedia(RipUtil::RipInput& input, const MxChChunk& chunk, int32_t mediaOffset)
 {
-    input.seekTo(int64_t{static_cast<uint32_t>(chunk.bodyOffset())} + mxChHeaderSize + mediaOffset);
+    input.seekTo(mediaStart(chunk) + mediaOffset);
 }
 
 uint32_t readMediaField(RipUtil::RipInput& input, const MxChChunk& chunk, int32_t mediaOffset, int count)
@@ -26,6 +39,19 @@ std::span<const uint8_t> readMedia(RipUtil::RipInput& input, const MxChChunk& ch
 {
     seekIntoMedia(input, chunk, 0);
     return input.readAvailable(mediaLength(chunk));
+}
+
+RipUtil::InputRun mediaRun(const RipUtil::RipInput& input, const MxChChunk& chunk)
+{
+    const int64_t start = std::min<int64_t>(mediaStart(chunk), input.size());
+    return {start, std::min<int64_t>(mediaLength(chunk), input.size() - start)};
+}
+
+bool writeInputRuns(const std::string& name, RipUtil::RipInput& input, std::span<const RipUtil::InputRun> runs)
+{
+    RipUtil::OutputFile file(name);
+    file.copyFromInput(input, runs);
+    return file.close();
 }
 
 void reportUnwritten(bool written, const std::string& name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/OutputFile.h"
 #include "frame/RipInput.h"
 #include "script/Chunks.h"
 
@@ -31,6 +32,16 @@ int32_t mediaLength(const MxChChunk& chunk);
 // The media bytes of `chunk` that are present in the input: fewer than
 // mediaLength when the file ends inside the chunk, never invented ones.
 std::span<const uint8_t> readMedia(RipUtil::RipInput& input, const MxChChunk& chunk);
+
+// Where the media bytes of `chunk` that are present in the input lie: the
+// run readMedia would return, without reading it.
+RipUtil::InputRun mediaRun(const RipUtil::RipInput& input, const MxChChunk& chunk);
+
+// Writes `name` made of the given runs of the input, in order, copied from
+// file to file by the system where it can. False when the file cannot be
+// created or completely written. Throws DefaultException (kind
+// outputLimit) when the run's output limit would be passed.
+bool writeInputRuns(const std::string& name, RipUtil::RipInput& input, std::span<const RipUtil::InputRun> runs);
 
 // Logs ERROR "Could not write file " + name unless `written`: a picture, a
 // video or the report that cannot be written costs that file alone, and the

@@ -161,13 +161,20 @@ TEST(RipInput, MissingFileThrowsWithItsPath)
     EXPECT_THROW(RipInput{dir.path().string()}, RipUtil::FileOpenException);
 }
 
-TEST(RipInput, ReopenOfAVanishedFileThrows)
+// A FIFO gives its bytes once, so the path is never opened a second time: a
+// reopen after the name is gone still reads the file opened at first.
+TEST(RipInput, ReopenKeepsTheFileOpenedAtFirst)
 {
     TempDir dir;
     const std::string path = dir.write("f", countingBytes(3));
     RipInput input(path);
+    input.skip(3);
     std::filesystem::remove(path);
-    EXPECT_THROW(input.reopen(), RipUtil::FileOpenException);
+    EXPECT_EQ(input.reopen(), 0);
+    EXPECT_FALSE(input.atEnd());
+    uint8_t out[3] = {};
+    input.read(3, out);
+    EXPECT_EQ(Bytes(out, out + 3), (Bytes{1, 2, 3}));
 }
 
 TEST(RipInput, InMemoryInputBehavesLikeAFile)
