@@ -78,10 +78,10 @@ public:
     void write(std::span<const uint8_t> bytes);
     void write(const void* bytes, size_t count);
 
-    // Appends the bytes of `runs` of the input, in order, each clamped to the
-    // input; copied by the system from file to file where it can. Bytes the
-    // input has lost since it was measured are written as zeros, so the file
-    // agrees with a header written from the sizes. Throws as write does.
+    // Appends the bytes of `runs` of the input, in order, copied by the
+    // system from file to file where it can. Bytes of a run past the end of
+    // the input (lost since it was measured) are written as zeros, so the
+    // file agrees with a header written from the sizes. Throws as write does.
     void copyFromInput(RipInput& input, std::span<const InputRun> runs);
 
     // Completes the file (renaming it into place where it replaces a name);
