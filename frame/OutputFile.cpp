@@ -23,6 +23,8 @@ namespace {
 constexpr size_t blockSize = size_t{1} << 20;
 // Pieces this large are not worth copying into a block.
 constexpr size_t directSize = size_t{64} << 10;
+// Runs of the input this long are copied by the kernel from file to file.
+constexpr int64_t kernelCopyFrom = int64_t{64} << 10;
 
 // Blocks of files already closed, kept for the next files: fresh memory costs
 // the system a page fault for every 4 KB, which for many small files would
@@ -219,20 +221,24 @@ void OutputFile::write(const void* bytes, size_t count)
         return;
     }
     charge(count);
+    append(static_cast<const uint8_t*>(bytes), count);
+}
+
+void OutputFile::append(const uint8_t* bytes, size_t count)
+{
     // A large piece goes straight to the file when nothing waits before it.
     if (staged_.empty() && count >= directSize) {
-        writeThrough(static_cast<const uint8_t*>(bytes), count);
+        writeThrough(bytes, count);
         return;
     }
     if (staged_.size() + count > blockSize) {
         flush();
         if (count >= blockSize) {
-            writeThrough(static_cast<const uint8_t*>(bytes), count);
+            writeThrough(bytes, count);
             return;
         }
     }
-    const auto* first = static_cast<const uint8_t*>(bytes);
-    staged_.insert(staged_.end(), first, first + count);
+    staged_.insert(staged_.end(), bytes, bytes + count);
 }
 
 void OutputFile::charge(uint64_t count)
@@ -264,12 +270,15 @@ void OutputFile::copyFromInput(RipInput& input, std::span<const InputRun> runs)
 
 void OutputFile::copyRun(RipInput& input, InputRun run)
 {
-    // Staged bytes come first in the file.
-    flush();
     int64_t done = 0;
 #if TARNEX_POSIX_FILES && defined(__linux__)
+    // A kernel copy costs a system call however short the run; short runs
+    // (the media of most data chunks) are cheaper through the input's window,
+    // which holds many of them at once.
     const int source = input.sourceDescriptor();
-    if (source >= 0) {
+    if (source >= 0 && run.length >= kernelCopyFrom) {
+        // Staged bytes come first in the file.
+        flush();
         off64_t from = run.offset;
         while (done < run.length && !failed_) {
             const ssize_t copied = ::copy_file_range(source, &from, descriptor_, nullptr,
@@ -280,37 +289,39 @@ void OutputFile::copyRun(RipInput& input, InputRun run)
                 break; // the input ends early: it lost bytes
             } else if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL ||
                        errno == EBADF || errno == EPERM || errno == ETXTBSY) {
-                break; // refused (across file systems, an older system): copied by hand below
+                break; // refused (across file systems, an older system): copied through memory below
             } else if (errno != EINTR) {
                 failed_ = true;
             }
         }
     }
 #endif
-    // Through memory, a window of the input at a time.
     while (done < run.length && !failed_) {
         const int64_t at = run.offset + done;
         if (at >= input.size()) {
             break;
         }
         const auto wanted = static_cast<int32_t>(std::min<int64_t>(run.length - done, input.size() - at));
-        const int32_t got = std::min(wanted, input.bringWindow(static_cast<int32_t>(at), std::min(wanted, int32_t{blockSize})));
+        const int32_t piece = std::min(wanted, static_cast<int32_t>(blockSize));
+        // The input's window may hold the bytes already.
+        int32_t got = 0;
+        if (at >= input.windowStart_ && at + piece <= input.windowEnd_) {
+            got = piece;
+        } else {
+            got = std::min(piece, input.bringWindow(static_cast<int32_t>(at), piece));
+        }
         if (got <= 0) {
             break;
         }
-        writeThrough(input.window_ + (at - input.windowStart_), static_cast<size_t>(got));
+        append(input.window_ + (at - input.windowStart_), static_cast<size_t>(got));
         done += got;
     }
     // Lost bytes of the input: zeros keep the file as long as its header says.
-    if (done < run.length && !failed_) {
-        staged_.clear();
-        while (done < run.length && !failed_) {
-            const auto piece = static_cast<size_t>(std::min<int64_t>(run.length - done, blockSize));
-            staged_.assign(piece, 0);
-            writeThrough(staged_.data(), piece);
-            done += static_cast<int64_t>(piece);
-        }
-        staged_.clear();
+    static constexpr uint8_t zeros[4096] = {};
+    while (done < run.length && !failed_) {
+        const auto piece = static_cast<size_t>(std::min<int64_t>(run.length - done, sizeof zeros));
+        append(zeros, piece);
+        done += static_cast<int64_t>(piece);
     }
 }
 

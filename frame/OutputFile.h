@@ -91,6 +91,8 @@ public:
 
 private:
     void charge(uint64_t count);
+    // Appends bytes already charged.
+    void append(const uint8_t* bytes, size_t count);
     void flush();
     void writeThrough(const uint8_t* bytes, size_t count);
     void copyRun(RipInput& input, InputRun run);

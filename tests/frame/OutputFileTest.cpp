@@ -175,17 +175,25 @@ TEST(OutputFile, CopiesRunsOfTheInput)
         uintmax_t cutTo; // the input file's size after opening
         Bytes expected;  // after the head {0xAA}
     };
-    const Bytes content = ScriptBuild::countingBytes(300, 1);
+    // No byte repeats at a short distance, so a run taken from a wrong
+    // offset shows.
+    Bytes content(200000);
+    for (size_t i = 0; i < content.size(); ++i) {
+        content[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    }
     const auto part = [&](size_t from, size_t count) {
         return Bytes(content.begin() + static_cast<std::ptrdiff_t>(from),
                      content.begin() + static_cast<std::ptrdiff_t>(from + count));
     };
     const Case cases[] = {
-        {"OneRun", {{5, 20}}, 300, part(5, 20)},
-        {"RunsInAnyOrder", {{200, 50}, {0, 3}, {299, 1}, {7, 0}}, 300,
+        {"OneRun", {{5, 20}}, 200000, part(5, 20)},
+        {"RunsInAnyOrder", {{200, 50}, {0, 3}, {299, 1}, {7, 0}}, 200000,
          ScriptBuild::joinBytes({part(200, 50), part(0, 3), part(299, 1)})},
-        {"WholeFile", {{0, 300}}, 300, content},
+        {"WholeFile", {{0, 200000}}, 200000, content},
         {"LostBytesAreZeros", {{100, 150}, {280, 10}}, 180, ScriptBuild::joinBytes({part(100, 80), Bytes(80, 0)})},
+        // Long runs go from file to file in the kernel.
+        {"LongRuns", {{1000, 150000}, {3, 70000}}, 200000, ScriptBuild::joinBytes({part(1000, 150000), part(3, 70000)})},
+        {"LongRunWithLostBytes", {{1000, 150000}}, 100000, ScriptBuild::joinBytes({part(1000, 99000), Bytes(51000, 0)})},
     };
     TempDir dir;
     for (const Case& c : cases) {
