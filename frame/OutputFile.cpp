@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <random>
 
 #if TARNEX_POSIX_FILES
 #include <cerrno>
@@ -92,7 +93,8 @@ std::string temporaryName(const std::string& name)
 #if TARNEX_POSIX_FILES
     const auto process = static_cast<uint64_t>(::getpid());
 #else
-    const uint64_t process = 0;
+    // Without process ids, a number drawn once stands for this process.
+    static const uint64_t process = std::random_device{}();
 #endif
     return name + ".tarnex-" + std::to_string(process) + "-" + std::to_string(counter++);
 }
