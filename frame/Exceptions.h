@@ -28,6 +28,8 @@ enum class FailureKind {
     imageSize,
     // A looped sound tail that would make the sound larger than 2^31 - 1 bytes.
     loopTailTooLong,
+    // The files of the run would pass the output limit.
+    outputLimit,
     // Any other failure, told by its message alone.
     other,
 };
@@ -40,6 +42,8 @@ class DefaultException : public std::exception {
 public:
     // A failure of a named kind with that kind's message.
     explicit DefaultException(FailureKind kindIn) : kind(kindIn), message(messageOf(kindIn)) {}
+    // A failure of a named kind whose message carries details of its own.
+    DefaultException(FailureKind kindIn, std::string messageIn) : kind(kindIn), message(std::move(messageIn)) {}
     // A failure of kind `other` with the given message.
     explicit DefaultException(std::string messageIn) : message(std::move(messageIn)) {}
     const char* what() const noexcept override { return message.c_str(); }
@@ -61,6 +65,8 @@ inline const char* messageOf(FailureKind kind)
         return "unexpected image size";
     case FailureKind::loopTailTooLong:
         return "loop tail too long";
+    case FailureKind::outputLimit:
+        return "output limit reached";
     case FailureKind::other:
         break;
     }

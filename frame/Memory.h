@@ -15,23 +15,22 @@ namespace RipUtil {
 void prepareForWriting(void* start, size_t bytes);
 
 // Appends to a vector whose final length is known only as a bound, such as
-// the number of the smallest records the bytes left could hold. A long vector
-// gets room for that many elements at once (up to a cap), so it fills its
-// room instead of being copied again and again as it grows: room not yet
-// written costs no memory. The room just ahead of the last element is then
-// given its memory in large steps, as much as the vector already uses (so
-// room for elements that never come costs little). Short vectors grow as
-// usual and nothing is prepared for them.
+// the number of the smallest records the bytes left could hold. A vector that
+// turns out long (it reaches a few thousand elements) then gets room for that
+// many elements at once (up to a cap), so it fills its room instead of being
+// copied again and again as it grows: room not yet written costs no memory.
+// The room just ahead of the last element is then given its memory in large
+// steps, as much as the vector already uses (so room for elements that never
+// come costs little). Short vectors grow as usual and nothing is reserved or
+// prepared for them: the bound of a list of large records is far above its
+// length, and reserving it for each of many short lists costs a fresh page
+// of the heap each time.
 template <typename T>
 class GrowingVector {
 public:
-    GrowingVector(std::vector<T>& items, int64_t mostElements) : items_(items)
+    GrowingVector(std::vector<T>& items, int64_t mostElements)
+        : items_(items), start_(items.size()), room_(std::min(mostElements, reserveBound))
     {
-        const int64_t room = std::min(mostElements, reserveBound);
-        if (room >= reserveFrom) {
-            items_.reserve(items_.size() + static_cast<size_t>(room));
-            prepared_ = items_.size() + prepareFrom;
-        }
     }
 
     void append(T&& item)
@@ -39,17 +38,18 @@ public:
         items_.push_back(std::move(item));
         if (items_.size() >= prepared_) {
             prepareRoomAhead();
+        } else if (items_.size() - start_ == static_cast<size_t>(reserveFrom) && room_ > reserveFrom) {
+            items_.reserve(start_ + static_cast<size_t>(room_));
+            prepareRoomAhead();
         }
     }
 
 private:
     // The most elements room is made for in advance; longer vectors grow as needed.
     static constexpr int64_t reserveBound = int64_t{1} << 22;
-    // Vectors that may hold fewer elements than this grow as needed.
+    // Vectors that reach this many elements get their room.
     static constexpr int64_t reserveFrom = 4096;
-    // Preparing starts once this many elements are held, and reaches at most
-    // the second figure of elements ahead at a time.
-    static constexpr size_t prepareFrom = 1024;
+    // Preparing reaches at most this many elements ahead at a time.
     static constexpr size_t prepareAhead = 32768;
 
     void prepareRoomAhead()
@@ -61,6 +61,8 @@ private:
     }
 
     std::vector<T>& items_;
+    size_t start_;
+    int64_t room_;
     size_t prepared_ = std::numeric_limits<size_t>::max();
 };
 

@@ -1,8 +1,13 @@
 #include "frame/OutputFile.h"
 
+#include "frame/Exceptions.h"
 #include "frame/Platform.h"
+#include "frame/RipInput.h"
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <random>
 
 #if TARNEX_POSIX_FILES
 #include <cerrno>
@@ -19,13 +24,17 @@ namespace {
 constexpr size_t blockSize = size_t{1} << 20;
 // Pieces this large are not worth copying into a block.
 constexpr size_t directSize = size_t{64} << 10;
+// Runs of the input this long are copied by the kernel from file to file.
+constexpr int64_t kernelCopyFrom = int64_t{64} << 10;
 
 // Blocks of files already closed, kept for the next files: fresh memory costs
 // the system a page fault for every 4 KB, which for many small files would
-// cost more than writing them.
+// cost more than writing them. Set up before the program starts, so it
+// outlives the log, whose file is closed when the process ends.
+std::vector<std::vector<uint8_t>> spares;
+
 std::vector<std::vector<uint8_t>>& sparePool()
 {
-    static std::vector<std::vector<uint8_t>> spares;
     return spares;
 }
 
@@ -60,10 +69,34 @@ struct ProtectedFile {
 #endif
 };
 
+ProtectedFile protectedInputFile;
+
 ProtectedFile& protectedFile()
 {
-    static ProtectedFile file;
-    return file;
+    return protectedInputFile;
+}
+
+// The run's output limit and the bytes its files hold so far.
+struct OutputBudget {
+    uint64_t limit = OutputLimit::defaultBytes;
+    uint64_t used = 0;
+    std::string text = "16G";
+};
+
+OutputBudget outputBudget;
+
+// A name beside `name` for writing a file that replaces it: unique for this
+// process and file, so concurrent runs and the files of one run never meet.
+std::string temporaryName(const std::string& name)
+{
+    static std::atomic<uint64_t> counter{0};
+#if TARNEX_POSIX_FILES
+    const auto process = static_cast<uint64_t>(::getpid());
+#else
+    // Without process ids, a number drawn once stands for this process.
+    static const uint64_t process = std::random_device{}();
+#endif
+    return name + ".tarnex-" + std::to_string(process) + "-" + std::to_string(counter++);
 }
 
 } // namespace
@@ -106,30 +139,66 @@ bool denotesInputFile(const std::string& name)
     return std::filesystem::equivalent(name, input.path, error);
 }
 
-bool openOutputStream(std::ofstream& stream, const std::string& name)
+OutputLimit::OutputLimit(uint64_t bytes, std::string text)
 {
-    if (denotesInputFile(name)) {
-        return false;
-    }
-    stream.open(name, std::ios::out | std::ios::binary | std::ios::trunc);
-    return stream.is_open();
+    outputBudget.limit = bytes;
+    outputBudget.used = 0;
+    outputBudget.text = std::move(text);
 }
 
-OutputFile::OutputFile(const std::string& name)
+OutputLimit::~OutputLimit()
+{
+    outputBudget = OutputBudget{};
+}
+
+OutputFile::OutputFile(const std::string& name, Counting counting)
+    : name_(name), writtenName_(name), counted_(counting == Counting::counted)
 {
 #if TARNEX_POSIX_FILES
-    // A file that had to be created cannot be the input: only a name that
-    // exists already is looked at before it is emptied. Into an empty folder
-    // that spares a status query per file.
+    // A file that had to be created cannot be the input, nor anyone else's:
+    // only a name that exists already is looked at, and it is then replaced
+    // by a complete file. Into an empty folder that spares a status query
+    // and a rename per file.
     descriptor_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (descriptor_ < 0 && errno == EEXIST && !denotesInputFile(name)) {
-        descriptor_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        struct stat found {};
+        if (::lstat(name.c_str(), &found) == 0 && !S_ISREG(found.st_mode) && !S_ISLNK(found.st_mode)) {
+            // A device or a pipe is written as it stands: nothing replaces
+            // it, and nothing removes it.
+            removable_ = false;
+            descriptor_ = ::open(name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        } else {
+            replacing_ = true;
+            do {
+                writtenName_ = temporaryName(name);
+                descriptor_ = ::open(writtenName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            } while (descriptor_ < 0 && errno == EEXIST);
+        }
+    }
+    struct stat status {};
+    if (descriptor_ >= 0 && ::fstat(descriptor_, &status) == 0) {
+        device_ = static_cast<uint64_t>(status.st_dev);
+        inode_ = static_cast<uint64_t>(status.st_ino);
     }
     opened_ = descriptor_ >= 0;
 #else
+    std::error_code error;
+    const auto found = std::filesystem::symlink_status(name, error);
+    if (std::filesystem::exists(found)) {
+        if (denotesInputFile(name)) {
+            return;
+        }
+        if (std::filesystem::is_regular_file(found) || std::filesystem::is_symlink(found)) {
+            replacing_ = true;
+            writtenName_ = temporaryName(name);
+        } else {
+            removable_ = false;
+        }
+    }
     // The stream's own buffer would only copy the blocks once more.
     stream_.rdbuf()->pubsetbuf(nullptr, 0);
-    opened_ = openOutputStream(stream_, name);
+    stream_.open(writtenName_, std::ios::out | std::ios::binary | std::ios::trunc);
+    opened_ = stream_.is_open();
 #endif
     if (opened_) {
         staged_ = takeBlock();
@@ -138,7 +207,9 @@ OutputFile::OutputFile(const std::string& name)
 
 OutputFile::~OutputFile()
 {
-    close();
+    if (opened_) {
+        discard();
+    }
 }
 
 void OutputFile::write(std::span<const uint8_t> bytes)
@@ -151,20 +222,109 @@ void OutputFile::write(const void* bytes, size_t count)
     if (!opened_ || count == 0) {
         return;
     }
+    charge(count);
+    append(static_cast<const uint8_t*>(bytes), count);
+}
+
+void OutputFile::append(const uint8_t* bytes, size_t count)
+{
     // A large piece goes straight to the file when nothing waits before it.
     if (staged_.empty() && count >= directSize) {
-        writeThrough(static_cast<const uint8_t*>(bytes), count);
+        writeThrough(bytes, count);
         return;
     }
     if (staged_.size() + count > blockSize) {
         flush();
         if (count >= blockSize) {
-            writeThrough(static_cast<const uint8_t*>(bytes), count);
+            writeThrough(bytes, count);
             return;
         }
     }
-    const auto* first = static_cast<const uint8_t*>(bytes);
-    staged_.insert(staged_.end(), first, first + count);
+    staged_.insert(staged_.end(), bytes, bytes + count);
+}
+
+void OutputFile::charge(uint64_t count)
+{
+    if (!counted_) {
+        return;
+    }
+    if (count > outputBudget.limit - outputBudget.used) {
+        // Never a partial file: what this one holds so far goes with it.
+        discard();
+        throw DefaultException(FailureKind::outputLimit,
+                               "output limit of " + outputBudget.text + " reached; raise it with --max-output");
+    }
+    outputBudget.used += count;
+}
+
+void OutputFile::copyFromInput(RipInput& input, std::span<const InputRun> runs)
+{
+    for (const InputRun& run : runs) {
+        if (!opened_) {
+            return;
+        }
+        if (run.length > 0) {
+            charge(static_cast<uint64_t>(run.length));
+            copyRun(input, run);
+        }
+    }
+}
+
+void OutputFile::copyRun(RipInput& input, InputRun run)
+{
+    int64_t done = 0;
+#if TARNEX_POSIX_FILES && defined(__linux__)
+    // A kernel copy costs a system call however short the run; short runs
+    // (the media of most data chunks) are cheaper through the input's window,
+    // which holds many of them at once.
+    const int source = input.sourceDescriptor();
+    if (source >= 0 && run.length >= kernelCopyFrom) {
+        // Staged bytes come first in the file.
+        flush();
+        off64_t from = run.offset;
+        while (done < run.length && !failed_) {
+            const ssize_t copied = ::copy_file_range(source, &from, descriptor_, nullptr,
+                                                     static_cast<size_t>(run.length - done), 0);
+            if (copied > 0) {
+                done += copied;
+            } else if (copied == 0) {
+                break; // the input ends early: it lost bytes
+            } else if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL ||
+                       errno == EBADF || errno == EPERM || errno == ETXTBSY) {
+                break; // refused (across file systems, an older system): copied through memory below
+            } else if (errno != EINTR) {
+                failed_ = true;
+            }
+        }
+    }
+#endif
+    while (done < run.length && !failed_) {
+        const int64_t at = run.offset + done;
+        if (at >= input.size()) {
+            break;
+        }
+        const auto wanted = static_cast<int32_t>(std::min<int64_t>(run.length - done, input.size() - at));
+        const int32_t piece = std::min(wanted, static_cast<int32_t>(blockSize));
+        // The input's window may hold the bytes already.
+        int32_t got = 0;
+        if (at >= input.windowStart_ && at + piece <= input.windowEnd_) {
+            got = piece;
+        } else {
+            got = std::min(piece, input.bringWindow(static_cast<int32_t>(at), piece));
+        }
+        if (got <= 0) {
+            break;
+        }
+        append(input.window_ + (at - input.windowStart_), static_cast<size_t>(got));
+        done += got;
+    }
+    // Lost bytes of the input: zeros keep the file as long as its header says.
+    static constexpr uint8_t zeros[4096] = {};
+    while (done < run.length && !failed_) {
+        const auto piece = static_cast<size_t>(std::min<int64_t>(run.length - done, sizeof zeros));
+        append(zeros, piece);
+        done += static_cast<int64_t>(piece);
+    }
 }
 
 void OutputFile::flush()
@@ -189,6 +349,21 @@ void OutputFile::writeThrough(const uint8_t* bytes, size_t count)
     }
 #else
     stream_.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
+    failed_ = failed_ || stream_.fail();
+#endif
+}
+
+bool OutputFile::closeDescriptor()
+{
+    opened_ = false;
+    returnBlock(std::move(staged_));
+#if TARNEX_POSIX_FILES
+    const bool closed = ::close(descriptor_) == 0;
+    descriptor_ = -1;
+    return closed;
+#else
+    stream_.close();
+    return !stream_.fail();
 #endif
 }
 
@@ -198,16 +373,52 @@ bool OutputFile::close()
         return false;
     }
     flush();
-    opened_ = false;
-    returnBlock(std::move(staged_));
-#if TARNEX_POSIX_FILES
     // Some file systems report a failed write only when the file is closed.
-    const bool closed = ::close(descriptor_) == 0;
-    descriptor_ = -1;
-    return closed && !failed_;
+    if (!closeDescriptor() || failed_) {
+        failed_ = true;
+        discard();
+        return false;
+    }
+    if (!replacing_) {
+        return true;
+    }
+    // The name is looked at once more just before it is replaced: it may
+    // have become a link to the input meanwhile.
+    std::error_code error;
+    if (denotesInputFile(name_)) {
+        failed_ = true;
+        discard();
+        return false;
+    }
+    std::filesystem::rename(writtenName_, name_, error);
+    if (error) {
+        failed_ = true;
+        discard();
+        return false;
+    }
+    return true;
+}
+
+void OutputFile::discard()
+{
+    if (opened_) {
+        closeDescriptor();
+    }
+    failed_ = true;
+    if (!removable_) {
+        return;
+    }
+    // Another run may have put its own file at the name meanwhile: only this
+    // run's file is removed.
+#if TARNEX_POSIX_FILES
+    struct stat status {};
+    if (::lstat(writtenName_.c_str(), &status) == 0 && static_cast<uint64_t>(status.st_dev) == device_ &&
+        static_cast<uint64_t>(status.st_ino) == inode_) {
+        ::unlink(writtenName_.c_str());
+    }
 #else
-    stream_.close();
-    return !stream_.fail();
+    std::error_code error;
+    std::filesystem::remove(writtenName_, error);
 #endif
 }
 

@@ -3,31 +3,39 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <iosfwd>
-#include <limits>
 #include <memory>
 #include <span>
 #include <string>
 
 namespace RipUtil {
 
-// The one reader over the input file of a run. The whole file is held in
-// memory, so moves and reads never touch the disk after opening. Every move is
-// clamped to [0, size]; reading or skipping never fails.
+class ByteSource;
+
+// The one reader over the input file of a run: a cursor over the bytes a
+// ByteSource brings into memory. A regular file is read a window at a time,
+// so memory stays bounded whatever the file's size; a pipe is read whole once.
+// Every move is clamped to [0, size]; reading or skipping never fails, also
+// when the file loses bytes while it is read: those read as past the end.
 class RipInput {
 public:
-    // Opens `path` and loads the whole file. Throws FileOpenException (with
-    // `fileName` = path) when the file cannot be opened or read, is a directory,
-    // or is larger than 2^31 - 1 bytes (positions are signed 32-bit).
-    explicit RipInput(std::string path);
-    // An input over bytes already in memory (tests and fuzzing), named `path`;
-    // reopen never touches the disk for it.
+    // Bytes of a window of a regular file.
+    static constexpr int32_t defaultWindowSize = 1 << 20;
+
+    // Opens `path` (once: nothing later opens it again). Throws
+    // FileOpenException (with `fileName` = path) when the file cannot be
+    // opened or read, is a directory, or is larger than 2^31 - 1 bytes
+    // (positions are signed 32-bit). `windowSize` bytes of a regular file are
+    // read at a time; tests make it small to reach the window's edges.
+    explicit RipInput(std::string path, int32_t windowSize = defaultWindowSize);
+    // An input over a copy of bytes in memory (tests and fuzzing), named `path`.
     RipInput(std::string path, std::span<const uint8_t> bytes);
     ~RipInput();
     RipInput(const RipInput&) = delete;
     RipInput& operator=(const RipInput&) = delete;
 
     int32_t position() const { return position_; }
+    // The size measured at opening; lower once the file is found to have lost
+    // bytes since, when it ends where they ran out.
     int32_t size() const { return size_; }
     // Set when a forward move brings the position to the end, and by a read
     // that asks for more than remains. Moving back never clears it; only reopen does.
@@ -41,7 +49,8 @@ public:
 
     // Like read, but without copying and without inventing bytes: returns a
     // view of at most `count` bytes that lie inside the file (fewer near the
-    // end) and moves past them. Sets atEnd as read does.
+    // end) and moves past them. Sets atEnd as read does. The view stays valid
+    // until the next read or move.
     std::span<const uint8_t> readAvailable(int32_t count);
 
     // Moves forward by `count` bytes, stopping at the end (and then setting atEnd).
@@ -52,49 +61,31 @@ public:
     // backward like skipBack.
     void seekTo(int64_t offset);
 
-    // Checks that the file can still be opened from its path and returns to the
-    // state just after opening: position 0, atEnd clear. The size measured at
-    // opening is kept. Throws FileOpenException when the file cannot be opened.
-    // Returns the new position, 0.
+    // Returns to the state just after opening: position 0, atEnd clear. The
+    // bytes stay those of the source opened at first (a FIFO gives its bytes
+    // once, and no output may replace the input). Returns the new position, 0.
     int32_t reopen();
 
 private:
-    // The file's bytes: mapped from the file where the system allows it
-    // (a mapping costs next to nothing until read), else read into memory.
-    struct Mapping;
-    void loadByReading(std::ifstream& stream);
+    // Copies between files reach the source directly, past the cursor.
+    friend class OutputFile;
 
-    // A mapped file's pages count as the program's memory once read. They are
-    // handed back (the file's content comes back on the next read of them)
-    // only once the program's own memory has grown large: fetching a page
-    // again costs a fault, which on some virtual machines costs more than the
-    // copying of it, so a file of big media keeps its pages, and a file of
-    // many small objects, whose records take room of their own, trades them
-    // for its records.
-    void noteRead(int32_t from, int32_t to)
-    {
-        readFrom_ = std::min(readFrom_, from);
-        readTo_ = std::max(readTo_, to);
-        if (int64_t{readTo_} - readFrom_ >= nextReview_) {
-            reviewReadPages();
-        }
-    }
-    void reviewReadPages();
-    void releaseReadPages();
-    // How far the read range may spread between two looks at the memory.
-    static constexpr int64_t reviewSpan = 8 << 20;
+    // Brings the bytes from `offset` on into the window and returns how many
+    // of the `count` asked for are there (fewer when the file lost bytes;
+    // size_ then follows the source's).
+    int32_t bringWindow(int32_t offset, int32_t count);
+    // The system's descriptor of the input file, or -1 when its bytes are in memory.
+    int sourceDescriptor() const;
 
     std::string path_;
-    std::unique_ptr<uint8_t[]> buffer_;
-    std::unique_ptr<const Mapping> mapping_;
-    const uint8_t* bytes_ = nullptr;
-    int32_t readFrom_ = std::numeric_limits<int32_t>::max();
-    int32_t readTo_ = 0;
-    int64_t nextReview_ = reviewSpan;
+    std::unique_ptr<ByteSource> source_;
+    // The bytes [windowStart_, windowEnd_) of the input, in memory.
+    const uint8_t* window_ = nullptr;
+    int32_t windowStart_ = 0;
+    int32_t windowEnd_ = 0;
     int32_t size_ = 0;
     int32_t position_ = 0;
     bool atEnd_ = false;
-    bool inMemory_ = false;
 };
 
 // The moves and reads are small and run for every field of every chunk, so
@@ -121,12 +112,15 @@ inline std::span<const uint8_t> RipInput::readAvailable(int32_t count)
     if (count <= 0) {
         return {};
     }
-    // The position never passes the size; saying so keeps the copy below
+    // The position never passes the size; saying so keeps the view below
     // visibly inside the bytes.
-    const int32_t taken = std::clamp(size_ - position_, 0, count);
-    const std::span<const uint8_t> view(bytes_ + position_, static_cast<size_t>(taken));
-    if (mapping_) {
-        noteRead(position_, position_ + taken);
+    int32_t taken = std::clamp(size_ - position_, 0, count);
+    std::span<const uint8_t> view;
+    if (taken > 0) {
+        if (position_ < windowStart_ || taken > windowEnd_ - position_) {
+            taken = bringWindow(position_, taken);
+        }
+        view = {window_ + (position_ - windowStart_), static_cast<size_t>(taken)};
     }
     skip(taken);
     if (taken < count) {

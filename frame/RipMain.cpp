@@ -3,13 +3,18 @@
 #include "frame/Exceptions.h"
 #include "frame/OutputFile.h"
 #include "frame/OutputNames.h"
+#include "frame/Platform.h"
+#include "frame/RipLog.h"
 #include "frame/Version.h"
 
 #include <algorithm>
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <initializer_list>
 #include <iostream>
+#include <limits>
+#include <optional>
 
 namespace RipUtil {
 
@@ -32,6 +37,110 @@ bool asksFor(int argc, const char* const argv[], std::initializer_list<const cha
     }
     std::error_code ignored;
     return !std::filesystem::exists(argv[1], ignored);
+}
+
+// The limits of a run, from "--max-output SIZE" and "--max-messages N".
+struct RunLimits {
+    uint64_t outputBytes = OutputLimit::defaultBytes;
+    std::string outputText = "16G";
+    uint64_t messages = RipLog::MessageLimit::defaultCount;
+};
+
+// Decimal digits alone, or nothing when there are none, other characters or
+// a value beyond 64 bits.
+std::optional<uint64_t> digitsValue(std::string_view text)
+{
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9' || value > (std::numeric_limits<uint64_t>::max() - (c - '0')) / 10) {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return value;
+}
+
+// Bytes, with an optional K, M or G for 2^10, 2^20 or 2^30 of them.
+std::optional<uint64_t> sizeValue(std::string_view text)
+{
+    int shift = 0;
+    if (!text.empty()) {
+        switch (text.back()) {
+        case 'K':
+            shift = 10;
+            break;
+        case 'M':
+            shift = 20;
+            break;
+        case 'G':
+            shift = 30;
+            break;
+        default:
+            break;
+        }
+    }
+    const std::optional<uint64_t> count = digitsValue(shift == 0 ? text : text.substr(0, text.size() - 1));
+    if (!count || *count > std::numeric_limits<uint64_t>::max() >> shift) {
+        return std::nullopt;
+    }
+    return *count << shift;
+}
+
+// Reads the limits from the arguments after the input path; a later option
+// overrides an earlier one. Prints the one line that names a missing or bad
+// value and returns nothing then.
+std::optional<RunLimits> parseRunLimits(int argc, const char* const argv[])
+{
+    RunLimits limits;
+    for (int i = 2; i < argc; ++i) {
+        const bool output = textEquals(argv[i], "--max-output");
+        if (!output && !textEquals(argv[i], "--max-messages")) {
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::cerr << "Missing value for " << argv[i] << '\n';
+            return std::nullopt;
+        }
+        const std::string_view value = argv[++i];
+        const std::optional<uint64_t> parsed = output ? sizeValue(value) : digitsValue(value);
+        if (!parsed) {
+            std::cerr << "Bad value for " << argv[i - 1] << ": " << value << '\n';
+            return std::nullopt;
+        }
+        if (output) {
+            limits.outputBytes = *parsed;
+            limits.outputText = value;
+        } else {
+            limits.messages = *parsed;
+        }
+    }
+    return limits;
+}
+
+// Closes the log when a run ends, also through an exception, so the log is
+// put in place before the entry point reports the failure.
+struct LogCloser {
+    LogCloser() = default;
+    ~LogCloser() { RipLog::close(); }
+    LogCloser(const LogCloser&) = delete;
+    LogCloser& operator=(const LogCloser&) = delete;
+};
+
+// Lets `module` extract the input; the lines held back past the message
+// limit are counted in one last line whether the rip completes or fails.
+void ripWithCount(RipModule& module, RipInput& input, const std::string& outputBase, RipSettings& settings,
+                  ModuleContext& context)
+{
+    try {
+        module.rip(input, outputBase, settings, context);
+    } catch (...) {
+        RipLog::reportHeldBack();
+        throw;
+    }
+    RipLog::reportHeldBack();
 }
 
 int run(int argc, const char* const argv[], ModuleList (*buildModules)())
@@ -59,6 +168,14 @@ int run(int argc, const char* const argv[], ModuleList (*buildModules)())
         }
         return 0;
     }
+
+    const std::optional<RunLimits> limits = parseRunLimits(argc, argv);
+    if (!limits) {
+        return 1;
+    }
+    const OutputLimit outputLimit(limits->outputBytes, limits->outputText);
+    const RipLog::MessageLimit messageLimit(limits->messages);
+    const LogCloser logCloser;
 
     RipSettings settings;
     parseOptions(argc, argv, settings);
@@ -91,7 +208,7 @@ int run(int argc, const char* const argv[], ModuleList (*buildModules)())
     for (const auto& module : modules) {
         if (module->recognise(input, settings, context)) {
             std::cout << "Input file: " << inputName << '\n';
-            module->rip(input, outputBase, settings, context);
+            ripWithCount(*module, input, outputBase, settings, context);
             handled = true;
         }
         input.reopen();
@@ -115,6 +232,11 @@ int run(int argc, const char* const argv[], ModuleList (*buildModules)())
 
 int runRipper(int argc, const char* const argv[], ModuleList (*buildModules)())
 {
+#if TARNEX_POSIX_FILES
+    // A console closed early (a pager quit, "| head") must not end the run:
+    // its lines are lost, the files and the log are still written.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     try {
         return run(argc, argv, buildModules);
     } catch (const FileOpenException& failure) {

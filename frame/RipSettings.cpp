@@ -210,6 +210,8 @@ std::string frameOptionHelp()
     static const OptionHelp options[] = {
         {"--help, -h", {"Show this text (as the only argument)"}},
         {"--version", {"Show the version (as the only argument)"}},
+        {"--max-output SIZE", {"Stop before the files written pass SIZE", "bytes in all (K, M, G: 2^10, 2^20, 2^30;", "default 16G)"}},
+        {"--max-messages N", {"Show and log at most N ERROR and WARNING", "lines, then count the rest (default 10000)"}},
     };
     return formatOptionHelp(options);
 }

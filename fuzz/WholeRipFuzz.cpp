@@ -3,6 +3,7 @@
 // and GIFs, the report) into a scratch folder: the run must end, stay inside
 // its buffers and stop only through the failures the extractors name.
 #include "frame/Exceptions.h"
+#include "frame/OutputFile.h"
 #include "frame/RipInput.h"
 #include "frame/RipLog.h"
 #include "frame/RipSettings.h"
@@ -46,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     {
         const RipUtil::RipLog::ConsoleSink quiet(FuzzSupport::nowhere());
+        // Each input is a run of its own: the bytes of earlier ones do not count.
+        const RipUtil::OutputLimit outputLimit(RipUtil::OutputLimit::defaultBytes, "16G");
         RipUtil::RipInput input("fuzz.si", bytes);
         RipUtil::ModuleContext context;
         LegoIsland::LegoIslandRip module;

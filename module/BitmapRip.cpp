@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
+#include <span>
 
 namespace LegoIsland {
 
@@ -47,6 +47,50 @@ Writers::Palette readPalette(RipUtil::RipInput& input, const MxChChunk& first)
     return palette;
 }
 
+// Puts bytes of the stored rows into the cells of a picture. Stored rows run
+// bottom row first, each padded to a multiple of 4 bytes; every pixel is taken
+// one byte further on than a plain bottom-up layout would put it, which is
+// how these images are stored. A picture without columns takes nothing,
+// however many rows its header states.
+class RowPlacer {
+public:
+    RowPlacer(Writers::PalettedImage& image, int32_t width, int32_t height)
+        : cells_(image.cells()), width_(width), height_(height), stride_((int64_t{width} + 3) / 4 * 4)
+    {
+    }
+
+    // Places `bytes`, which start at `streamAt` in the stream of stored rows.
+    void place(int64_t streamAt, std::span<const uint8_t> bytes)
+    {
+        size_t used = 0;
+        if (streamAt == 0 && !bytes.empty()) {
+            used = 1; // the byte before the first row
+        }
+        while (width_ > 0 && used < bytes.size()) {
+            const int64_t pixel = streamAt + static_cast<int64_t>(used) - 1;
+            const int64_t row = pixel / stride_;
+            const int64_t column = pixel % stride_;
+            if (row >= height_) {
+                return;
+            }
+            const auto run = static_cast<size_t>(std::min<int64_t>(stride_ - column, static_cast<int64_t>(bytes.size() - used)));
+            if (column < width_) {
+                const auto cellsTaken = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(run), width_ - column));
+                uint8_t* cell = cells_.data() + (height_ - 1 - row) * int64_t{width_} + column;
+                std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(used),
+                          bytes.begin() + static_cast<std::ptrdiff_t>(used + cellsTaken), cell);
+            }
+            used += run;
+        }
+    }
+
+private:
+    std::span<uint8_t> cells_;
+    int32_t width_;
+    int32_t height_;
+    int64_t stride_;
+};
+
 } // namespace
 
 void ripBitmap(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chunks)
@@ -64,30 +108,18 @@ void ripBitmap(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& ch
     Writers::PalettedImage image(header.width, header.height);
     image.setPalette(readPalette(input, first));
 
-    // The rows are gathered into a buffer of image size + 1 bytes; bytes the
-    // chunks do not supply are 0 and bytes beyond the buffer are dropped. Only
-    // the supplied part is held, so a damaged image size costs no memory.
-    const int64_t bufferSize = std::max<int64_t>(0, int64_t{header.imageSize} + 1);
-    std::vector<uint8_t> gathered;
-    for (size_t k = 1; k + 1 < chunks.size() && static_cast<int64_t>(gathered.size()) < bufferSize; ++k) {
+    // The chunks' media bytes form one stream of image size + 1 bytes; bytes
+    // the chunks do not supply leave cells at 0 and bytes beyond it are
+    // dropped. Each piece goes straight into its cells, so a picture costs
+    // its cells and nothing more, whatever the image size states.
+    const int64_t streamSize = std::max<int64_t>(0, int64_t{header.imageSize} + 1);
+    RowPlacer placer(image, header.width, header.height);
+    int64_t streamAt = 0;
+    for (size_t k = 1; k + 1 < chunks.size() && streamAt < streamSize; ++k) {
         const auto media = readMedia(input, *chunks[k]);
-        const auto room = static_cast<size_t>(bufferSize - static_cast<int64_t>(gathered.size()));
-        gathered.insert(gathered.end(), media.begin(), media.begin() + std::min(room, media.size()));
-    }
-
-    // Stored rows run bottom row first, each padded to a multiple of 4 bytes;
-    // every pixel is taken one byte further on than a plain bottom-up layout
-    // would put it, which is how these images are stored.
-    const int64_t stride = (int64_t{header.width} + 3) / 4 * 4;
-    const auto cells = image.cells();
-    const auto available = static_cast<int64_t>(gathered.size());
-    // Cells past the supplied bytes keep the 0 they were made with. A picture
-    // without columns takes nothing, however many rows its header states.
-    for (int64_t r = 0; header.width > 0 && r < header.height && r * stride + 1 < available; ++r) {
-        int32_t* row = cells.data() + (header.height - 1 - r) * int64_t{header.width};
-        const int64_t rowStart = r * stride + 1;
-        const int64_t present = std::min<int64_t>(available - rowStart, header.width);
-        std::copy(gathered.begin() + rowStart, gathered.begin() + rowStart + present, row);
+        const auto taken = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(media.size()), streamSize - streamAt));
+        placer.place(streamAt, media.first(taken));
+        streamAt += static_cast<int64_t>(taken);
     }
     const std::string name = files.name("bmp", ".bmp");
     files.note(name, image.writeBmp(name));

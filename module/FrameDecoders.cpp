@@ -52,7 +52,7 @@ private:
         return first < last ? Range{first, last} : Range{0, 0};
     }
 
-    std::span<int32_t> cells_;
+    std::span<uint8_t> cells_;
     int64_t count_;
 };
 

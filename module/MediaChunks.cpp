@@ -4,6 +4,9 @@
 #include "frame/RipLog.h"
 #include "script/ChunkHeads.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace LegoIsland {
 
 int32_t mediaLength(const MxChChunk& chunk)
@@ -11,9 +14,20 @@ int32_t mediaLength(const MxChChunk& chunk)
     return chunk.dataSize > mxChHeaderSize ? chunk.dataSize - mxChHeaderSize : 0;
 }
 
+namespace {
+
+// The body's offset is taken as unsigned, so a head in the last bytes of a
+// file near 2 GB, whose body offset wraps, lands at the end of the input.
+int64_t mediaStart(const MxChChunk& chunk)
+{
+    return int64_t{static_cast<uint32_t>(chunk.bodyOffset())} + mxChHeaderSize;
+}
+
+} // namespace
+
 void seekIntoMedia(RipUtil::RipInput& input, const MxChChunk& chunk, int32_t mediaOffset)
 {
-    input.seekTo(int64_t{static_cast<uint32_t>(chunk.bodyOffset())} + mxChHeaderSize + mediaOffset);
+    input.seekTo(mediaStart(chunk) + mediaOffset);
 }
 
 uint32_t readMediaField(RipUtil::RipInput& input, const MxChChunk& chunk, int32_t mediaOffset, int count)
@@ -28,13 +42,27 @@ std::span<const uint8_t> readMedia(RipUtil::RipInput& input, const MxChChunk& ch
     return input.readAvailable(mediaLength(chunk));
 }
 
-bool writeJoinedMedia(const std::string& name, RipUtil::RipInput& input, const ChunkList& chunks)
+RipUtil::InputRun mediaRun(const RipUtil::RipInput& input, const MxChChunk& chunk)
+{
+    const int64_t start = std::min<int64_t>(mediaStart(chunk), input.size());
+    return {start, std::min<int64_t>(mediaLength(chunk), input.size() - start)};
+}
+
+bool writeInputRuns(const std::string& name, RipUtil::RipInput& input, std::span<const RipUtil::InputRun> runs)
 {
     RipUtil::OutputFile file(name);
-    for (const MxChChunk* chunk : chunks) {
-        file.write(readMedia(input, *chunk));
-    }
+    file.copyFromInput(input, runs);
     return file.close();
+}
+
+bool writeJoinedMedia(const std::string& name, RipUtil::RipInput& input, const ChunkList& chunks)
+{
+    std::vector<RipUtil::InputRun> runs;
+    runs.reserve(chunks.size());
+    for (const MxChChunk* chunk : chunks) {
+        runs.push_back(mediaRun(input, *chunk));
+    }
+    return writeInputRuns(name, input, runs);
 }
 
 std::string unwrittenMessage(const std::string& name)

@@ -33,20 +33,20 @@ void ripSound(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chu
     wave.bitsPerSample = static_cast<int32_t>(readMediaField(input, format, SoundFormat::bitsPerSampleAt, 2));
 
     // The last chunk carries no samples.
-    std::vector<std::span<const uint8_t>> pieces;
+    std::vector<RipUtil::InputRun> runs;
     int64_t byteCount = 0;
     for (size_t k = 1; k + 1 < chunks.size(); ++k) {
         // As in any wave file, values of up to 8 bits are unsigned, wider ones signed.
         wave.signedness =
             wave.bitsPerSample > 8 ? RipUtil::Signedness::signedValue : RipUtil::Signedness::unsignedValue;
-        pieces.push_back(readMedia(input, *chunks[k]));
-        byteCount += static_cast<int64_t>(pieces.back().size());
+        runs.push_back(mediaRun(input, *chunks[k]));
+        byteCount += runs.back().length;
     }
 
     const std::string name = files.name("wav", ".wav");
     if (!module.forceWaveLoop || !Writers::canFormLoop(wave, byteCount)) {
-        // Written straight from the input's bytes: a sound costs no memory of its own.
-        requireWritten(Writers::writeWave(name, wave, pieces));
+        // Copied from the input file by the system: a sound costs no memory of its own.
+        requireWritten(Writers::writeWave(name, wave, input, runs));
         files.note(name, true);
         return;
     }
@@ -54,7 +54,8 @@ void ripSound(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chu
         throw RipUtil::DefaultException(RipUtil::FailureKind::loopTailTooLong);
     }
     wave.samples.reserve(static_cast<size_t>(byteCount));
-    for (const auto& piece : pieces) {
+    for (size_t k = 1; k + 1 < chunks.size(); ++k) {
+        const auto piece = readMedia(input, *chunks[k]);
         wave.samples.insert(wave.samples.end(), piece.begin(), piece.end());
     }
     wave.byteCount = static_cast<int32_t>(byteCount);

@@ -71,7 +71,7 @@ void appendLittle16(std::vector<uint8_t>& bytes, uint32_t value)
 // True when the low bytes of `count` cells equal `indices`. Differences are
 // gathered over a stretch before they are looked at, so the comparison runs
 // on many cells at once.
-bool sameIndices(const int32_t* __restrict cells, const uint8_t* __restrict indices, size_t count)
+bool sameIndices(const uint8_t* __restrict cells, const uint8_t* __restrict indices, size_t count)
 {
     constexpr size_t stretch = 64;
     size_t at = 0;
@@ -92,7 +92,7 @@ bool sameIndices(const int32_t* __restrict cells, const uint8_t* __restrict indi
     return true;
 }
 
-void copyIndices(const int32_t* __restrict cells, uint8_t* __restrict indices, size_t count)
+void copyIndices(const uint8_t* __restrict cells, uint8_t* __restrict indices, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
         indices[i] = static_cast<uint8_t>(cells[i]);
@@ -114,7 +114,7 @@ struct Rectangle {
 
 // The smallest rectangle outside which `cells` and `indices` (both `width`
 // cells a row) agree; a width of 0 when they agree everywhere.
-Rectangle changedRectangle(const int32_t* cells, const uint8_t* indices, int32_t width, int32_t height)
+Rectangle changedRectangle(const uint8_t* cells, const uint8_t* indices, int32_t width, int32_t height)
 {
     const auto rowStart = [width](int32_t row) { return cellOffset(0, row, width); };
     const auto columns = static_cast<size_t>(width);
@@ -133,7 +133,7 @@ Rectangle changedRectangle(const int32_t* cells, const uint8_t* indices, int32_t
     int32_t left = width;
     int32_t right = -1;
     for (int32_t row = top; row <= bottom; ++row) {
-        const int32_t* rowCells = cells + rowStart(row);
+        const uint8_t* rowCells = cells + rowStart(row);
         const uint8_t* rowIndices = indices + rowStart(row);
         for (int32_t column = 0; column < left; ++column) {
             if (static_cast<uint8_t>(rowCells[column]) != rowIndices[column]) {
@@ -307,7 +307,7 @@ void GifWriter::addFrame(const PalettedImage& picture, uint16_t delayHundredths)
     if (!file_.isOpen()) {
         return;
     }
-    const int32_t* cells = picture.cells().data();
+    const uint8_t* cells = picture.cells().data();
     Rectangle area{0, 0, width_, height_};
     if (firstFrame_) {
         previous_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));

@@ -48,7 +48,7 @@ public:
     GifWriter(const std::string& path, int32_t width, int32_t height, const Palette& palette);
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;
-    // Closes the file when close was not called, without a trailer.
+    // A file that close was not called for is incomplete: it is removed.
     ~GifWriter() = default;
 
     // False when the file could not be created.

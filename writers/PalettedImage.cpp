@@ -3,7 +3,6 @@
 #include "frame/OutputFile.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 namespace Writers {
@@ -36,18 +35,6 @@ void appendLittle(std::vector<uint8_t>& bytes, Field field)
     const auto value = static_cast<std::make_unsigned_t<Field>>(field);
     for (size_t i = 0; i < sizeof(Field); ++i) {
         bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    }
-}
-
-// Pictures up to this many bytes keep their buffer for the next one.
-constexpr size_t largestKeptBuffer = size_t{16} << 20;
-
-// The low 8 bits of `count` cells. The two arrays never overlap; saying so
-// lets the compiler convert many cells at once.
-void lowBytes(const int32_t* __restrict cells, uint8_t* __restrict bytes, int32_t count)
-{
-    for (int32_t c = 0; c < count; ++c) {
-        bytes[c] = static_cast<uint8_t>(cells[c]);
     }
 }
 
@@ -87,7 +74,7 @@ PalettedImage::PalettedImage(int32_t width, int32_t height)
 void PalettedImage::setSize(int32_t width, int32_t height)
 {
     // Empty first, so that a failure below leaves a consistent image with no cells.
-    std::vector<int32_t>().swap(cells_);
+    std::vector<uint8_t>().swap(cells_);
     width_ = 0;
     height_ = 0;
     cellCount_ = 0;
@@ -138,40 +125,26 @@ bool PalettedImage::writeBmp(const std::string& path) const
     header.coloursUsed = paletteEntries;
     header.importantColours = paletteEntries;
 
-    // One buffer serves every picture: the frames of an animation all have
-    // one size, and fresh memory costs a page fault for every 4 KB. Every byte
-    // of the file is written below, so what the buffer held before is of no
-    // account. (The program has one thread.)
-    static std::vector<uint8_t> bytes;
-    const size_t fileSize = pixelOffset + static_cast<size_t>(imageSize);
-    if (bytes.size() < fileSize) {
-        bytes.resize(fileSize);
-    }
     std::vector<uint8_t> head;
-    head.reserve(bmpHeaderSize);
+    head.reserve(pixelOffset);
     writeBmpHeader(header, head);
-    std::copy(head.begin(), head.end(), bytes.begin());
     // Missing entries, and the reserved fourth byte of each, are 0.
-    uint8_t* table = bytes.data() + bmpHeaderSize;
     for (size_t index = 0; index < Palette::size; ++index) {
         const uint32_t value = palette_.colourOf(index);
-        uint8_t* colour = table + index * 4;
-        colour[0] = static_cast<uint8_t>(value >> 16); // blue
-        colour[1] = static_cast<uint8_t>(value >> 8);  // green
-        colour[2] = static_cast<uint8_t>(value);       // red
-        colour[3] = 0;
+        head.push_back(static_cast<uint8_t>(value >> 16)); // blue
+        head.push_back(static_cast<uint8_t>(value >> 8));  // green
+        head.push_back(static_cast<uint8_t>(value));       // red
+        head.push_back(0);
     }
-    // The file keeps the bottom row first, each row padded with zero bytes.
-    // Rows without columns hold no bytes, however many of them there are.
-    uint8_t* row = bytes.data() + pixelOffset;
-    for (int32_t r = height_ - 1; width_ > 0 && r >= 0; --r, row += stride) {
-        lowBytes(cells_.data() + static_cast<int64_t>(r) * width_, row, width_);
-        std::fill(row + width_, row + stride, uint8_t{0});
-    }
-
-    file.write(bytes.data(), fileSize);
-    if (bytes.size() > largestKeptBuffer) {
-        std::vector<uint8_t>().swap(bytes);
+    file.write(head);
+    // The file keeps the bottom row first, each row padded with zero bytes;
+    // the output file gathers them into blocks. Rows without columns hold no
+    // bytes, however many of them there are.
+    const uint8_t padding[3] = {};
+    const auto paddingSize = static_cast<size_t>(stride - width_);
+    for (int32_t r = height_ - 1; width_ > 0 && r >= 0; --r) {
+        file.write(cells_.data() + static_cast<int64_t>(r) * width_, static_cast<size_t>(width_));
+        file.write(padding, paddingSize);
     }
     return file.close();
 }

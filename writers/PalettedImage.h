@@ -53,7 +53,7 @@ public:
     PalettedImage(int32_t width, int32_t height);
 
     // Replaces the cells by width x height cells of value 0 and sets
-    // bitsPerPixel to 8. Throws std::bad_alloc for a negative width or height,
+    // bitsPerPixel to 8. A cell takes one byte. Throws std::bad_alloc for a negative width or height,
     // more than 2^31 - 1 cells or memory exhaustion; the image then holds no
     // cells and its width, height and cell count are 0.
     void setSize(int32_t width, int32_t height);
@@ -64,10 +64,10 @@ public:
     int32_t bitsPerPixel() const { return bitsPerPixel_; }
     int32_t cellCount() const { return cellCount_; }
 
-    // The cells row by row, row 0 the top of the picture, column 0 the left.
-    // Only the low 8 bits of a cell reach a file.
-    std::span<int32_t> cells() { return cells_; }
-    std::span<const int32_t> cells() const { return cells_; }
+    // The cells row by row, row 0 the top of the picture, column 0 the left;
+    // one byte each, the palette index as it reaches a file.
+    std::span<uint8_t> cells() { return cells_; }
+    std::span<const uint8_t> cells() const { return cells_; }
 
     const Palette& palette() const { return palette_; }
     // Gives the image its own copy of `palette`, replacing the old one.
@@ -79,13 +79,14 @@ public:
 
     // Writes the image as an uncompressed 8-bit BMP file with a 256-entry
     // colour table (missing palette entries are black) and rows bottom first,
-    // each padded with zero bytes to a multiple of 4. False when the file
+    // each padded with zero bytes to a multiple of 4; the rows go to the file
+    // as they are laid out, with no copy of the whole file. False when the file
     // cannot be created (also when `path` denotes the run's input file) or not
     // completely written; nothing is logged, the caller decides.
     [[nodiscard]] bool writeBmp(const std::string& path) const;
 
 private:
-    std::vector<int32_t> cells_;
+    std::vector<uint8_t> cells_;
     int32_t width_ = 0;
     int32_t height_ = 0;
     int32_t bitsPerPixel_ = 0;

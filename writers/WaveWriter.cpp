@@ -206,11 +206,12 @@ bool writeWave(const std::string& name, const WaveData& data)
     return file.close();
 }
 
-bool writeWave(const std::string& name, const WaveData& format, std::span<const std::span<const uint8_t>> pieces)
+bool writeWave(const std::string& name, const WaveData& format, RipUtil::RipInput& input,
+               std::span<const RipUtil::InputRun> runs)
 {
     uint32_t dataLength = 0;
-    for (const auto& piece : pieces) {
-        dataLength += static_cast<uint32_t>(piece.size());
+    for (const RipUtil::InputRun& run : runs) {
+        dataLength += static_cast<uint32_t>(run.length);
     }
     RipUtil::OutputFile file(name);
     if (!file.isOpen()) {
@@ -218,9 +219,7 @@ bool writeWave(const std::string& name, const WaveData& format, std::span<const 
     }
     const auto header = waveHeader(format, dataLength);
     file.write(header.data(), header.size());
-    for (const auto& piece : pieces) {
-        file.write(piece);
-    }
+    file.copyFromInput(input, runs);
     return file.close();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "frame/Bytes.h"
+#include "frame/OutputFile.h"
+#include "frame/RipInput.h"
 
 #include <cstdint>
 #include <span>
@@ -36,12 +38,13 @@ struct WaveData {
 // What that means for the run is the caller's to decide.
 [[nodiscard]] bool writeWave(const std::string& name, const WaveData& data);
 
-// Writes a little-endian sound whose sample bytes lie in several pieces (the
-// media bytes of data chunks, straight from the input) without gathering them:
-// the header of `format` (whose samples are not used) with a data length of
-// the pieces' total, wrapping modulo 2^32, then the pieces in order.
-// Fails as writeWave does.
-[[nodiscard]] bool writeWave(const std::string& name, const WaveData& format, std::span<const std::span<const uint8_t>> pieces);
+// Writes a little-endian sound whose sample bytes are runs of the input file
+// (the media bytes of data chunks) without holding them: the header of
+// `format` (whose samples are not used) with a data length of the runs'
+// total, wrapping modulo 2^32, then the runs in order, copied from file to
+// file. Fails as writeWave does.
+[[nodiscard]] bool writeWave(const std::string& name, const WaveData& format, RipUtil::RipInput& input,
+                             std::span<const RipUtil::InputRun> runs);
 
 // True when extendLoop would form a tail for a sound of this format holding
 // `byteCount` sample bytes: whole-byte values of 8, 16, 24 or 32 bits, some

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 using RipUtil::RipInput;
 using TestSupport::Bytes;
@@ -19,7 +22,51 @@ Bytes countingBytes(size_t count)
     return ScriptBuild::countingBytes(count, 1);
 }
 
+// One step of a walk over the input, and what it gives: the bytes read (read
+// and readAvailable), the position and the end flag after it.
+struct Step {
+    enum class Kind { read, readAvailable, skip, skipBack, seekTo, reopen } kind;
+    int32_t count = 0;
+};
+
+std::string walk(RipInput& input, const std::vector<Step>& steps)
+{
+    std::string trace;
+    for (const Step& step : steps) {
+        Bytes bytes;
+        switch (step.kind) {
+        case Step::Kind::read:
+            bytes.resize(static_cast<size_t>(std::max(step.count, 0)), 0xEE);
+            input.read(step.count, bytes.data());
+            break;
+        case Step::Kind::readAvailable: {
+            const auto view = input.readAvailable(step.count);
+            bytes.assign(view.begin(), view.end());
+            break;
+        }
+        case Step::Kind::skip:
+            input.skip(step.count);
+            break;
+        case Step::Kind::skipBack:
+            input.skipBack(step.count);
+            break;
+        case Step::Kind::seekTo:
+            input.seekTo(step.count);
+            break;
+        case Step::Kind::reopen:
+            input.reopen();
+            break;
+        }
+        for (const uint8_t byte : bytes) {
+            trace += std::to_string(byte) + ",";
+        }
+        trace += " @" + std::to_string(input.position()) + (input.atEnd() ? " end" : "") + "\n";
+    }
+    return trace;
+}
+
 } // namespace
+
 
 TEST(RipInput, EmptyFileOpensAtZeroAndSkipLeavesAtEndClear)
 {
@@ -118,10 +165,87 @@ TEST(RipInput, ReadAvailableNeverInventsBytes)
     EXPECT_TRUE(input.readAvailable(-1).empty());
 }
 
-// A large file read while the program holds much memory of its own: the pages
-// read are then handed back, and every byte must still read as in the file,
-// in a second pass as in the first.
-TEST(RipInput, LargeFileReadsTheSameAfterItsPagesAreHandedBack)
+
+// A file read a window at a time reads exactly as the same bytes held in
+// memory, whatever the window's size: every walk crosses window edges.
+TEST(RipInput, WindowEdgesReadAsTheWholeFile)
+{
+    using Kind = Step::Kind;
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"ReadsAcrossABoundary", {{Kind::read, 3}, {Kind::read, 3}, {Kind::read, 5}, {Kind::readAvailable, 6}}},
+        {"SkipsAcrossABoundary", {{Kind::read, 2}, {Kind::skip, 5}, {Kind::read, 4}, {Kind::skip, 9}, {Kind::read, 2}}},
+        {"ReadLargerThanTheWindow", {{Kind::skip, 1}, {Kind::read, 23}, {Kind::readAvailable, 30}, {Kind::read, 2}}},
+        {"TheLastByte", {{Kind::seekTo, 39}, {Kind::read, 1}, {Kind::seekTo, 39}, {Kind::readAvailable, 1},
+                         {Kind::seekTo, 38}, {Kind::read, 4}}},
+        {"SkipBackOverABoundary", {{Kind::seekTo, 17}, {Kind::read, 2}, {Kind::skipBack, 9}, {Kind::read, 6},
+                                   {Kind::skipBack, 40}, {Kind::readAvailable, 3}}},
+        {"BackwardsByteByByte", {{Kind::seekTo, 12}, {Kind::read, 1}, {Kind::skipBack, 2}, {Kind::read, 1},
+                                 {Kind::skipBack, 2}, {Kind::read, 1}, {Kind::skipBack, 2}, {Kind::read, 1}}},
+        {"Reopen", {{Kind::seekTo, 40}, {Kind::read, 2}, {Kind::reopen}, {Kind::read, 5}, {Kind::skip, 30},
+                    {Kind::reopen}, {Kind::readAvailable, 40}}},
+    };
+    TempDir dir;
+    const Bytes content = countingBytes(40);
+    const std::string path = dir.write("f", content);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RipInput inMemory("memory", content);
+        const std::string expected = walk(inMemory, c.steps);
+        for (const int32_t window : {1, 2, 3, 4, 7, 8, 16, 39, 40, 64}) {
+            SCOPED_TRACE("window " + std::to_string(window));
+            RipInput input(path, window);
+            EXPECT_EQ(walk(input, c.steps), expected);
+        }
+    }
+}
+
+// The file is cut short while it is read: the bytes that vanished read as
+// past the end, never as a crash, and the input ends where they ran out.
+TEST(RipInput, BytesThatVanishReadAsPastTheEnd)
+{
+    struct Case {
+        const char* name;
+        uintmax_t cutTo;
+        std::string trace; // of reading 4 bytes at a time from 8, after the cut
+        int32_t size;
+    };
+    // The window of 8 bytes from 8 is read after the cut: a cut inside it
+    // shows at once, one at its end only when the next window finds nothing.
+    // A cut before the position leaves nothing more to read there.
+    const Case cases[] = {
+        {"InsideTheNextWindow", 13, "9,10,11,12, @12\n13,0,0,0, @13 end\n @13 end\n", 13},
+        {"AtTheWindowsEnd", 16, "9,10,11,12, @12\n13,14,15,16, @16\n @16 end\n", 16},
+        {"BeforeThePosition", 4, "0,0,0,0, @8 end\n0,0,0,0, @8 end\n @8 end\n", 8},
+        {"ToNothing", 0, "0,0,0,0, @8 end\n0,0,0,0, @8 end\n @8 end\n", 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.write("f", countingBytes(40));
+        RipInput input(path, 8);
+        Bytes first(8);
+        input.read(8, first.data());
+        EXPECT_EQ(first, countingBytes(8));
+        std::filesystem::resize_file(path, c.cutTo);
+        using Kind = Step::Kind;
+        EXPECT_EQ(walk(input, {{Kind::read, 4}, {Kind::read, 4}, {Kind::readAvailable, 4}}), c.trace);
+        EXPECT_EQ(input.size(), c.size);
+        // Read again, the start holds what the file still holds.
+        input.seekTo(0);
+        input.read(8, first.data());
+        Bytes left = countingBytes(std::min<size_t>(c.cutTo, 8));
+        left.resize(8, 0);
+        EXPECT_EQ(first, left);
+    }
+}
+
+// A large file read in windows: every byte reads as in the file, in a second
+// pass as in the first.
+TEST(RipInput, LargeFileReadsTheSameInEveryPass)
 {
     TempDir dir;
     constexpr size_t fileSize = 40u << 20;
@@ -130,7 +254,6 @@ TEST(RipInput, LargeFileReadsTheSameAfterItsPagesAreHandedBack)
         content[i] = static_cast<uint8_t>(i * 7 + i / 4093);
     }
     const std::string path = dir.write("large", content);
-    const Bytes heldMemory(64u << 20, 0x5A);
 
     RipInput input(path);
     for (int pass = 0; pass < 2; ++pass) {
@@ -145,7 +268,6 @@ TEST(RipInput, LargeFileReadsTheSameAfterItsPagesAreHandedBack)
         EXPECT_TRUE(same) << "pass " << pass;
         EXPECT_EQ(at, fileSize);
     }
-    EXPECT_EQ(heldMemory[12345], 0x5A);
 }
 
 TEST(RipInput, MissingFileThrowsWithItsPath)
@@ -161,13 +283,20 @@ TEST(RipInput, MissingFileThrowsWithItsPath)
     EXPECT_THROW(RipInput{dir.path().string()}, RipUtil::FileOpenException);
 }
 
-TEST(RipInput, ReopenOfAVanishedFileThrows)
+// A FIFO gives its bytes once, so the path is never opened a second time: a
+// reopen after the name is gone still reads the file opened at first.
+TEST(RipInput, ReopenKeepsTheFileOpenedAtFirst)
 {
     TempDir dir;
     const std::string path = dir.write("f", countingBytes(3));
     RipInput input(path);
+    input.skip(3);
     std::filesystem::remove(path);
-    EXPECT_THROW(input.reopen(), RipUtil::FileOpenException);
+    EXPECT_EQ(input.reopen(), 0);
+    EXPECT_FALSE(input.atEnd());
+    uint8_t out[3] = {};
+    input.read(3, out);
+    EXPECT_EQ(Bytes(out, out + 3), (Bytes{1, 2, 3}));
 }
 
 TEST(RipInput, InMemoryInputBehavesLikeAFile)

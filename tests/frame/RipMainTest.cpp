@@ -118,6 +118,11 @@ TEST(EntryPoint, HelpOrVersionAloneIsAnsweredUnlessSuchAFileExists)
                              "Further parameters:\n"
                              "\t--help, -h\t\t\tShow this text (as the only argument)\n"
                              "\t--version\t\t\tShow the version (as the only argument)\n"
+                             "\t--max-output SIZE\t\tStop before the files written pass SIZE\n"
+                             "\t\t\t\t\tbytes in all (K, M, G: 2^10, 2^20, 2^30;\n"
+                             "\t\t\t\t\tdefault 16G)\n"
+                             "\t--max-messages N\t\tShow and log at most N ERROR and WARNING\n"
+                             "\t\t\t\t\tlines, then count the rest (default 10000)\n"
                              "\t--flconly\t\t\tEnable only FLC graphic ripping\n"
                              "\t--list\t\t\t\tList the objects instead of ripping\n"
                              "\t--manifest\t\t\tAlso write <out>-objects.json, every\n"
@@ -268,4 +273,51 @@ TEST(EntryPoint, LogNamedLikeTheInputNeverReplacesIt)
     const auto linked = runTarnex({path, "-o", dir.file("bar")});
     EXPECT_EQ(linked.status, 0);
     EXPECT_EQ(TestSupport::readFile(path), minimalScript);
+}
+
+// A limit option without a value, or with one that does not read as a size
+// or a count, stops the run before the input is opened (the input here does
+// not exist, which would be status 4): one line names the text, status 1.
+TEST(EntryPoint, LimitOptionsWithMissingOrBadValuesAreRefusedBeforeOpening)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"UnknownSuffix", {"--max-output", "12Q"}, "Bad value for --max-output: 12Q\n"},
+        {"LowerCaseSuffix", {"--max-output", "1k"}, "Bad value for --max-output: 1k\n"},
+        {"SuffixAlone", {"--max-output", "K"}, "Bad value for --max-output: K\n"},
+        {"Negative", {"--max-output", "-1"}, "Bad value for --max-output: -1\n"},
+        {"Blank", {"--max-output", " 5"}, "Bad value for --max-output:  5\n"},
+        {"Empty", {"--max-output", ""}, "Bad value for --max-output: \n"},
+        {"BeyondSixtyFourBits", {"--max-output", "18446744073709551616"},
+         "Bad value for --max-output: 18446744073709551616\n"},
+        {"BeyondSixtyFourBitsWithItsSuffix", {"--max-output", "17179869184G"},
+         "Bad value for --max-output: 17179869184G\n"},
+        {"CountWithASuffix", {"--max-messages", "1K"}, "Bad value for --max-messages: 1K\n"},
+        {"CountWithAFraction", {"--max-messages", "1.5"}, "Bad value for --max-messages: 1.5\n"},
+        {"MissingSize", {"-o", "x", "--max-output"}, "Missing value for --max-output\n"},
+        {"MissingCount", {"--max-messages"}, "Missing value for --max-messages\n"},
+        {"BadAfterAGoodOne", {"--max-output", "1K", "--max-output", "x"}, "Bad value for --max-output: x\n"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{dir.file("missing.si")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const auto result = runTarnex(args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+    }
+    EXPECT_TRUE(dir.names().empty());
+
+    // Values that read well go on to open the input.
+    for (const char* size : {"0", "1K", "16G", "17179869183G", "18446744073709551615"}) {
+        SCOPED_TRACE(size);
+        const auto result = runTarnex({dir.file("missing.si"), "--max-output", size, "--max-messages", "0"});
+        EXPECT_EQ(result.status, 4);
+    }
 }

@@ -35,8 +35,8 @@ namespace {
 Bytes lowBytes(const PalettedImage& picture)
 {
     Bytes bytes;
-    for (int32_t cell : picture.cells()) {
-        bytes.push_back(static_cast<uint8_t>(cell));
+    for (uint8_t cell : picture.cells()) {
+        bytes.push_back(cell);
     }
     return bytes;
 }
@@ -300,10 +300,10 @@ TEST(GifWriter, FramesHoldTheChangedRectangles)
     setCell(picture, 0, height - 1, 253);
     pictures.push_back(picture);
     steps.push_back({"OppositeCorners", 100, 0, 0, width, height});
-    // Enough noise for several sub-blocks of codes; negative cells keep their low byte.
+    // Enough noise for several sub-blocks of codes.
     std::mt19937 generator(3);
-    for (int32_t& cell : picture.cells()) {
-        cell = static_cast<int32_t>(generator() % 512) - 256;
+    for (uint8_t& cell : picture.cells()) {
+        cell = static_cast<uint8_t>(generator() % 256);
     }
     pictures.push_back(picture);
     steps.push_back({"EveryCell", 3, 0, 0, width, height});

@@ -278,3 +278,26 @@ TEST(PalettedImage, CopyRegionFromTakesTheSharedTopLeft)
     self.copyRegionFrom(self);
     EXPECT_EQ(cellsOf(self), (std::vector<int32_t>{3, 4}));
 }
+
+// Rows go to the file as they are laid out, through blocks of the output
+// file: a picture of more than one block (rows padded by 3 bytes) comes out
+// whole, bottom row first.
+TEST(PalettedImage, APictureLargerThanABlockIsWrittenRowByRow)
+{
+    constexpr int32_t width = 1501;
+    constexpr int32_t height = 999;
+    PalettedImage image(width, height);
+    for (size_t cell = 0; cell < image.cells().size(); ++cell) {
+        image.cells()[cell] = static_cast<uint8_t>(cell * 31 + cell / 1501);
+    }
+    constexpr uint32_t stride = 1504;
+    Bytes expected = joinBytes({bmpHeader(1078 + stride * height, width, height, stride * height), colourTable({})});
+    for (int32_t row = height - 1; row >= 0; --row) {
+        const auto first = image.cells().begin() + static_cast<std::ptrdiff_t>(row) * width;
+        expected.insert(expected.end(), first, first + width);
+        expected.insert(expected.end(), stride - width, 0);
+    }
+    TempDir dir;
+    ASSERT_TRUE(image.writeBmp(dir.file("large.bmp")));
+    EXPECT_EQ(readFile(dir.file("large.bmp")), expected);
+}

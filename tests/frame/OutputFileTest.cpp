@@ -1,0 +1,237 @@
+#include "frame/OutputFile.h"
+
+#include "builder/ByteHelpers.h"
+#include "frame/Exceptions.h"
+#include "frame/RipInput.h"
+#include "tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <memory>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using RipUtil::InputRun;
+using RipUtil::OutputFile;
+using RipUtil::OutputLimit;
+using TestSupport::Bytes;
+using TestSupport::readFile;
+using TestSupport::TempDir;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Writes `bytes` as `name` through an output file; whether it was completed.
+bool writeOutput(const std::string& name, const Bytes& bytes)
+{
+    OutputFile file(name);
+    file.write(bytes);
+    return file.close();
+}
+
+} // namespace
+
+// Whatever stands at the name, the name ends up holding the whole new file
+// or, for the input, stays as it was; nothing else in the folder changes and
+// no temporary file is left.
+TEST(OutputFile, TheNameHoldsTheWholeFileOrWhatItHeld)
+{
+    struct Case {
+        const char* name;
+        // Puts something at "out" (or nothing) in a folder holding "input"
+        // and "elsewhere"; the input is protected.
+        std::function<void(const TempDir&)> prepare;
+        bool written;
+        bool outIsALink; // afterwards
+    };
+    const Case cases[] = {
+        {"FreshName", [](const TempDir&) {}, true, false},
+        {"AnEarlierFile", [](const TempDir& dir) { dir.write("out", Bytes(5000, 7)); }, true, false},
+        {"LinkToAFileElsewhereIsReplacedNotFollowed",
+         [](const TempDir& dir) { fs::create_symlink(dir.file("elsewhere"), dir.file("out")); }, true, false},
+        {"DanglingLink", [](const TempDir& dir) { fs::create_symlink(dir.file("nothing"), dir.file("out")); }, true,
+         false},
+        {"LinkToTheInput", [](const TempDir& dir) { fs::create_symlink(dir.file("input"), dir.file("out")); }, false,
+         true},
+        {"HardLinkToTheInput", [](const TempDir& dir) { fs::create_hard_link(dir.file("input"), dir.file("out")); },
+         false, false},
+    };
+    const Bytes input{'R', 'I', 'F', 'F'};
+    const Bytes elsewhere{'e', 'l', 's', 'e'};
+    const Bytes output = ScriptBuild::countingBytes(3000, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("input", input);
+        dir.write("elsewhere", elsewhere);
+        c.prepare(dir);
+        const std::vector<std::string> before = dir.names();
+        {
+            const RipUtil::ProtectedInput protectedInput(dir.file("input"));
+            EXPECT_EQ(writeOutput(dir.file("out"), output), c.written);
+        }
+        EXPECT_EQ(readFile(dir.file("input")), input);
+        EXPECT_EQ(readFile(dir.file("elsewhere")), elsewhere);
+        if (c.written) {
+            EXPECT_EQ(readFile(dir.file("out")), output);
+        }
+        EXPECT_EQ(fs::is_symlink(dir.file("out")), c.outIsALink);
+        std::vector<std::string> expected = before;
+        if (std::find(expected.begin(), expected.end(), "out") == expected.end()) {
+            expected.push_back("out");
+            std::sort(expected.begin(), expected.end());
+        }
+        EXPECT_EQ(dir.names(), expected);
+    }
+}
+
+// A file that fails goes, unless its name has come to hold another file
+// meanwhile (another run's): that one stays.
+TEST(OutputFile, AFailedFileIsRemovedWhileItsNameHoldsIt)
+{
+    struct Case {
+        const char* name;
+        bool existedBefore;
+        bool replacedMeanwhile;
+    };
+    const Case cases[] = {
+        {"CreatedInPlace", false, false},
+        {"WrittenBesideAnEarlierFile", true, false},
+        {"NameTakenByAnotherRunMeanwhile", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        if (c.existedBefore) {
+            dir.write("out", {1, 2, 3});
+        }
+        const OutputLimit limit(100, "100");
+        OutputFile file(dir.file("out"));
+        file.write(Bytes(60, 9));
+        if (c.replacedMeanwhile) {
+            fs::remove(dir.file("out"));
+            dir.write("out", {4, 5});
+        }
+        EXPECT_THROW(file.write(Bytes(60, 9)), RipUtil::DefaultException);
+        EXPECT_FALSE(file.isOpen());
+        EXPECT_FALSE(file.close());
+        const std::vector<std::string> left = dir.names();
+        if (c.existedBefore || c.replacedMeanwhile) {
+            EXPECT_EQ(left, std::vector<std::string>{"out"});
+            const Bytes kept = c.replacedMeanwhile ? Bytes{4, 5} : Bytes{1, 2, 3};
+            EXPECT_EQ(readFile(dir.file("out")), kept);
+        } else {
+            EXPECT_TRUE(left.empty());
+        }
+    }
+}
+
+// The limit counts every byte of every counted file of the run, written or
+// copied, and names the limit as the user wrote it.
+TEST(OutputFile, TheOutputLimitCountsTheFilesOfTheRun)
+{
+    TempDir dir;
+    const Bytes inputBytes = ScriptBuild::countingBytes(100, 1);
+    RipUtil::RipInput input("memory", inputBytes);
+    const OutputLimit limit(1024, "1K");
+    EXPECT_TRUE(writeOutput(dir.file("a"), Bytes(1000, 1)));
+    {
+        // The log's lines do not count.
+        OutputFile log(dir.file("log"), OutputFile::Counting::uncounted);
+        log.write(Bytes(5000, 2));
+        EXPECT_TRUE(log.close());
+    }
+    OutputFile b(dir.file("b"));
+    b.write(Bytes(4, 3));
+    const InputRun runs[] = {{0, 10}, {10, 11}};
+    b.copyFromInput(input, std::span(runs, 1));
+    try {
+        b.copyFromInput(input, std::span(runs).subspan(1));
+        FAIL() << "passed the limit";
+    } catch (const RipUtil::DefaultException& failure) {
+        EXPECT_EQ(failure.kind, RipUtil::FailureKind::outputLimit);
+        EXPECT_EQ(failure.message, "output limit of 1K reached; raise it with --max-output");
+    }
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"a", "log"}));
+}
+
+// Runs of the input land in the file as the input holds them, from a file
+// read in windows of any size and from bytes in memory alike; bytes the file
+// has lost since it was measured come as zeros, so a header written from the
+// sizes stays true.
+TEST(OutputFile, CopiesRunsOfTheInput)
+{
+    struct Case {
+        const char* name;
+        std::vector<InputRun> runs;
+        uintmax_t cutTo; // the input file's size after opening
+        Bytes expected;  // after the head {0xAA}
+    };
+    // No byte repeats at a short distance, so a run taken from a wrong
+    // offset shows.
+    Bytes content(200000);
+    for (size_t i = 0; i < content.size(); ++i) {
+        content[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    }
+    const auto part = [&](size_t from, size_t count) {
+        return Bytes(content.begin() + static_cast<std::ptrdiff_t>(from),
+                     content.begin() + static_cast<std::ptrdiff_t>(from + count));
+    };
+    const Case cases[] = {
+        {"OneRun", {{5, 20}}, 200000, part(5, 20)},
+        {"RunsInAnyOrder", {{200, 50}, {0, 3}, {299, 1}, {7, 0}}, 200000,
+         ScriptBuild::joinBytes({part(200, 50), part(0, 3), part(299, 1)})},
+        {"WholeFile", {{0, 200000}}, 200000, content},
+        {"LostBytesAreZeros", {{100, 150}, {280, 10}}, 180, ScriptBuild::joinBytes({part(100, 80), Bytes(80, 0)})},
+        // Long runs go from file to file in the kernel.
+        {"LongRuns", {{1000, 150000}, {3, 70000}}, 200000, ScriptBuild::joinBytes({part(1000, 150000), part(3, 70000)})},
+        {"LongRunWithLostBytes", {{1000, 150000}}, 100000, ScriptBuild::joinBytes({part(1000, 99000), Bytes(51000, 0)})},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int32_t window : {0, 16, 4096}) {
+            SCOPED_TRACE("window " + std::to_string(window) + " (0: in memory)");
+            const std::string path = dir.write("input", content);
+            const Bytes kept(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(c.cutTo));
+            const auto input = window == 0 ? std::make_unique<RipUtil::RipInput>("memory", kept)
+                                           : std::make_unique<RipUtil::RipInput>(path, window);
+            fs::resize_file(path, c.cutTo);
+            OutputFile file(dir.file("out"));
+            file.write(Bytes{0xAA});
+            file.copyFromInput(*input, c.runs);
+            ASSERT_TRUE(file.close());
+            EXPECT_EQ(readFile(dir.file("out")), ScriptBuild::joinBytes({{0xAA}, c.expected}));
+        }
+    }
+}
+
+// A write the system refuses (here: past the largest file a process may
+// write) leaves no piece of the file behind.
+TEST(OutputFile, AFileTheSystemCannotTakeIsRemoved)
+{
+    TempDir dir;
+    const std::string name = dir.file("out");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const bool written = writeOutput(name, Bytes(3u << 20, 1));
+        ::_exit(written ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write was reported as complete";
+    EXPECT_TRUE(dir.names().empty());
+}
