@@ -1,6 +1,7 @@
 #include "frame/ByteSource.h"
 
 #include "frame/Exceptions.h"
+#include "frame/FilePath.h"
 #include "frame/Platform.h"
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#elif defined(_WIN32)
+#include <windows.h>
 #endif
 
 namespace RipUtil {
@@ -21,6 +24,29 @@ namespace RipUtil {
 namespace {
 
 constexpr uint64_t largestSize = std::numeric_limits<int32_t>::max();
+
+// Everything `readBlock(into, count)` gives until it gives no bytes: it
+// returns how many it put at `into` (at most `count`), or -1 when the source
+// fails, which throws FileOpenException, as more than 2^31 - 1 bytes do.
+template <typename ReadBlock>
+std::vector<uint8_t> gatherToEnd(ReadBlock readBlock, const std::string& path)
+{
+    std::vector<uint8_t> gathered;
+    std::vector<uint8_t> block(size_t{1} << 16);
+    for (;;) {
+        const int64_t got = readBlock(block.data(), block.size());
+        if (got < 0) {
+            throw FileOpenException(path);
+        }
+        if (got == 0) {
+            return gathered;
+        }
+        gathered.insert(gathered.end(), block.begin(), block.begin() + got);
+        if (gathered.size() > largestSize) {
+            throw FileOpenException(path);
+        }
+    }
+}
 
 // Bytes held whole: what a pipe gave, or what a caller handed over.
 class MemorySource final : public ByteSource {
@@ -124,24 +150,66 @@ private:
 // Everything a descriptor gives until it ends.
 std::vector<uint8_t> readToEnd(int descriptor, const std::string& path)
 {
-    std::vector<uint8_t> gathered;
-    std::vector<uint8_t> block(size_t{1} << 16);
-    for (;;) {
-        const ssize_t got = ::read(descriptor, block.data(), block.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            throw FileOpenException(path);
-        }
-        if (got == 0) {
-            return gathered;
-        }
-        gathered.insert(gathered.end(), block.begin(), block.begin() + got);
-        if (gathered.size() > largestSize) {
-            throw FileOpenException(path);
-        }
+    return gatherToEnd(
+        [descriptor](uint8_t* into, size_t count) -> int64_t {
+            for (;;) {
+                const ssize_t got = ::read(descriptor, into, count);
+                if (got >= 0 || errno != EINTR) {
+                    return got;
+                }
+            }
+        },
+        path);
+}
+
+#elif defined(_WIN32)
+
+class HandleSource final : public WindowSource {
+public:
+    HandleSource(HANDLE handle, int32_t size, int32_t windowSize) : WindowSource(windowSize), handle_(handle)
+    {
+        size_ = size;
     }
+    ~HandleSource() override { ::CloseHandle(handle_); }
+    HandleSource(const HandleSource&) = delete;
+    HandleSource& operator=(const HandleSource&) = delete;
+
+protected:
+    int32_t readAt(int32_t offset, int32_t count, uint8_t* into) override
+    {
+        int32_t done = 0;
+        while (done < count) {
+            // The offset travels with each read, as pread's does: no shared
+            // file position to keep in step. It stays below 2^31.
+            OVERLAPPED at{};
+            at.Offset = static_cast<DWORD>(offset + done);
+            DWORD got = 0;
+            // A read error counts as the end, as on other systems.
+            if (::ReadFile(handle_, into + done, static_cast<DWORD>(count - done), &got, &at) == 0 || got == 0) {
+                break;
+            }
+            done += static_cast<int32_t>(got);
+        }
+        return done;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+// Everything a pipe or a device gives until it ends.
+std::vector<uint8_t> readToEnd(HANDLE handle, const std::string& path)
+{
+    return gatherToEnd(
+        [handle](uint8_t* into, size_t count) -> int64_t {
+            DWORD got = 0;
+            if (::ReadFile(handle, into, static_cast<DWORD>(count), &got, nullptr) == 0) {
+                // The writer closing its end is how a pipe ends here.
+                return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+            }
+            return got;
+        },
+        path);
 }
 
 #else
@@ -199,12 +267,37 @@ std::unique_ptr<ByteSource> openByteSource(const std::string& path, int32_t wind
         ::close(descriptor);
         throw;
     }
-#else
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
+#elif defined(_WIN32)
+    // Others may go on reading and writing the file, but no one may delete or
+    // rename it while it is read: the system itself then keeps any output
+    // from taking its place. A folder cannot be opened this way at all.
+    const HANDLE handle = ::CreateFileW(filePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
         throw FileOpenException(path);
     }
-    std::ifstream stream(path, std::ios::in | std::ios::binary);
+    if (::GetFileType(handle) == FILE_TYPE_DISK) {
+        LARGE_INTEGER size{};
+        if (::GetFileSizeEx(handle, &size) == 0 || static_cast<uint64_t>(size.QuadPart) > largestSize) {
+            ::CloseHandle(handle);
+            throw FileOpenException(path);
+        }
+        return std::make_unique<HandleSource>(handle, static_cast<int32_t>(size.QuadPart), windowSize);
+    }
+    try {
+        std::vector<uint8_t> bytes = readToEnd(handle, path);
+        ::CloseHandle(handle);
+        return std::make_unique<MemorySource>(std::move(bytes));
+    } catch (...) {
+        ::CloseHandle(handle);
+        throw;
+    }
+#else
+    std::error_code ignored;
+    if (std::filesystem::is_directory(filePath(path), ignored)) {
+        throw FileOpenException(path);
+    }
+    std::ifstream stream(filePath(path), std::ios::in | std::ios::binary);
     if (!stream.is_open()) {
         throw FileOpenException(path);
     }
@@ -218,15 +311,12 @@ std::unique_ptr<ByteSource> openByteSource(const std::string& path, int32_t wind
     }
     // Not seekable: read until it ends.
     stream.clear();
-    std::vector<uint8_t> gathered;
-    char block[65536];
-    while (stream.read(block, sizeof block) || stream.gcount() > 0) {
-        gathered.insert(gathered.end(), block, block + stream.gcount());
-        if (gathered.size() > largestSize) {
-            throw FileOpenException(path);
-        }
-    }
-    return std::make_unique<MemorySource>(std::move(gathered));
+    return std::make_unique<MemorySource>(gatherToEnd(
+        [&stream](uint8_t* into, size_t count) -> int64_t {
+            stream.read(reinterpret_cast<char*>(into), static_cast<std::streamsize>(count));
+            return stream.gcount();
+        },
+        path));
 #endif
 }
 

@@ -1,6 +1,7 @@
 #include "frame/OutputFile.h"
 
 #include "frame/Exceptions.h"
+#include "frame/FilePath.h"
 #include "frame/Platform.h"
 #include "frame/RipInput.h"
 
@@ -14,6 +15,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#elif defined(_WIN32)
+#include <windows.h>
 #endif
 
 namespace RipUtil {
@@ -62,11 +65,7 @@ void returnBlock(std::vector<uint8_t>&& block)
 // The input file's path and, where the system tells it, its identity on disk.
 struct ProtectedFile {
     std::string path;
-#if TARNEX_POSIX_FILES
-    bool known = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-#endif
+    std::optional<FileIdentity> identity;
 };
 
 ProtectedFile protectedInputFile;
@@ -92,6 +91,8 @@ std::string temporaryName(const std::string& name)
     static std::atomic<uint64_t> counter{0};
 #if TARNEX_POSIX_FILES
     const auto process = static_cast<uint64_t>(::getpid());
+#elif defined(_WIN32)
+    const auto process = static_cast<uint64_t>(::GetCurrentProcessId());
 #else
     // Without process ids, a number drawn once stands for this process.
     static const uint64_t process = std::random_device{}();
@@ -105,12 +106,7 @@ ProtectedInput::ProtectedInput(const std::string& path)
 {
     ProtectedFile& file = protectedFile();
     file.path = path;
-#if TARNEX_POSIX_FILES
-    struct stat status {};
-    file.known = ::stat(path.c_str(), &status) == 0;
-    file.device = status.st_dev;
-    file.inode = status.st_ino;
-#endif
+    file.identity = identityOf(path);
 }
 
 ProtectedInput::~ProtectedInput()
@@ -124,19 +120,17 @@ bool denotesInputFile(const std::string& name)
     if (input.path.empty()) {
         return false;
     }
-#if TARNEX_POSIX_FILES
-    // One status query per output, which for a name that does not exist yet
-    // (the usual case) fails at once.
-    if (input.known) {
-        struct stat status {};
-        return ::stat(name.c_str(), &status) == 0 && status.st_dev == input.device && status.st_ino == input.inode;
+    // One query per output, which for a name that does not exist yet (the
+    // usual case) fails at once. Identities, not texts: on Windows one file
+    // has many spellings (letter case, short names, either slash, ".\\").
+    if (input.identity) {
+        return identityOf(name) == input.identity;
     }
-#endif
     std::error_code error;
-    if (!std::filesystem::exists(name, error)) {
+    if (!std::filesystem::exists(filePath(name), error)) {
         return false;
     }
-    return std::filesystem::equivalent(name, input.path, error);
+    return std::filesystem::equivalent(filePath(name), filePath(input.path), error);
 }
 
 OutputLimit::OutputLimit(uint64_t bytes, std::string text)
@@ -181,9 +175,39 @@ OutputFile::OutputFile(const std::string& name, Counting counting)
         inode_ = static_cast<uint64_t>(status.st_ino);
     }
     opened_ = descriptor_ >= 0;
+#elif defined(_WIN32)
+    // As above: a new name is created exclusively and written in place, an
+    // existing one replaced by a complete file renamed over it. Another run
+    // may replace or remove the file meanwhile, as it may elsewhere; only
+    // this run's file is ever removed by it.
+    const auto create = [](const std::string& path) {
+        return ::CreateFileW(filePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE handle = create(name);
+    if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS && !denotesInputFile(name)) {
+        replacing_ = true;
+        do {
+            writtenName_ = temporaryName(name);
+            handle = create(writtenName_);
+        } while (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS);
+    }
+    if (handle != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (::GetFileType(handle) != FILE_TYPE_DISK) {
+            // A device name (NUL, CON) opens the device, whatever exists: it
+            // is written as it stands and never removed.
+            removable_ = false;
+        } else if (::GetFileInformationByHandle(handle, &information) != 0) {
+            device_ = information.dwVolumeSerialNumber;
+            inode_ = uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow;
+        }
+        handle_ = handle;
+    }
+    opened_ = handle != INVALID_HANDLE_VALUE;
 #else
     std::error_code error;
-    const auto found = std::filesystem::symlink_status(name, error);
+    const auto found = std::filesystem::symlink_status(filePath(name), error);
     if (std::filesystem::exists(found)) {
         if (denotesInputFile(name)) {
             return;
@@ -197,7 +221,7 @@ OutputFile::OutputFile(const std::string& name, Counting counting)
     }
     // The stream's own buffer would only copy the blocks once more.
     stream_.rdbuf()->pubsetbuf(nullptr, 0);
-    stream_.open(writtenName_, std::ios::out | std::ios::binary | std::ios::trunc);
+    stream_.open(filePath(writtenName_), std::ios::out | std::ios::binary | std::ios::trunc);
     opened_ = stream_.is_open();
 #endif
     if (opened_) {
@@ -347,6 +371,15 @@ void OutputFile::writeThrough(const uint8_t* bytes, size_t count)
         bytes += written;
         count -= static_cast<size_t>(written);
     }
+#elif defined(_WIN32)
+    while (count > 0 && !failed_) {
+        // One call takes at most 2^32 - 1 bytes; blocks far smaller suffice.
+        const auto piece = static_cast<DWORD>(std::min<size_t>(count, size_t{1} << 30));
+        DWORD written = 0;
+        failed_ = ::WriteFile(handle_, bytes, piece, &written, nullptr) == 0;
+        bytes += written;
+        count -= written;
+    }
 #else
     stream_.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
     failed_ = failed_ || stream_.fail();
@@ -360,6 +393,10 @@ bool OutputFile::closeDescriptor()
 #if TARNEX_POSIX_FILES
     const bool closed = ::close(descriptor_) == 0;
     descriptor_ = -1;
+    return closed;
+#elif defined(_WIN32)
+    const bool closed = ::CloseHandle(handle_) != 0;
+    handle_ = nullptr;
     return closed;
 #else
     stream_.close();
@@ -384,14 +421,21 @@ bool OutputFile::close()
     }
     // The name is looked at once more just before it is replaced: it may
     // have become a link to the input meanwhile.
-    std::error_code error;
     if (denotesInputFile(name_)) {
         failed_ = true;
         discard();
         return false;
     }
-    std::filesystem::rename(writtenName_, name_, error);
-    if (error) {
+#if defined(_WIN32)
+    // Replaces a link at the name itself, never the file it leads to.
+    const bool renamed =
+        ::MoveFileExW(filePath(writtenName_).c_str(), filePath(name_).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+    std::error_code error;
+    std::filesystem::rename(filePath(writtenName_), filePath(name_), error);
+    const bool renamed = !error;
+#endif
+    if (!renamed) {
         failed_ = true;
         discard();
         return false;
@@ -416,9 +460,13 @@ void OutputFile::discard()
         static_cast<uint64_t>(status.st_ino) == inode_) {
         ::unlink(writtenName_.c_str());
     }
+#elif defined(_WIN32)
+    if (identityOf(writtenName_) == FileIdentity{device_, inode_}) {
+        ::DeleteFileW(filePath(writtenName_).c_str());
+    }
 #else
     std::error_code error;
-    std::filesystem::remove(writtenName_, error);
+    std::filesystem::remove(filePath(writtenName_), error);
 #endif
 }
 

@@ -108,6 +108,8 @@ private:
     bool removable_ = true;
     bool counted_ = true;
     int descriptor_ = -1;
+    // The file's handle on Windows, in place of the descriptor.
+    void* handle_ = nullptr;
     // The identity of the file created, to tell whether a name still holds it.
     uint64_t device_ = 0;
     uint64_t inode_ = 0;

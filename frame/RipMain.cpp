@@ -1,6 +1,7 @@
 #include "frame/RipMain.h"
 
 #include "frame/Exceptions.h"
+#include "frame/FilePath.h"
 #include "frame/OutputFile.h"
 #include "frame/OutputNames.h"
 #include "frame/Platform.h"
@@ -36,7 +37,7 @@ bool asksFor(int argc, const char* const argv[], std::initializer_list<const cha
         return false;
     }
     std::error_code ignored;
-    return !std::filesystem::exists(argv[1], ignored);
+    return !std::filesystem::exists(filePath(argv[1]), ignored);
 }
 
 // The limits of a run, from "--max-output SIZE" and "--max-messages N".

@@ -8,15 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <memory>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 using RipUtil::InputRun;
 using RipUtil::OutputFile;
@@ -55,14 +58,17 @@ TEST(OutputFile, TheNameHoldsTheWholeFileOrWhatItHeld)
     const Case cases[] = {
         {"FreshName", [](const TempDir&) {}, true, false},
         {"AnEarlierFile", [](const TempDir& dir) { dir.write("out", Bytes(5000, 7)); }, true, false},
+        {"HardLinkToTheInput", [](const TempDir& dir) { fs::create_hard_link(dir.file("input"), dir.file("out")); },
+         false, false},
+    // Wine makes no symbolic links.
+#if !defined(_WIN32)
         {"LinkToAFileElsewhereIsReplacedNotFollowed",
          [](const TempDir& dir) { fs::create_symlink(dir.file("elsewhere"), dir.file("out")); }, true, false},
         {"DanglingLink", [](const TempDir& dir) { fs::create_symlink(dir.file("nothing"), dir.file("out")); }, true,
          false},
         {"LinkToTheInput", [](const TempDir& dir) { fs::create_symlink(dir.file("input"), dir.file("out")); }, false,
          true},
-        {"HardLinkToTheInput", [](const TempDir& dir) { fs::create_hard_link(dir.file("input"), dir.file("out")); },
-         false, false},
+#endif
     };
     const Bytes input{'R', 'I', 'F', 'F'};
     const Bytes elsewhere{'e', 'l', 's', 'e'};
@@ -214,6 +220,8 @@ TEST(OutputFile, CopiesRunsOfTheInput)
     }
 }
 
+// Windows has no limit on the size of the files a process writes.
+#if !defined(_WIN32)
 // A write the system refuses (here: past the largest file a process may
 // write) leaves no piece of the file behind.
 TEST(OutputFile, AFileTheSystemCannotTakeIsRemoved)
@@ -235,3 +243,4 @@ TEST(OutputFile, AFileTheSystemCannotTakeIsRemoved)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the write was reported as complete";
     EXPECT_TRUE(dir.names().empty());
 }
+#endif

@@ -1,13 +1,16 @@
 // The program as a user starts it, in a process of its own: a console closed
 // early, a FIFO as input, two runs writing onto one output base at once.
+#include "tests/ChildProcess.h"
 #include "tests/module/RipSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
+
+#if !defined(_WIN32)
 #include <csignal>
 #include <fcntl.h>
-#include <map>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +18,7 @@
 #include <unistd.h>
 
 extern char** environ;
+#endif
 
 using namespace RipSupport;
 using ScriptBuild::ScriptBuilder;
@@ -23,6 +27,8 @@ namespace {
 
 // Status a child gets when it is still running at its time limit.
 constexpr int stillRunning = -1;
+
+#if !defined(_WIN32)
 
 // One started run of the program; its standard output goes to `stdoutFd`
 // (or to a file in the folder when that is -1), its standard error to a file.
@@ -89,6 +95,18 @@ private:
     pid_t pid_ = 0;
     std::string errPath_;
 };
+#endif
+
+// The exit status of `child`, or stillRunning when it has not ended within a minute.
+int waitFor(TestSupport::ChildProcess& child)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    TestSupport::ChildProcess* const children[] = {&child};
+    while (!child.status() && std::chrono::steady_clock::now() < deadline) {
+        TestSupport::ChildProcess::awaitAny(children, std::chrono::milliseconds(100));
+    }
+    return child.status().value_or(stillRunning);
+}
 
 // The files of `folder` whose names start with `prefix`, by name.
 std::map<std::string, Bytes> filesOf(const std::string& folder, const std::string& prefix)
@@ -132,6 +150,9 @@ Bytes mediaFile(uint8_t seed)
 }
 
 } // namespace
+
+// Windows has neither a signal for a closed console nor FIFOs.
+#if !defined(_WIN32)
 
 // A console closed before the run writes to it ("| head" that has had its
 // lines): the run goes on, writes its files and its whole log, and ends
@@ -194,6 +215,8 @@ TEST(ProcessRun, AFifoAsInputIsReadOnce)
     EXPECT_EQ(got, expected);
 }
 
+#endif
+
 // Two runs of different files onto one output base at once, again and again
 // into the full folder: every file ends up whole and from one run.
 TEST(ProcessRun, ConcurrentRunsLeaveEveryFileWholeAndFromOneRun)
@@ -203,19 +226,20 @@ TEST(ProcessRun, ConcurrentRunsLeaveEveryFileWholeAndFromOneRun)
     std::map<std::string, Bytes> versions[2];
     for (int k = 0; k < 2; ++k) {
         const std::string base = k == 0 ? "onlya" : "onlyb";
-        Child alone({inputs[k], "-o", dir.file(base)}, dir, base);
-        ASSERT_EQ(alone.wait(), 0);
+        ASSERT_EQ(TestSupport::runProcess(TARNEX_BINARY, {inputs[k], "-o", dir.file(base)}, std::chrono::seconds(60))
+                      .status,
+                  0);
         versions[k] = filesOf(dir.path().string(), base + "-");
-        versions[k].erase("stdout.txt");
-        versions[k].erase("stderr.txt");
     }
     ASSERT_EQ(versions[0].size(), 10u);
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        Child a({inputs[0], "-o", dir.file("both")}, dir, "runa");
-        Child b({inputs[1], "-o", dir.file("both")}, dir, "runb");
-        EXPECT_EQ(a.wait(), 0);
-        EXPECT_EQ(b.wait(), 0);
+        TestSupport::ChildProcess a(TARNEX_BINARY, {inputs[0], "-o", dir.file("both")}, dir.file("runa-stdout.txt"),
+                                    dir.file("runa-stderr.txt"));
+        TestSupport::ChildProcess b(TARNEX_BINARY, {inputs[1], "-o", dir.file("both")}, dir.file("runb-stdout.txt"),
+                                    dir.file("runb-stderr.txt"));
+        EXPECT_EQ(waitFor(a), 0);
+        EXPECT_EQ(waitFor(b), 0);
         const auto written = filesOf(dir.path().string(), "both-");
         EXPECT_EQ(written.size(), versions[0].size());
         for (const auto& [name, bytes] : written) {
