@@ -8,7 +8,12 @@ set -eu
 case "$1" in
 start)
     mkdir -p "$WINEPREFIX"
-    wineserver -p >/dev/null 2>&1 </dev/null
+    # A server of this prefix still on its way out (stopped a moment ago)
+    # refuses a new one: it is waited for once.
+    if ! wineserver -p >/dev/null 2>&1 </dev/null; then
+        wineserver -w
+        wineserver -p >/dev/null 2>&1 </dev/null
+    fi
     if ! wine wineboot -i >"$WINEPREFIX/wineboot.log" 2>&1 </dev/null; then
         cat "$WINEPREFIX/wineboot.log"
         exit 1

@@ -111,7 +111,11 @@ TEST(OutputFile, AFailedFileIsRemovedWhileItsNameHoldsIt)
     const Case cases[] = {
         {"CreatedInPlace", false, false},
         {"WrittenBesideAnEarlierFile", true, false},
+    // On Windows a file removed while open keeps its name until it is
+    // closed: no other file can take the name meanwhile.
+#if !defined(_WIN32)
         {"NameTakenByAnotherRunMeanwhile", false, true},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

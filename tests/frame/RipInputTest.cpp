@@ -291,7 +291,15 @@ TEST(RipInput, ReopenKeepsTheFileOpenedAtFirst)
     const std::string path = dir.write("f", countingBytes(3));
     RipInput input(path);
     input.skip(3);
-    std::filesystem::remove(path);
+    std::error_code error;
+    const bool removed = std::filesystem::remove(path, error);
+#if defined(_WIN32)
+    // Windows keeps the input from being removed (or renamed) while it is
+    // read, so no other file can take its name meanwhile.
+    EXPECT_FALSE(removed);
+#else
+    EXPECT_TRUE(removed);
+#endif
     EXPECT_EQ(input.reopen(), 0);
     EXPECT_FALSE(input.atEnd());
     uint8_t out[3] = {};
