@@ -3,7 +3,7 @@
 #   tarnex-<version>-linux-x86_64.tar.gz    tarnex, README.md, LICENSE, tarnex.1
 #   tarnex-<version>-windows-x86_64.zip     tarnex.exe, README.md, LICENSE, tarnex.txt
 # Each unpacks into a folder of its own name. The Windows program is built
-# with MinGW-w64 (`windows` preset) and linked statically, so it runs on a
+# with MinGW-w64 (`windows-program` preset) and linked statically, so it runs on a
 # bare Windows; tarnex.txt is the manual page as plain text, for a system
 # without man. Usage: tools/package.sh [folder]
 set -euo pipefail
@@ -13,8 +13,8 @@ target=${1:-build/package}
 
 tools/setup.sh --package
 cmake --workflow --preset program >/dev/null
-cmake --preset windows >/dev/null
-cmake --build --preset windows --target tarnex >/dev/null
+cmake --preset windows-program >/dev/null
+cmake --build --preset windows-program >/dev/null
 
 version=$(build/program/tarnex --version | sed -n 's/^tarnex //p')
 if [ -z "$version" ]; then
@@ -35,7 +35,7 @@ cp "$work/linux-install/bin/tarnex" "$work/linux-install/share/man/man1/tarnex.1
 tar -C "$work" --owner=0 --group=0 --numeric-owner -czf "$target/$linux.tar.gz" "$linux"
 
 windows=tarnex-$version-windows-x86_64
-cmake --install build/windows --prefix "$work/windows-install" --strip >/dev/null
+cmake --install build/windows-program --prefix "$work/windows-install" --strip >/dev/null
 mkdir "$work/$windows"
 cp "$work/windows-install/bin/tarnex.exe" README.md LICENSE "$work/$windows/"
 # The page as man shows it on an 80-column terminal, without the backspaces
