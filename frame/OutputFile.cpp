@@ -6,6 +6,7 @@
 #include "frame/RipInput.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <random>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #elif defined(_WIN32)
 #include <windows.h>
@@ -27,6 +29,9 @@ namespace {
 constexpr size_t blockSize = size_t{1} << 20;
 // Pieces this large are not worth copying into a block.
 constexpr size_t directSize = size_t{64} << 10;
+// The most pieces of the input's window written by one gathering write (at
+// most the system's IOV_MAX, 1024 on Linux, less the staged block).
+constexpr size_t gatherLimit = 1000;
 // Runs of the input this long are copied by the kernel from file to file.
 constexpr int64_t kernelCopyFrom = int64_t{64} << 10;
 
@@ -252,6 +257,7 @@ void OutputFile::write(const void* bytes, size_t count)
 
 void OutputFile::append(const uint8_t* bytes, size_t count)
 {
+    writeGathered();
     // A large piece goes straight to the file when nothing waits before it.
     if (staged_.empty() && count >= directSize) {
         writeThrough(bytes, count);
@@ -292,6 +298,7 @@ void OutputFile::copyFromInput(RipInput& input, std::span<const InputRun> runs)
             copyRun(input, run);
         }
     }
+    writeGathered();
 }
 
 void OutputFile::copyRun(RipInput& input, InputRun run)
@@ -334,12 +341,14 @@ void OutputFile::copyRun(RipInput& input, InputRun run)
         if (at >= input.windowStart_ && at + piece <= input.windowEnd_) {
             got = piece;
         } else {
+            // Bytes gathered from the window must reach the file before it moves.
+            writeGathered();
             got = std::min(piece, input.bringWindow(static_cast<int32_t>(at), piece));
         }
         if (got <= 0) {
             break;
         }
-        append(input.window_ + (at - input.windowStart_), static_cast<size_t>(got));
+        gather(input.window_ + (at - input.windowStart_), static_cast<size_t>(got));
         done += got;
     }
     // Lost bytes of the input: zeros keep the file as long as its header says.
@@ -351,8 +360,62 @@ void OutputFile::copyRun(RipInput& input, InputRun run)
     }
 }
 
+void OutputFile::gather(const uint8_t* bytes, size_t count)
+{
+#if TARNEX_POSIX_FILES
+    // The media of most data chunks are a few kilobytes each: written where
+    // they lie in the window, a thousand at a time, they are copied once
+    // instead of twice.
+    gathered_.emplace_back(bytes, count);
+    if (gathered_.size() >= gatherLimit) {
+        writeGathered();
+    }
+#else
+    append(bytes, count);
+#endif
+}
+
+void OutputFile::writeGathered()
+{
+#if TARNEX_POSIX_FILES
+    if (gathered_.empty()) {
+        return;
+    }
+    std::array<iovec, gatherLimit + 1> pieces{};
+    size_t count = 0;
+    if (!staged_.empty()) {
+        pieces[count++] = iovec{staged_.data(), staged_.size()};
+    }
+    for (const std::span<const uint8_t> piece : gathered_) {
+        pieces[count++] = iovec{const_cast<uint8_t*>(piece.data()), piece.size()};
+    }
+    gathered_.clear();
+    staged_.clear();
+    iovec* next = pieces.data();
+    while (count > 0 && !failed_) {
+        const ssize_t written = ::writev(descriptor_, next, static_cast<int>(count));
+        if (written < 0) {
+            failed_ = errno != EINTR;
+            continue;
+        }
+        // A short write leaves the rest of the pieces, the first one perhaps in part.
+        auto left = static_cast<size_t>(written);
+        while (count > 0 && left >= next->iov_len) {
+            left -= next->iov_len;
+            ++next;
+            --count;
+        }
+        if (count > 0) {
+            next->iov_base = static_cast<uint8_t*>(next->iov_base) + left;
+            next->iov_len -= left;
+        }
+    }
+#endif
+}
+
 void OutputFile::flush()
 {
+    writeGathered();
     if (!staged_.empty()) {
         writeThrough(staged_.data(), staged_.size());
         staged_.clear();
@@ -445,6 +508,7 @@ bool OutputFile::close()
 
 void OutputFile::discard()
 {
+    gathered_.clear();
     if (opened_) {
         closeDescriptor();
     }

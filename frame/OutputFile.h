@@ -95,6 +95,11 @@ private:
     void append(const uint8_t* bytes, size_t count);
     void flush();
     void writeThrough(const uint8_t* bytes, size_t count);
+    // Queues bytes of the input's window to be written where they lie, after
+    // what is staged; they must be written (writeGathered) before the window
+    // moves. Where the system has no gathering write they are staged.
+    void gather(const uint8_t* bytes, size_t count);
+    void writeGathered();
     void copyRun(RipInput& input, InputRun run);
     // Ends a failed or incomplete file: closes it and removes it.
     void discard();
@@ -116,6 +121,8 @@ private:
     bool failed_ = false;
     std::ofstream stream_;
     std::vector<uint8_t> staged_;
+    // Pieces of the input's window waiting for writeGathered.
+    std::vector<std::span<const uint8_t>> gathered_;
     bool opened_ = false;
 };
 

@@ -183,7 +183,7 @@ TEST(OutputFile, CopiesRunsOfTheInput)
         const char* name;
         std::vector<InputRun> runs;
         uintmax_t cutTo; // the input file's size after opening
-        Bytes expected;  // after the head {0xAA}
+        Bytes expected;  // between the head {0xAA} and the tail {0xBB}
     };
     // No byte repeats at a short distance, so a run taken from a wrong
     // offset shows.
@@ -195,8 +195,18 @@ TEST(OutputFile, CopiesRunsOfTheInput)
         return Bytes(content.begin() + static_cast<std::ptrdiff_t>(from),
                      content.begin() + static_cast<std::ptrdiff_t>(from + count));
     };
+    // More short runs than one gathering write takes, as the media of
+    // thousands of small data chunks are.
+    std::vector<InputRun> shortRuns;
+    Bytes shortRunBytes;
+    for (int64_t at = 0; at + 5 <= 15000; at += 6) {
+        shortRuns.push_back({at, 5});
+        const Bytes piece = part(static_cast<size_t>(at), 5);
+        shortRunBytes.insert(shortRunBytes.end(), piece.begin(), piece.end());
+    }
     const Case cases[] = {
         {"OneRun", {{5, 20}}, 200000, part(5, 20)},
+        {"ThousandsOfShortRuns", shortRuns, 200000, shortRunBytes},
         {"RunsInAnyOrder", {{200, 50}, {0, 3}, {299, 1}, {7, 0}}, 200000,
          ScriptBuild::joinBytes({part(200, 50), part(0, 3), part(299, 1)})},
         {"WholeFile", {{0, 200000}}, 200000, content},
@@ -218,8 +228,9 @@ TEST(OutputFile, CopiesRunsOfTheInput)
             OutputFile file(dir.file("out"));
             file.write(Bytes{0xAA});
             file.copyFromInput(*input, c.runs);
+            file.write(Bytes{0xBB});
             ASSERT_TRUE(file.close());
-            EXPECT_EQ(readFile(dir.file("out")), ScriptBuild::joinBytes({{0xAA}, c.expected}));
+            EXPECT_EQ(readFile(dir.file("out")), ScriptBuild::joinBytes({{0xAA}, c.expected, {0xBB}}));
         }
     }
 }
