@@ -41,14 +41,8 @@ constexpr int64_t kernelCopyFrom = int64_t{64} << 10;
 // outlives the log, whose file is closed when the process ends.
 std::vector<std::vector<uint8_t>> spares;
 
-std::vector<std::vector<uint8_t>>& sparePool()
-{
-    return spares;
-}
-
 std::vector<uint8_t> takeBlock()
 {
-    auto& spares = sparePool();
     if (spares.empty()) {
         std::vector<uint8_t> block;
         block.reserve(blockSize);
@@ -63,7 +57,7 @@ void returnBlock(std::vector<uint8_t>&& block)
 {
     if (block.capacity() >= blockSize) {
         block.clear();
-        sparePool().push_back(std::move(block));
+        spares.push_back(std::move(block));
     }
 }
 
@@ -74,11 +68,6 @@ struct ProtectedFile {
 };
 
 ProtectedFile protectedInputFile;
-
-ProtectedFile& protectedFile()
-{
-    return protectedInputFile;
-}
 
 // The run's output limit and the bytes its files hold so far.
 struct OutputBudget {
@@ -109,19 +98,18 @@ std::string temporaryName(const std::string& name)
 
 ProtectedInput::ProtectedInput(const std::string& path)
 {
-    ProtectedFile& file = protectedFile();
-    file.path = path;
-    file.identity = identityOf(path);
+    protectedInputFile.path = path;
+    protectedInputFile.identity = identityOf(path);
 }
 
 ProtectedInput::~ProtectedInput()
 {
-    protectedFile() = ProtectedFile{};
+    protectedInputFile = ProtectedFile{};
 }
 
 bool denotesInputFile(const std::string& name)
 {
-    const ProtectedFile& input = protectedFile();
+    const ProtectedFile& input = protectedInputFile;
     if (input.path.empty()) {
         return false;
     }

@@ -32,7 +32,6 @@ std::optional<uint32_t> readSpeed(RipUtil::RipInput& input, const MxChChunk& hea
     return readMediaField(input, header, speedAt, speedSize);
 }
 
-
 } // namespace
 
 AnimationStart readAnimationStart(RipUtil::RipInput& input, const ChunkList& chunks)
