@@ -34,6 +34,16 @@ std::string latin1ToUtf8(std::string_view bytes)
     return text;
 }
 
+// A file name as the system gives it, as a JSON string. The name is UTF-8
+// (on Windows made so from UTF-16) and goes in as it is. A POSIX name may hold
+// any bytes: each stretch that starts no valid sequence or breaks one off
+// becomes one U+FFFD, as decoders that replace do (Python's "replace" among
+// them), so the manifest stays valid whatever the name.
+std::string systemNameText(const std::string& name)
+{
+    return Json(name).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 std::string hexText(const std::array<uint8_t, unkBlockSize>& bytes)
 {
     static constexpr char hexDigits[] = "0123456789abcdef";
@@ -130,7 +140,7 @@ bool writeManifest(const std::string& name, RipUtil::RipInput& input, const Cata
     }
     // The top level is laid out by hand, one member to a line, so that the
     // objects can be written one at a time; every value is the library's.
-    const std::string head = "{\n  \"input\": " + Json(latin1ToUtf8(RipUtil::outputBaseName(input.path()))).dump() +
+    const std::string head = "{\n  \"input\": " + systemNameText(RipUtil::outputBaseName(input.path())) +
                              ",\n  \"inputSize\": " + Json(input.size()).dump() +
                              ",\n  \"version\": " + Json(RipUtil::programVersion()).dump() + ",\n";
     file.write(head.data(), head.size());

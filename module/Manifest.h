@@ -23,8 +23,9 @@ struct Outcome {
 // without an object. `outcomes` holds one entry per group of the catalogue.
 // With `listOnly` nothing was extracted: selected objects are "listed only".
 // Texts from the file go in byte by byte as the characters of the same code
-// (Latin-1), so the manifest is valid UTF-8 and gives the bytes back. False
-// when the file could not be written.
+// (Latin-1), so the manifest is valid UTF-8 and gives the bytes back. The
+// input's name is the system's, UTF-8, and goes in as it is; bytes of it that
+// are not UTF-8 become U+FFFD. False when the file could not be written.
 bool writeManifest(const std::string& name, RipUtil::RipInput& input, const Catalogue& catalogue,
                    const std::vector<Outcome>& outcomes, bool listOnly);
 

@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 using namespace RipSupport;
@@ -120,4 +123,67 @@ TEST(UnicodeNames, TheInputIsNeverReplacedWhateverItsSpelling)
         EXPECT_EQ(TestSupport::readFile(dir.file("ż-wav-1.wav")), file);
         EXPECT_EQ(dir.names(), (std::vector<std::string>{"ż-log.txt", "ż-wav-1.wav"}));
     }
+}
+
+// The manifest names the input as the system gives the name: UTF-8 as it is,
+// never taken byte by byte as Latin-1 (that is for the texts inside the
+// file). A name that is not UTF-8, which only POSIX systems allow, still
+// gives valid JSON: each stretch of bytes that starts no valid sequence, or
+// breaks off one, becomes one U+FFFD, as Python's "replace" decoding does.
+TEST(UnicodeNames, TheManifestNamesTheInputAsTheSystemGivesIt)
+{
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string shown; // as the manifest's "input" holds it, byte for byte
+    };
+    const std::string replacement = "\xef\xbf\xbd";
+    const Case cases[] = {
+        {"Cjk", "漢字.si", "漢字.si"},
+        {"Accented", "café.si", "café.si"},
+        {"Polish", "żółw.si", "żółw.si"},
+#if !defined(_WIN32)
+        {"Latin1Byte", "caf\xe9.si", "caf" + replacement + ".si"},
+        {"ByteThatStartsNothing", "\xff.si", replacement + ".si"},
+        {"SequenceBrokenOff", "\xe6\xbc.si", replacement + ".si"},
+        {"OverlongSlash", "\xc0\xaf.si", replacement + replacement + ".si"},
+        {"EncodedSurrogate", "\xed\xa0\x80.si", replacement + replacement + replacement + ".si"},
+#endif
+    };
+    const Bytes file = soundAndPicture();
+    TestSupport::TempDir dir;
+    std::string pairs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = dir.write(c.input, file);
+        const std::string base = dir.file(std::string(c.name));
+        const TestSupport::ProcessRun run = runProgram({input, "-o", base, "--manifest"});
+        EXPECT_EQ(run.status, 0);
+        const std::string manifest = TestSupport::readText(base + "-objects.json");
+        EXPECT_EQ(manifest.substr(0, manifest.find(",\n")), "{\n  \"input\": \"" + c.shown + "\"");
+        pairs += " '" + base + "-objects.json' '" + c.input + "'";
+    }
+#if !defined(_WIN32)
+    // Python reads every manifest strictly as UTF-8 JSON and finds the name it
+    // would make of the same bytes.
+    const std::string script = dir.file("read.py");
+    std::ofstream(script) << "import json, os, sys\n"
+                             "for manifest, name in zip(sys.argv[1::2], sys.argv[2::2]):\n"
+                             "    with open(manifest, encoding='utf-8', errors='strict') as f:\n"
+                             "        shown = json.load(f)['input']\n"
+                             "    print(shown == os.fsencode(name).decode('utf-8', 'replace'))\n";
+    FILE* pipe = popen((std::string(TARNEX_PYTHON) + " '" + script + "'" + pairs).c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string printed;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        printed += buffer;
+    }
+    EXPECT_EQ(pclose(pipe), 0);
+    std::string expected;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        expected += "True\n";
+    }
+    EXPECT_EQ(printed, expected);
+#endif
 }
