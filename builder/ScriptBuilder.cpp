@@ -139,7 +139,10 @@ ScriptBuilder& ScriptBuilder::mxOf(uint32_t reportedEntries, const std::vector<u
 ScriptBuilder& ScriptBuilder::mxOb(const ObjectShape& object)
 {
     const OpenChunk opened = open(Tag::MxOb);
-    static_assert(std::tuple_size_v<decltype(object.randBytes)> == LegoIsland::randFieldSize);
+    // The widths written below are the layout's.
+    using namespace LegoIsland::ObjectRecord;
+    static_assert(typeIdSize == sizeof(object.typeId) && unk1Size == sizeof(object.unk1) &&
+                  wordSize == sizeof(object.objectId) && objinfRunlenSize == sizeof(uint16_t));
     u16(object.typeId).text(object.typeName).u32(object.unk1).text(object.name);
     u32(object.objectId).u32(object.unk5).u32(object.unk6).u32(object.unk7).u32(object.unk8);
     raw(object.unkBlock);

@@ -44,13 +44,13 @@ struct ObjectShape {
     uint32_t unk6 = 0;
     uint32_t unk7 = 0;
     uint32_t unk8 = 0;
-    std::array<uint8_t, 72> unkBlock{};
+    std::array<uint8_t, LegoIsland::ObjectRecord::unkBlockSize> unkBlock{};
     // When not given: 0 without an objinf text, else the text's length with its zero byte.
     std::optional<uint16_t> objinfRunlen;
     // Written (with its zero byte) only when the run length is not 0.
     std::string objinf;
     std::string filename;
-    std::array<uint32_t, 6> unkTail{};
+    std::array<uint32_t, LegoIsland::ObjectRecord::tailWords> unkTail{};
 
     bool composite = false;
     std::vector<ObjectShape> children;
@@ -59,7 +59,7 @@ struct ObjectShape {
     std::string childListType{LegoIsland::Tag::MxCh};
     // A child list that starts with "RAND" and these 15 bytes instead of the lead word.
     bool rand = false;
-    std::array<uint8_t, 15> randBytes{};
+    std::array<uint8_t, LegoIsland::randFieldSize> randBytes{};
     uint32_t leadWord = 0;
 };
 

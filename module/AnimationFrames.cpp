@@ -60,7 +60,9 @@ AnimationStart readAnimationStart(RipUtil::RipInput& input, const ChunkList& chu
 
 bool holdsLaterFrame(const MxChChunk& chunk)
 {
-    return chunk.bodySize() >= laterFrameMinimumBody;
+    // The body as the chunk's total size gives it, pad byte included; a size
+    // that wraps gives a body too small, or negative, to hold a frame.
+    return chunk.bodySize() >= mxChHeaderSize + laterFrameMinimumMedia;
 }
 
 LaterFrame readLaterFrame(RipUtil::RipInput& input, const MxChChunk& chunk)

@@ -13,24 +13,6 @@ using RipUtil::RipInput;
 
 namespace {
 
-struct KnownTag {
-    std::string_view text;
-    ChunkKind kind;
-};
-
-constexpr std::array<KnownTag, 10> knownTags{{
-    {Tag::RIFF, ChunkKind::RIFF},
-    {Tag::OMNI, ChunkKind::OMNI},
-    {Tag::LIST, ChunkKind::LIST},
-    {Tag::MxHd, ChunkKind::MxHd},
-    {Tag::MxOf, ChunkKind::MxOf},
-    {Tag::MxSt, ChunkKind::MxSt},
-    {Tag::MxOb, ChunkKind::MxOb},
-    {Tag::MxDa, ChunkKind::MxDa},
-    {Tag::MxCh, ChunkKind::MxCh},
-    {Tag::pad, ChunkKind::pad},
-}};
-
 // Reads four tag bytes into `kind` and `tag`.
 void readTag(RipInput& input, ChunkKind& kind, ChunkTag& tag)
 {

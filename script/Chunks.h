@@ -13,31 +13,13 @@
 
 namespace LegoIsland {
 
-// The code of a four-character tag. The numbers are the ones the whole program
-// uses; `none` marks a record that no head has been read into and is never
-// produced from a tag.
-enum class ChunkKind : int32_t {
-    none = 0,
-    unrecognized = 1,
-    RIFF = 2,
-    OMNI = 3,
-    LIST = 4,
-    MxHd = 5,
-    MxOf = 6,
-    MxSt = 7,
-    MxOb = 8,
-    MxDa = 9,
-    MxCh = 10,
-    pad = 11, // "pad " with a trailing blank
-};
-
 // The four characters of a tag exactly as read, zero or unprintable bytes
 // included; empty in a fresh record. Held in place rather than on the heap:
 // a file of a million data chunks carries a million tags.
 class ChunkTag {
 public:
     ChunkTag() = default;
-    explicit ChunkTag(const char* four) : size_(4) { std::memcpy(chars_.data(), four, chars_.size()); }
+    explicit ChunkTag(const char* four) : size_(tagSize) { std::memcpy(chars_.data(), four, chars_.size()); }
 
     bool empty() const { return size_ == 0; }
     std::string_view view() const { return {chars_.data(), size_}; }
@@ -47,7 +29,7 @@ public:
     friend std::ostream& operator<<(std::ostream& out, const ChunkTag& tag) { return out << tag.view(); }
 
 private:
-    std::array<char, 4> chars_{};
+    std::array<char, tagSize> chars_{};
     uint8_t size_ = 0;
 };
 
@@ -118,9 +100,6 @@ struct LISTMxChChunk final : LISTChunkBase {
     std::vector<MxObChunk> children;
 };
 
-constexpr int32_t unkBlockSize = 72;
-constexpr int32_t unkTailWords = 6;
-
 // One object description. Numbers are held as read (u16 or u32 bit patterns);
 // texts are the file's own bytes, unconverted.
 struct MxObChunk final : ChunkBase {
@@ -134,7 +113,7 @@ struct MxObChunk final : ChunkBase {
     int32_t unk6 = 0;
     int32_t unk7 = 0;
     int32_t unk8 = 0;
-    std::array<uint8_t, unkBlockSize> unkBlock{};
+    std::array<uint8_t, ObjectRecord::unkBlockSize> unkBlock{};
     int32_t objinfRunlen = 0;
     std::string objinf;
     // Empty for an object with children.
@@ -142,11 +121,12 @@ struct MxObChunk final : ChunkBase {
     // Fresh (listKind none) for a leaf object.
     LISTMxChChunk listMxCh;
     // Six little-endian words after a leaf's file name; untouched for a composite object.
-    std::array<uint32_t, unkTailWords> unkTail{};
+    std::array<uint32_t, ObjectRecord::tailWords> unkTail{};
 };
 
-static_assert(sizeof(MxObChunk::unkBlock) == unkBlockSize, "the raw block is kept byte for byte");
-static_assert(sizeof(MxObChunk::unkTail) == 4 * unkTailWords, "the tail holds six 32-bit words");
+static_assert(sizeof(MxObChunk::unkBlock) == ObjectRecord::unkBlockSize, "the raw block is kept byte for byte");
+static_assert(sizeof(MxObChunk::unkTail) == ObjectRecord::tailWords * ObjectRecord::wordSize,
+              "the tail holds the leaf's words, each whole");
 
 // One data chunk: where it lies and the two header fields the parser decodes.
 // Its media bytes are the dataSize - 14 bytes from bodyOffset() + 14.

@@ -9,6 +9,8 @@
 // after its 14-byte header: a reader seeks to the chunk's body offset +
 // mxChHeaderSize + the media offset.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -39,11 +41,87 @@ constexpr int32_t tagSize = 4;
 constexpr int32_t randFieldSize = 15;
 static_assert(Tag::RIFF.size() == tagSize && Tag::pad.size() == tagSize && Tag::SMK2.size() == tagSize);
 
+// The code of a four-character tag. The numbers are the ones the whole program
+// uses; `none` marks a record that no head has been read into and is never
+// produced from a tag.
+enum class ChunkKind : int32_t {
+    none = 0,
+    unrecognized = 1,
+    RIFF = 2,
+    OMNI = 3,
+    LIST = 4,
+    MxHd = 5,
+    MxOf = 6,
+    MxSt = 7,
+    MxOb = 8,
+    MxDa = 9,
+    MxCh = 10,
+    pad = 11, // "pad " with a trailing blank
+};
+
+// The tags a chunk head or list type is classified by, in the order they are
+// tried; any other four bytes are `unrecognized`.
+struct KnownTag {
+    std::string_view text;
+    ChunkKind kind;
+};
+
+constexpr std::array<KnownTag, 10> knownTags{{
+    {Tag::RIFF, ChunkKind::RIFF},
+    {Tag::OMNI, ChunkKind::OMNI},
+    {Tag::LIST, ChunkKind::LIST},
+    {Tag::MxHd, ChunkKind::MxHd},
+    {Tag::MxOf, ChunkKind::MxOf},
+    {Tag::MxSt, ChunkKind::MxSt},
+    {Tag::MxOb, ChunkKind::MxOb},
+    {Tag::MxDa, ChunkKind::MxDa},
+    {Tag::MxCh, ChunkKind::MxCh},
+    {Tag::pad, ChunkKind::pad},
+}};
+
+// Every kind from RIFF to pad once, in the order of its number, each with a
+// whole tag: a tag compared as four bytes must have four.
+static_assert([] {
+    for (size_t i = 0; i < knownTags.size(); ++i) {
+        if (knownTags[i].text.size() != tagSize ||
+            static_cast<int32_t>(knownTags[i].kind) != static_cast<int32_t>(ChunkKind::RIFF) + static_cast<int32_t>(i)) {
+            return false;
+        }
+    }
+    return knownTags.back().kind == ChunkKind::pad;
+}());
+
 // Tag and size field of every chunk head.
 constexpr int32_t chunkHeadSize = 8;
 // A LIST head adds the four characters of its list type.
 constexpr int32_t listHeadSize = chunkHeadSize + tagSize;
 static_assert(listHeadSize == 12);
+
+// The body of an "MxOb" chunk, one object description: a u16 type code, the
+// type name, a u32 (unk1) and the object's name, then fields at fixed places
+// from the end of the name, then either a child list ("LIST", normally of
+// type "MxCh") or a leaf's file name and six u32 words. Texts run to their
+// zero byte (included in their size), so nothing after a text has a fixed
+// offset in the body.
+namespace ObjectRecord {
+constexpr int32_t wordSize = 4;   // every u32 of the record
+constexpr int32_t typeIdSize = 2; // u16, then the type name
+constexpr int32_t unk1Size = 4;   // u32, then the object's name
+// From the end of the name:
+constexpr int32_t objectIdAt = 0; // u32, the key of the object's data chunks
+constexpr int32_t unk5At = 4;     // u32, and so on to unk8
+constexpr int32_t unk8At = 16;
+constexpr int32_t unkBlockAt = 20;
+constexpr int32_t unkBlockSize = 72; // kept byte for byte
+constexpr int32_t objinfRunlenAt = 92;
+constexpr int32_t objinfRunlenSize = 2; // u16; kept, but the text ends at its zero byte
+// The info text when the run length is not 0; then the child list or the leaf's file name.
+constexpr int32_t objinfAt = 94;
+static_assert(unk8At + wordSize == unkBlockAt && unkBlockAt + unkBlockSize == objinfRunlenAt &&
+              objinfRunlenAt + objinfRunlenSize == objinfAt);
+// The u32 words after a leaf's file name.
+constexpr int32_t tailWords = 6;
+} // namespace ObjectRecord
 
 // The type code of an object record, the number the file stores.
 enum class ObjectType : int32_t {
@@ -146,9 +224,9 @@ constexpr int32_t laterSubRecordHeader = 10;
 constexpr uint16_t laterSubRecordType = 7; // delta packets; not checked
 constexpr int32_t laterFrameDataAt = laterSubRecordAt + laterSubRecordHeader;
 static_assert(lineOffsetWordAt + 2 == laterFrameDataAt);
-// A chunk whose body (data chunk header and pad byte included) is smaller
-// than this holds no later frame and is passed over.
-constexpr int32_t laterFrameMinimumBody = 40;
+// A chunk with fewer media bytes than this, counting its pad byte, holds no
+// later frame and is passed over.
+constexpr int32_t laterFrameMinimumMedia = 26;
 } // namespace Animation
 
 // A Smacker video's media: the whole video file, signature first.

@@ -71,18 +71,22 @@ void parseMxOb(MxObChunk& record, RipInput& input, int32_t depth, uint32_t limit
     record.objinf.clear();
     record.filename.clear();
 
-    record.typeId = static_cast<int32_t>(readUInt(input, 2));
+    using namespace ObjectRecord;
+    const auto readField = [&](int32_t size) { return static_cast<int32_t>(readUInt(input, size)); };
+    record.typeId = readField(typeIdSize);
     readString(input, record.typeName);
-    record.unk1 = static_cast<int32_t>(readUInt(input, 4));
+    record.unk1 = readField(unk1Size);
     readString(input, record.name);
-    record.objectId = static_cast<int32_t>(readUInt(input, 4));
-    record.unk5 = static_cast<int32_t>(readUInt(input, 4));
-    record.unk6 = static_cast<int32_t>(readUInt(input, 4));
-    record.unk7 = static_cast<int32_t>(readUInt(input, 4));
-    record.unk8 = static_cast<int32_t>(readUInt(input, 4));
+    // From the name's end five words, one after another, then the block.
+    static_assert(objectIdAt == 0 && unk5At == wordSize && unk8At == 4 * wordSize && unkBlockAt == 5 * wordSize);
+    record.objectId = readField(wordSize);
+    record.unk5 = readField(wordSize);
+    record.unk6 = readField(wordSize);
+    record.unk7 = readField(wordSize);
+    record.unk8 = readField(wordSize);
     input.read(unkBlockSize, record.unkBlock.data());
     // The run length is kept but not trusted as a length: the text ends at its zero byte.
-    record.objinfRunlen = static_cast<int32_t>(readUInt(input, 2));
+    record.objinfRunlen = readField(objinfRunlenSize);
     if (record.objinfRunlen != 0) {
         readString(input, record.objinf);
     }
@@ -96,7 +100,7 @@ void parseMxOb(MxObChunk& record, RipInput& input, int32_t depth, uint32_t limit
     } else {
         readString(input, record.filename);
         for (uint32_t& word : record.unkTail) {
-            word = readUInt(input, 4);
+            word = readUInt(input, wordSize);
         }
     }
     seekToClamped(input, chunkEnd(record));
