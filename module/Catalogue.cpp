@@ -22,6 +22,39 @@ bool mediaHoldsTag(RipUtil::RipInput& input, const MxChChunk& chunk, int32_t med
     return RipUtil::tagEquals(found, tag.data());
 }
 
+// The kind of an object of type `typeId` whose data chunks are `chunks`
+// (possibly none).
+MediaKind mediaKindOf(RipUtil::RipInput& input, int32_t typeId, const ChunkList& chunks)
+{
+    switch (static_cast<ObjectType>(typeId)) {
+    case ObjectType::sound:
+        return MediaKind::sound;
+    case ObjectType::stillImage:
+        return MediaKind::stillImage;
+    case ObjectType::movingPicture:
+        if (chunks.empty()) {
+            return MediaKind::unhandled;
+        }
+        if (mediaHoldsTag(input, *chunks.front(), Smacker::signatureAt, Tag::SMK2)) {
+            return MediaKind::smackerVideo;
+        }
+        if (mediaHoldsTag(input, *chunks.front(), Animation::flcSignatureAt, Tag::BABL)) {
+            return MediaKind::flcAnimation;
+        }
+        return MediaKind::phonemeAnimation;
+    default:
+        return MediaKind::unhandled;
+    }
+}
+
+constexpr char hexDigits[] = "0123456789abcdef";
+
+void appendHex(std::string& text, uint8_t byte)
+{
+    text += hexDigits[byte >> 4];
+    text += hexDigits[byte & 0xF];
+}
+
 // One line of the listing, cell by cell.
 using ListingRow = std::array<std::string, 6>;
 // Numbers stand right-aligned under their heading, texts left-aligned.
@@ -52,29 +85,6 @@ void appendRow(std::string& text, const ListingRow& row, const std::array<size_t
 
 } // namespace
 
-MediaKind mediaKindOf(RipUtil::RipInput& input, int32_t typeId, const ChunkList& chunks)
-{
-    switch (static_cast<ObjectType>(typeId)) {
-    case ObjectType::sound:
-        return MediaKind::sound;
-    case ObjectType::stillImage:
-        return MediaKind::stillImage;
-    case ObjectType::movingPicture:
-        if (chunks.empty()) {
-            return MediaKind::unhandled;
-        }
-        if (mediaHoldsTag(input, *chunks.front(), Smacker::signatureAt, Tag::SMK2)) {
-            return MediaKind::smackerVideo;
-        }
-        if (mediaHoldsTag(input, *chunks.front(), Animation::flcSignatureAt, Tag::BABL)) {
-            return MediaKind::flcAnimation;
-        }
-        return MediaKind::phonemeAnimation;
-    default:
-        return MediaKind::unhandled;
-    }
-}
-
 std::string kindText(MediaKind kind, int32_t typeId)
 {
     switch (kind) {
@@ -88,6 +98,8 @@ std::string kindText(MediaKind kind, int32_t typeId)
         return "FLC animation";
     case MediaKind::phonemeAnimation:
         return "phoneme animation";
+    case MediaKind::noObject:
+        return "no object";
     case MediaKind::unhandled:
         break;
     }
@@ -98,14 +110,12 @@ int64_t mediaBytesPresent(const RipUtil::RipInput& input, const ChunkList& chunk
 {
     int64_t total = 0;
     for (const MxChChunk* chunk : chunks) {
-        // Taken as unsigned, as the extractors seek: see seekIntoMedia.
-        const int64_t start = int64_t{static_cast<uint32_t>(chunk->bodyOffset())} + mxChHeaderSize;
-        total += std::clamp<int64_t>(int64_t{input.size()} - start, 0, mediaLength(*chunk));
+        total += mediaRun(input, *chunk).length;
     }
     return total;
 }
 
-Catalogue::Catalogue(const LISTMxStChunk& streams)
+Catalogue::Catalogue(const LISTMxStChunk& streams, RipUtil::RipInput& input)
 {
     // Objects in file order, each before its children, without recursion:
     // child lists nest as deep as the file makes them.
@@ -189,6 +199,14 @@ Catalogue::Catalogue(const LISTMxStChunk& streams)
             objects_[groups_[g].object].group = g;
         }
     }
+
+    for (Object& object : objects_) {
+        object.kind = mediaKindOf(input, object.record->typeId,
+                                  object.group != none ? groups_[object.group].chunks : ChunkList());
+    }
+    for (Group& group : groups_) {
+        group.kind = group.object != none ? objects_[group.object].kind : MediaKind::noObject;
+    }
 }
 
 void Catalogue::select(const Selection& selection)
@@ -208,7 +226,6 @@ void Catalogue::select(const Selection& selection)
 
 std::string printableText(std::string_view text)
 {
-    static constexpr char hexDigits[] = "0123456789abcdef";
     std::string shown;
     shown.reserve(text.size());
     for (const char character : text) {
@@ -219,14 +236,23 @@ std::string printableText(std::string_view text)
             shown += character;
         } else {
             shown += "\\x";
-            shown += hexDigits[byte >> 4];
-            shown += hexDigits[byte & 0xF];
+            appendHex(shown, byte);
         }
     }
     return shown;
 }
 
-void printListing(std::ostream& out, RipUtil::RipInput& input, const Catalogue& catalogue)
+std::string hexText(std::span<const uint8_t> bytes)
+{
+    std::string text;
+    text.reserve(2 * bytes.size());
+    for (const uint8_t byte : bytes) {
+        appendHex(text, byte);
+    }
+    return text;
+}
+
+void printListing(std::ostream& out, const RipUtil::RipInput& input, const Catalogue& catalogue)
 {
     // Rows are made twice, once for the column widths and once to print
     // them, rather than held: a file of a hundred thousand objects would
@@ -242,13 +268,13 @@ void printListing(std::ostream& out, RipUtil::RipInput& input, const Catalogue& 
             const ChunkList chunks = object.group != Catalogue::none ? groups[object.group].chunks : ChunkList();
             visit(ListingRow{std::string(2 * static_cast<size_t>(object.depth), ' ') +
                                  RipUtil::intToText(record.objectId),
-                             kindText(mediaKindOf(input, record.typeId, chunks), record.typeId),
+                             kindText(object.kind, record.typeId),
                              std::to_string(chunks.size()), std::to_string(mediaBytesPresent(input, chunks)),
                              printableText(record.name), printableText(record.filename)});
         }
         for (const Catalogue::Group& group : groups) {
             if (group.object == Catalogue::none && group.selected) {
-                visit(ListingRow{RipUtil::intToText(group.id), "no object", std::to_string(group.chunks.size()),
+                visit(ListingRow{RipUtil::intToText(group.id), kindText(group.kind, 0), std::to_string(group.chunks.size()),
                                  std::to_string(mediaBytesPresent(input, group.chunks)), {}, {}});
             }
         }

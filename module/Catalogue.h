@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,16 +25,12 @@ enum class MediaKind {
     phonemeAnimation,
     // A type no extractor handles, or a moving picture without data chunks.
     unhandled,
+    // Data chunks that no object describes.
+    noObject,
 };
 
-// The kind of an object of type `typeId` whose data chunks are `chunks`
-// (possibly none). Moving pictures are told apart by the tests the extraction
-// uses: "SMK2" at media offset 0, else "BABL" at media offset 26, else a
-// phoneme animation; bytes past the end of the input read as 0.
-MediaKind mediaKindOf(RipUtil::RipInput& input, int32_t typeId, const ChunkList& chunks);
-
 // "sound", "still image", "Smacker video", "FLC animation", "phoneme
-// animation", or "type " + the type code for an unhandled one.
+// animation", "no object", or "type " + the type code for an unhandled one.
 std::string kindText(MediaKind kind, int32_t typeId);
 
 // Media bytes that `chunks` hold inside the input: the sum of dataSize - 14
@@ -55,6 +52,8 @@ public:
         // Index of the group of data chunks the object takes, `none` when it
         // takes none.
         size_t group = none;
+        // By the type code and, for a moving picture, its first data chunk.
+        MediaKind kind = MediaKind::unhandled;
         bool selected = true;
     };
 
@@ -64,13 +63,19 @@ public:
         ChunkList chunks;
         // Index of the object that takes them, `none` when no object has the id.
         size_t object = none;
+        // The kind of that object, `noObject` without one.
+        MediaKind kind = MediaKind::noObject;
         bool selected = true;
     };
 
     // Walks the streams in file order, each object before its children.
     // When two objects share an id, the one met later takes every data chunk
-    // of that id; the other takes none.
-    explicit Catalogue(const LISTMxStChunk& streams);
+    // of that id; the other takes none. Each object's kind is settled here,
+    // once: moving pictures are told apart by the media of their first data
+    // chunk, read from `input` ("SMK2" at media offset 0, else "BABL" at
+    // media offset 26, else a phoneme animation; bytes past the end of the
+    // input read as 0), also when their extraction is switched off.
+    Catalogue(const LISTMxStChunk& streams, RipUtil::RipInput& input);
     Catalogue(const Catalogue&) = delete;
     Catalogue& operator=(const Catalogue&) = delete;
 
@@ -96,10 +101,13 @@ private:
 // in aligned columns: id, kind, data chunks, media bytes, name, stored file
 // name. Bytes of names outside printable ASCII are shown as "\xNN", a
 // backslash as "\\", so nothing in a file can drive the terminal.
-void printListing(std::ostream& out, RipUtil::RipInput& input, const Catalogue& catalogue);
+void printListing(std::ostream& out, const RipUtil::RipInput& input, const Catalogue& catalogue);
 
 // `text` with every byte outside 0x20-0x7E written "\xNN" (lowercase hex)
 // and a backslash written "\\".
 std::string printableText(std::string_view text);
+
+// Each byte as two lowercase hex digits, in order.
+std::string hexText(std::span<const uint8_t> bytes);
 
 } // namespace LegoIsland

@@ -38,15 +38,16 @@ constexpr const char* unsupportedType = "unsupported type";
 // the raw copy when that is asked for and no extractor knows the kind.
 // Returns why nothing was attempted, or nullptr when something was.
 const char* extractGroup(const LegoIslandRip& module, ObjectFiles& files, RipInput& input, const MxObChunk* object,
-                         const ChunkList& chunks)
+                         const Catalogue::Group& group)
 {
+    const ChunkList& chunks = group.chunks;
     if (object == nullptr) {
         // Data chunks of an object the file does not describe: nothing says
         // how to extract them.
         RipLog::warning("Missing MxOb for object " + RipUtil::intToText(files.objectId()));
     } else {
         // The first chunk settles the kind of a moving picture even when its extraction is off.
-        switch (mediaKindOf(input, object->typeId, chunks)) {
+        switch (group.kind) {
         case MediaKind::smackerVideo:
             return module.smackerEnabled ? (ripSmacker(files, input, chunks), nullptr) : switchedOff;
         case MediaKind::flcAnimation:
@@ -66,6 +67,7 @@ const char* extractGroup(const LegoIslandRip& module, ObjectFiles& files, RipInp
         case MediaKind::stillImage:
             return module.bmapEnabled ? (ripBitmap(files, input, chunks), nullptr) : switchedOff;
         case MediaKind::unhandled:
+        case MediaKind::noObject:
             break;
         }
         switch (static_cast<ObjectType>(object->typeId)) {
@@ -282,7 +284,7 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
         reportUnwritten(writeReport(file, reportName), reportName);
     }
 
-    Catalogue catalogue(file.listMxSt);
+    Catalogue catalogue(file.listMxSt, input);
     catalogue.select(selection);
     const auto& groups = catalogue.groups();
     std::vector<Outcome> outcomes(manifestEnabled ? groups.size() : 0);
@@ -308,7 +310,7 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
         ObjectFiles files(outputBase, group.id,
                           namesInFileNames && object != nullptr ? safeName(object->name) : std::string());
         try {
-            const char* passedOver = extractGroup(*this, files, input, object, group.chunks);
+            const char* passedOver = extractGroup(*this, files, input, object, group);
             if (manifestEnabled) {
                 Outcome& outcome = outcomes[g];
                 outcome.outputs = writtenFileNames(files);

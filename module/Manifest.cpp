@@ -44,18 +44,6 @@ std::string systemNameText(const std::string& name)
     return Json(name).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string hexText(const std::array<uint8_t, unkBlockSize>& bytes)
-{
-    static constexpr char hexDigits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(2 * bytes.size());
-    for (const uint8_t byte : bytes) {
-        text += hexDigits[byte >> 4];
-        text += hexDigits[byte & 0xF];
-    }
-    return text;
-}
-
 // Adds "outputs" or "skipped": what the run did with a group of chunks, or
 // why it did not look at them.
 void addOutcome(Json& entry, const Outcome* outcome, bool selected, bool listOnly)
@@ -82,7 +70,7 @@ Json objectEntry(RipUtil::RipInput& input, const Catalogue& catalogue, const Cat
     Json entry;
     entry["id"] = record.objectId;
     entry["typeId"] = record.typeId;
-    entry["kind"] = kindText(mediaKindOf(input, record.typeId, chunks), record.typeId);
+    entry["kind"] = kindText(object.kind, record.typeId);
     entry["typeName"] = latin1ToUtf8(record.typeName);
     entry["name"] = latin1ToUtf8(record.name);
     entry["fileName"] = latin1ToUtf8(record.filename);
