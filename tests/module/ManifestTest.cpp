@@ -1,11 +1,12 @@
 #include "builder/FlcEncoding.h"
 #include "frame/Version.h"
+#include "tests/ChildProcess.h"
 #include "tests/module/RipSupport.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -232,15 +233,10 @@ TEST(Manifest, PythonLoadsItAndItsTextsGiveTheFileBytesBack)
                              "for o in manifest['objects']:\n"
                              "    texts = [o[k].encode('latin-1').hex() for k in ('typeName', 'name', 'fileName', 'extra')]\n"
                              "    print(o['id'], o['parent'], o['children'], *texts)\n";
-    const std::string command = std::string(TARNEX_PYTHON) + " '" + script + "' '" + ripped->path("-objects.json") + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string printed;
-    char buffer[4096];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        printed += buffer;
-    }
-    EXPECT_EQ(pclose(pipe), 0);
+    const TestSupport::ProcessRun python =
+        TestSupport::runProcess(TARNEX_PYTHON, {script, ripped->path("-objects.json")}, std::chrono::seconds(60));
+    EXPECT_EQ(python.status, 0) << python.err;
+    const std::string& printed = python.out;
 
     const auto hex = [](const std::string& text) {
         static const char digits[] = "0123456789abcdef";

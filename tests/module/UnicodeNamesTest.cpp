@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -152,7 +151,7 @@ TEST(UnicodeNames, TheManifestNamesTheInputAsTheSystemGivesIt)
     };
     const Bytes file = soundAndPicture();
     TestSupport::TempDir dir;
-    std::string pairs;
+    std::vector<std::string> pairs;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string input = dir.write(c.input, file);
@@ -161,7 +160,7 @@ TEST(UnicodeNames, TheManifestNamesTheInputAsTheSystemGivesIt)
         EXPECT_EQ(run.status, 0);
         const std::string manifest = TestSupport::readText(base + "-objects.json");
         EXPECT_EQ(manifest.substr(0, manifest.find(",\n")), "{\n  \"input\": \"" + c.shown + "\"");
-        pairs += " '" + base + "-objects.json' '" + c.input + "'";
+        pairs.insert(pairs.end(), {base + "-objects.json", c.input});
     }
 #if !defined(_WIN32)
     // Python reads every manifest strictly as UTF-8 JSON and finds the name it
@@ -172,18 +171,13 @@ TEST(UnicodeNames, TheManifestNamesTheInputAsTheSystemGivesIt)
                              "    with open(manifest, encoding='utf-8', errors='strict') as f:\n"
                              "        shown = json.load(f)['input']\n"
                              "    print(shown == os.fsencode(name).decode('utf-8', 'replace'))\n";
-    FILE* pipe = popen((std::string(TARNEX_PYTHON) + " '" + script + "'" + pairs).c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string printed;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        printed += buffer;
-    }
-    EXPECT_EQ(pclose(pipe), 0);
+    pairs.insert(pairs.begin(), script);
+    const TestSupport::ProcessRun python = TestSupport::runProcess(TARNEX_PYTHON, pairs, std::chrono::seconds(60));
+    EXPECT_EQ(python.status, 0) << python.err;
     std::string expected;
     for (size_t i = 0; i < std::size(cases); ++i) {
         expected += "True\n";
     }
-    EXPECT_EQ(printed, expected);
+    EXPECT_EQ(python.out, expected);
 #endif
 }
