@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -41,5 +42,18 @@ inline std::ostream& nowhere()
     static std::ostream stream(nullptr);
     return stream;
 }
+
+// Drops what is written to standard output while it lives: without a buffer
+// every write fails at once. Giving the buffer back clears the failure.
+class QuietStandardOutput {
+public:
+    QuietStandardOutput() : kept_(std::cout.rdbuf(nullptr)) {}
+    ~QuietStandardOutput() { std::cout.rdbuf(kept_); }
+    QuietStandardOutput(const QuietStandardOutput&) = delete;
+    QuietStandardOutput& operator=(const QuietStandardOutput&) = delete;
+
+private:
+    std::streambuf* kept_;
+};
 
 } // namespace FuzzSupport

@@ -1,13 +1,17 @@
 // Any bytes as a script file, salvaged and ripped with every extractor switched
 // on (sounds with the loop tail, still images, Smacker, FLC and phoneme frames
 // and GIFs, the report) into a scratch folder: the run must end, stay inside
-// its buffers and stop only through the failures the extractors name.
+// its buffers and stop only through the failures the extractors name. The
+// input's first bytes choose the catalogue's options besides (--raw,
+// --manifest, --names, --list, an --id list and a --name pattern; see
+// RipFuzzInput.h); options the program would refuse end the input there.
 #include "frame/Exceptions.h"
 #include "frame/OutputFile.h"
 #include "frame/RipInput.h"
 #include "frame/RipLog.h"
 #include "frame/RipSettings.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/RipFuzzInput.h"
 #include "module/LegoIslandRip.h"
 
 #include <cstddef>
@@ -31,7 +35,8 @@ bool isNamedFailure(RipUtil::FailureKind kind)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::vector<uint8_t> bytes(data, data + size);
+    const FuzzSupport::RipFuzzInput chosen = FuzzSupport::splitRipFuzzInput({data, size});
+    const std::vector<uint8_t> bytes(chosen.file.begin(), chosen.file.end());
 
     RipUtil::RipSettings settings;
     // Salvaged, so that a RIFF size that does not match the input (almost
@@ -39,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // ends at whichever of the stated end and the input's end comes first.
     settings.args = {"tarnex", "fuzz.si", "--enable_report", "--enable_partial_flc", "--enable_partial_phoneme",
                      "--gif", "--force_wave_loop", "--salvage"};
+    settings.args.insert(settings.args.end(), chosen.options.begin(), chosen.options.end());
     settings.argCount = static_cast<int32_t>(settings.args.size());
     // Short tails keep each input fast; the tail's length is arithmetic on the
     // rate, which the fuzzer still varies freely.
@@ -47,13 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     {
         const RipUtil::RipLog::ConsoleSink quiet(FuzzSupport::nowhere());
+        // The listing goes to standard output.
+        const FuzzSupport::QuietStandardOutput quietListing;
         // Each input is a run of its own: the bytes of earlier ones do not count.
         const RipUtil::OutputLimit outputLimit(RipUtil::OutputLimit::defaultBytes, "16G");
         RipUtil::RipInput input("fuzz.si", bytes);
         RipUtil::ModuleContext context;
         LegoIsland::LegoIslandRip module;
         try {
-            if (module.recognise(input, settings, context)) {
+            if (module.checkOptions(settings).empty() && module.recognise(input, settings, context)) {
                 module.rip(input, (FuzzSupport::scratchFolder() / "out").string(), settings, context);
             }
         } catch (const RipUtil::DefaultException& failure) {

@@ -1,7 +1,11 @@
 // Writes the seed corpora of the fuzz targets: fuzzCorpus <folder> fills
 // <folder>/<target>/ with small valid script files of every media kind (the
-// script targets) and typical command lines (the option target).
+// script targets; the whole rip's each also with catalogue options chosen)
+// and typical command lines (the option target).
+#include "builder/ScriptBuilder.h"
 #include "builder/SeedFiles.h"
+#include "fuzz/RipFuzzInput.h"
+#include "script/Format.h"
 
 #include <filesystem>
 #include <fstream>
@@ -35,6 +39,30 @@ std::vector<uint8_t> commandLine(const std::vector<std::string>& args)
     return bytes;
 }
 
+// Objects of the kinds only the catalogue options reach: a type no
+// extractor handles and a child of an unknown code (--raw), data chunks
+// without an object, two objects of one id, and names with bytes outside
+// ASCII (--names, the listing, the manifest).
+std::vector<uint8_t> catalogueFile()
+{
+    using LegoIsland::ObjectType;
+    using LegoIsland::typeCode;
+    using ScriptBuild::DataShape;
+    using ScriptBuild::ObjectShape;
+    using ScriptBuild::StreamShape;
+    ObjectShape parent{.typeId = typeCode(ObjectType::composite), .name = "scene", .objectId = 20};
+    parent.children.push_back(ObjectShape{.typeId = 300, .name = "caf\xe9 \\x", .objectId = 21, .filename = "a"});
+    const auto chunks = [](uint32_t id, uint8_t first) {
+        return std::vector<DataShape>{{.objectId = id, .payload = {first, 2, 3}}, {.objectId = id, .payload = {4}}};
+    };
+    return ScriptBuild::ScriptBuilder::scriptFile({
+        StreamShape{parent, chunks(21, 1)},
+        StreamShape{ObjectShape{.typeId = typeCode(ObjectType::warned5), .name = ".hidden", .objectId = 22},
+                    chunks(22, 5)},
+        StreamShape{ObjectShape{.typeId = typeCode(ObjectType::quiet6), .name = "twin", .objectId = 22}, chunks(23, 9)},
+    });
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -45,10 +73,31 @@ int main(int argc, char* argv[])
     }
     const fs::path root = argv[1];
     try {
-        for (const char* target : {"ScriptParserFuzz", "WholeRipFuzz"}) {
-            fs::create_directories(root / target);
-            for (const ScriptBuild::SeedFile& seed : ScriptBuild::seedFiles()) {
-                writeFile(root / target / (seed.name + ".si"), seed.bytes);
+        const std::vector<ScriptBuild::SeedFile> seeds = ScriptBuild::seedFiles();
+        fs::create_directories(root / "ScriptParserFuzz");
+        for (const ScriptBuild::SeedFile& seed : seeds) {
+            writeFile(root / "ScriptParserFuzz" / (seed.name + ".si"), seed.bytes);
+        }
+        // The whole rip's inputs choose options first: none, then the
+        // options that write more, then a selection (ids, ranges and a
+        // pattern that take some objects of the composite seed) listed.
+        using namespace FuzzSupport::RipFuzzOption;
+        struct Choice {
+            const char* suffix;
+            uint8_t options;
+        };
+        const Choice choices[] = {
+            {"", 0},
+            {"-raw-manifest-names", raw | manifest | names},
+            {"-selected-listed", list | manifest | idList | namePattern},
+        };
+        fs::create_directories(root / "WholeRipFuzz");
+        std::vector<ScriptBuild::SeedFile> ripSeeds = seeds;
+        ripSeeds.push_back({"catalogue", catalogueFile(), {}});
+        for (const ScriptBuild::SeedFile& seed : ripSeeds) {
+            for (const Choice& choice : choices) {
+                writeFile(root / "WholeRipFuzz" / (seed.name + choice.suffix + ".si"),
+                          FuzzSupport::joinRipFuzzInput(choice.options, "1,12..14,21..22,-3..-1", "v*", seed.bytes));
             }
         }
         const std::vector<std::pair<std::string, std::vector<std::string>>> lines = {
