@@ -77,7 +77,8 @@ inline std::vector<uint8_t> joinRipFuzzInput(uint8_t chosen, std::string_view id
                                              std::span<const uint8_t> file)
 {
     std::vector<uint8_t> bytes{chosen};
-    for (const auto& [bit, text] : {std::pair{RipFuzzOption::idList, ids}, std::pair{RipFuzzOption::namePattern, pattern}}) {
+    using namespace RipFuzzOption;
+    for (const auto& [bit, text] : {std::pair{idList, ids}, std::pair{namePattern, pattern}}) {
         if ((chosen & bit) != 0) {
             bytes.insert(bytes.end(), text.begin(), text.end());
             bytes.push_back(0);

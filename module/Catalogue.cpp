@@ -274,7 +274,8 @@ void printListing(std::ostream& out, const RipUtil::RipInput& input, const Catal
         }
         for (const Catalogue::Group& group : groups) {
             if (group.object == Catalogue::none && group.selected) {
-                visit(ListingRow{RipUtil::intToText(group.id), kindText(group.kind, 0), std::to_string(group.chunks.size()),
+                visit(ListingRow{RipUtil::intToText(group.id), kindText(group.kind, 0),
+                                 std::to_string(group.chunks.size()),
                                  std::to_string(mediaBytesPresent(input, group.chunks)), {}, {}});
             }
         }

@@ -82,9 +82,9 @@ constexpr std::array<KnownTag, 10> knownTags{{
 // Every kind from RIFF to pad once, in the order of its number, each with a
 // whole tag: a tag compared as four bytes must have four.
 static_assert([] {
-    for (size_t i = 0; i < knownTags.size(); ++i) {
-        if (knownTags[i].text.size() != tagSize ||
-            static_cast<int32_t>(knownTags[i].kind) != static_cast<int32_t>(ChunkKind::RIFF) + static_cast<int32_t>(i)) {
+    int32_t kind = static_cast<int32_t>(ChunkKind::RIFF);
+    for (const KnownTag& known : knownTags) {
+        if (known.text.size() != tagSize || static_cast<int32_t>(known.kind) != kind++) {
             return false;
         }
     }
