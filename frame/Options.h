@@ -74,12 +74,11 @@ enum class OptionId : uint8_t {
     maxMessages,
     // Answered instead of a run.
     help,
-    version,
+    version, // the last: a test walks the ids up to it
 };
 
-// Which part of the program reads an option, and so by which rules. All of
-// them read the arguments after the program's name and skip the value of an
-// option of their own, and of no one else's, as the value rules say.
+// Which part of the program reads an option, and so by which rules it is
+// found on a command line (readCommandLine applies them all in one pass).
 enum class OptionReader : uint8_t {
     // The frame's flag pass: every argument after the input path.
     frameFlag,
