@@ -73,7 +73,7 @@ ProtectedFile protectedInputFile;
 struct OutputBudget {
     uint64_t limit = OutputLimit::defaultBytes;
     uint64_t used = 0;
-    std::string text = "16G";
+    std::string text{OutputLimit::defaultText};
 };
 
 OutputBudget outputBudget;

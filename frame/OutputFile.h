@@ -4,6 +4,7 @@
 #include <fstream>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace RipUtil {
@@ -29,7 +30,7 @@ bool denotesInputFile(const std::string& name);
 // The most bytes the files of one run may hold together, while it lives: a
 // small damaged file can state pictures and frames that would fill any disk.
 // Its start sets the count of bytes written to 0; its end restores the
-// default (16 GiB, told as "16G"). One at a time.
+// default. One at a time.
 class OutputLimit {
 public:
     // `bytes` is the limit; `text` is how the user wrote it, for the message.
@@ -38,7 +39,9 @@ public:
     OutputLimit(const OutputLimit&) = delete;
     OutputLimit& operator=(const OutputLimit&) = delete;
 
+    // The default limit, 16 GiB, and how a user writes it.
     static constexpr uint64_t defaultBytes = uint64_t{16} << 30;
+    static constexpr std::string_view defaultText = "16G";
 };
 
 // A run of bytes of the input file.

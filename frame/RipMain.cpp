@@ -2,20 +2,17 @@
 
 #include "frame/Exceptions.h"
 #include "frame/FilePath.h"
+#include "frame/Options.h"
 #include "frame/OutputFile.h"
 #include "frame/OutputNames.h"
 #include "frame/Platform.h"
 #include "frame/RipLog.h"
 #include "frame/Version.h"
 
-#include <algorithm>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
-#include <initializer_list>
 #include <iostream>
-#include <limits>
-#include <optional>
 
 namespace RipUtil {
 
@@ -30,95 +27,14 @@ int32_t millisecondsBetween(std::clock_t start, std::clock_t end)
 
 // "tarnex --help" alone asks for the usage (and "tarnex --version" for the
 // version), unless a file of that name exists to be extracted.
-bool asksFor(int argc, const char* const argv[], std::initializer_list<const char*> names)
+bool asksFor(int argc, const char* const argv[], OptionId id)
 {
-    const auto named = [&](const char* name) { return textEquals(argv[1], name); };
-    if (argc != 2 || std::none_of(names.begin(), names.end(), named)) {
+    const OptionSpec* option = argc == 2 ? findOption(argv[1]) : nullptr;
+    if (option == nullptr || option->id != id) {
         return false;
     }
     std::error_code ignored;
     return !std::filesystem::exists(filePath(argv[1]), ignored);
-}
-
-// The limits of a run, from "--max-output SIZE" and "--max-messages N".
-struct RunLimits {
-    uint64_t outputBytes = OutputLimit::defaultBytes;
-    std::string outputText = "16G";
-    uint64_t messages = RipLog::MessageLimit::defaultCount;
-};
-
-// Decimal digits alone, or nothing when there are none, other characters or
-// a value beyond 64 bits.
-std::optional<uint64_t> digitsValue(std::string_view text)
-{
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    uint64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9' || value > (std::numeric_limits<uint64_t>::max() - (c - '0')) / 10) {
-            return std::nullopt;
-        }
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-    }
-    return value;
-}
-
-// Bytes, with an optional K, M or G for 2^10, 2^20 or 2^30 of them.
-std::optional<uint64_t> sizeValue(std::string_view text)
-{
-    int shift = 0;
-    if (!text.empty()) {
-        switch (text.back()) {
-        case 'K':
-            shift = 10;
-            break;
-        case 'M':
-            shift = 20;
-            break;
-        case 'G':
-            shift = 30;
-            break;
-        default:
-            break;
-        }
-    }
-    const std::optional<uint64_t> count = digitsValue(shift == 0 ? text : text.substr(0, text.size() - 1));
-    if (!count || *count > std::numeric_limits<uint64_t>::max() >> shift) {
-        return std::nullopt;
-    }
-    return *count << shift;
-}
-
-// Reads the limits from the arguments after the input path; a later option
-// overrides an earlier one. Prints the one line that names a missing or bad
-// value and returns nothing then.
-std::optional<RunLimits> parseRunLimits(int argc, const char* const argv[])
-{
-    RunLimits limits;
-    for (int i = 2; i < argc; ++i) {
-        const bool output = textEquals(argv[i], "--max-output");
-        if (!output && !textEquals(argv[i], "--max-messages")) {
-            continue;
-        }
-        if (i + 1 >= argc) {
-            std::cerr << "Missing value for " << argv[i] << '\n';
-            return std::nullopt;
-        }
-        const std::string_view value = argv[++i];
-        const std::optional<uint64_t> parsed = output ? sizeValue(value) : digitsValue(value);
-        if (!parsed) {
-            std::cerr << "Bad value for " << argv[i - 1] << ": " << value << '\n';
-            return std::nullopt;
-        }
-        if (output) {
-            limits.outputBytes = *parsed;
-            limits.outputText = value;
-        } else {
-            limits.messages = *parsed;
-        }
-    }
-    return limits;
 }
 
 // Closes the log when a run ends, also through an exception, so the log is
@@ -157,39 +73,36 @@ int run(int argc, const char* const argv[], ModuleList (*buildModules)())
         }
         return 1;
     }
-    if (asksFor(argc, argv, {"--version"})) {
+    if (asksFor(argc, argv, OptionId::version)) {
         std::cout << "tarnex " << programVersion() << '\n';
         return 0;
     }
-    if (asksFor(argc, argv, {"--help", "-h"})) {
+    if (asksFor(argc, argv, OptionId::help)) {
         printUsage();
-        std::cout << "\nFurther parameters:\n" << frameOptionHelp();
-        for (const auto& module : modules) {
-            std::cout << module->helpText;
-        }
+        std::cout << "\nFurther parameters:\n" << furtherParametersHelp();
         return 0;
     }
-
-    const std::optional<RunLimits> limits = parseRunLimits(argc, argv);
-    if (!limits) {
-        return 1;
-    }
-    const OutputLimit outputLimit(limits->outputBytes, limits->outputText);
-    const RipLog::MessageLimit messageLimit(limits->messages);
-    const LogCloser logCloser;
 
     RipSettings settings;
     parseOptions(argc, argv, settings);
     settings.argCount = argc;
     settings.args.assign(argv, argv + argc);
-    // A command line a module refuses is a bad command line: nothing is read or written.
+
+    // A command line that the frame or a module refuses is a bad command
+    // line: nothing is read or written, and of several problems the first on
+    // the line is told.
+    RunLimits limits;
+    OptionRefusal refusal = readRunLimits(readCommandLine(settings), limits);
     for (const auto& module : modules) {
-        const std::string problem = module->checkOptions(settings);
-        if (!problem.empty()) {
-            std::cerr << problem << '\n';
-            return 1;
-        }
+        refusal = firstRefusal(std::move(refusal), module->checkOptions(settings));
     }
+    if (refusal.refuses()) {
+        std::cerr << refusal.line << '\n';
+        return 1;
+    }
+    const OutputLimit outputLimit(limits.outputBytes, limits.outputText);
+    const RipLog::MessageLimit messageLimit(limits.messages);
+    const LogCloser logCloser;
 
     const std::clock_t startTime = std::clock();
     const std::string inputPath = argv[1];

@@ -6,8 +6,8 @@ namespace RipUtil {
 
 // The whole life of one run: usage, options, opening the input, asking every
 // module of the list built by `buildModules`, the elapsed time. Returns the exit
-// status: 0 done, 1 usage shown or a limit option with a
-// missing or bad value, 2 unknown exception, 3 standard exception,
+// status: 0 done, 1 usage shown or the command line refused (a missing or
+// bad value, an option the build cannot do), 2 unknown exception, 3 standard exception,
 // 4 input not openable, 5 no modules. The only place that catches exceptions.
 int runRipper(int argc, const char* const argv[], ModuleList (*buildModules)());
 

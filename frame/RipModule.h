@@ -1,5 +1,6 @@
 #pragma once
 
+#include "frame/Options.h"
 #include "frame/RipInput.h"
 #include "frame/RipSettings.h"
 
@@ -21,10 +22,9 @@ struct ModuleContext {
 // and lets every module that does extract it.
 class RipModule {
 public:
-    RipModule(std::string name, std::string description, bool showUsageIn = false, std::string usage = {},
-              std::string help = {})
+    RipModule(std::string name, std::string description, bool showUsageIn = false, std::string usage = {})
         : moduleName(std::move(name)), moduleDescription(std::move(description)), showUsage(showUsageIn),
-          usageText(std::move(usage)), helpText(std::move(help))
+          usageText(std::move(usage))
     {
     }
     virtual ~RipModule() = default;
@@ -32,10 +32,10 @@ public:
     RipModule& operator=(const RipModule&) = delete;
 
     // Checks the module's own options in the filled settings before the input
-    // is opened: the text of the one line that refuses a command line the
-    // module cannot run with, or empty when the options are fine. A module
-    // without options that can be wrong keeps this one.
-    virtual std::string checkOptions(const RipSettings& /*settings*/) { return {}; }
+    // is opened, changing nothing: the refusal of the first option on the
+    // command line that the module cannot run with, or none. A module without
+    // options that can be wrong keeps this one.
+    virtual OptionRefusal checkOptions(const RipSettings& /*settings*/) const { return {}; }
 
     // True when this module handles the open input. May move the input freely
     // and read anything; must not close it. Never throws for bad data.
@@ -57,9 +57,6 @@ public:
     const std::string moduleDescription;
     const bool showUsage;
     const std::string usageText;
-    // Lines describing the module's own options beyond the usage text, in the
-    // usage text's layout; printed after the usage text when help is asked for.
-    const std::string helpText;
 };
 
 using ModuleList = std::vector<std::unique_ptr<RipModule>>;

@@ -1,5 +1,9 @@
 #include "frame/RipSettings.h"
 
+#include "frame/Decimal.h"
+#include "frame/Options.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -10,106 +14,120 @@ namespace RipUtil {
 
 namespace {
 
-bool isBlank(char c)
+// The frame's flags: each sets one field of the settings.
+void applyFlag(RipSettings& settings, OptionId id)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// Position after leading white space and an optional sign.
-size_t skipBlanksAndSign(const std::string& text, size_t& signAt)
-{
-    size_t at = 0;
-    while (at < text.size() && isBlank(text[at])) {
-        ++at;
+    switch (id) {
+    case OptionId::ripAllRaw:
+        settings.ripAllRaw = true;
+        break;
+    case OptionId::copyCommon:
+        // Accepted so that it is not mistaken for anything else; it sets nothing.
+        break;
+    case OptionId::noGraphics:
+        settings.graphics = false;
+        break;
+    case OptionId::noAnimations:
+        settings.animations = false;
+        break;
+    case OptionId::noAudio:
+        settings.audio = false;
+        break;
+    case OptionId::noStrings:
+        settings.strings = false;
+        break;
+    case OptionId::ripData:
+        settings.ripData = true;
+        break;
+    case OptionId::palettesOff:
+        settings.palettes = false;
+        break;
+    case OptionId::normalize:
+        settings.normalize = true;
+        break;
+    case OptionId::decodeAudio:
+        settings.decodeAudio = true;
+        break;
+    default:
+        break;
     }
-    signAt = at;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        ++at;
-    }
-    return at;
 }
 
-size_t skipDigits(const std::string& text, size_t at)
+// Sets `field` to the value that `value` names among two words, or leaves it.
+template <typename Field>
+void applyKeyword(Field& field, const std::string& value, const char* first, Field firstValue, const char* second,
+                  Field secondValue)
 {
-    while (at < text.size() && isDigit(text[at])) {
-        ++at;
+    if (value == first) {
+        field = firstValue;
+    } else if (value == second) {
+        field = secondValue;
     }
-    return at;
 }
 
-struct FlagOption {
-    const char* name;
-    void (*apply)(RipSettings&);
-};
-
-struct ValueOption {
-    const char* longName;
-    const char* shortName; // nullptr when there is none
-    void (*apply)(RipSettings&, const std::string& value);
-};
-
-const FlagOption flagOptions[] = {
-    {"--ripallraw", [](RipSettings& s) { s.ripAllRaw = true; }},
-    // Accepted so that it is not mistaken for anything else; it sets nothing.
-    {"--copycommon", [](RipSettings&) {}},
-    {"--nographics", [](RipSettings& s) { s.graphics = false; }},
-    {"--noanimations", [](RipSettings& s) { s.animations = false; }},
-    {"--noaudio", [](RipSettings& s) { s.audio = false; }},
-    {"--nostrings", [](RipSettings& s) { s.strings = false; }},
-    {"--ripdata", [](RipSettings& s) { s.ripData = true; }},
-    {"--palettesoff", [](RipSettings& s) { s.palettes = false; }},
-    {"--normalize", [](RipSettings& s) { s.normalize = true; }},
-    {"--decode_audio", [](RipSettings& s) { s.decodeAudio = true; }},
-};
-
-const ValueOption valueOptions[] = {
-    {"-output", "-o", [](RipSettings& s, const std::string& v) { s.output = v; }},
-    {"-encoding", "-e", [](RipSettings& s, const std::string& v) { s.encoding = textToInt(v, s.encoding); }},
-    {"-bufsize", "-b", [](RipSettings& s, const std::string& v) { s.bufSize = textToInt(v, s.bufSize); }},
-    {"-start", "-st", [](RipSettings& s, const std::string& v) { s.start = textToInt(v, s.start); }},
-    {"-end", "-en", [](RipSettings& s, const std::string& v) { s.end = textToInt(v, s.end); }},
-    {"-palettenum", "-pn", [](RipSettings& s, const std::string& v) { s.paletteNum = textToInt(v, s.paletteNum); }},
-    // Accepted with its value; the colour notation is not defined, so the
-    // default background colour stays.
-    {"-backgroundcolor", "-bg", [](RipSettings&, const std::string&) {}},
-    {"-audsign", "-as",
-     [](RipSettings& s, const std::string& v) {
-         if (v == "signed") {
-             s.audSign = Signedness::signedValue;
-         } else if (v == "unsigned") {
-             s.audSign = Signedness::unsignedValue;
-         }
-     }},
-    {"-audend", "-ae",
-     [](RipSettings& s, const std::string& v) {
-         if (v == "big") {
-             s.audEnd = ByteOrder::big;
-         } else if (v == "little") {
-             s.audEnd = ByteOrder::little;
-         }
-     }},
-    {"-channels", "-ch", [](RipSettings& s, const std::string& v) { s.channels = textToInt(v, s.channels); }},
-    {"-samprate", "-sr", [](RipSettings& s, const std::string& v) { s.sampRate = textToInt(v, s.sampRate); }},
-    {"-sampwidth", "-sw", [](RipSettings& s, const std::string& v) { s.sampWidth = textToInt(v, s.sampWidth); }},
-    {"-ignorebytes", "-ib", [](RipSettings& s, const std::string& v) { s.ignoreBytes = textToInt(v, s.ignoreBytes); }},
-    {"-ignoreend", "-ie", [](RipSettings& s, const std::string& v) { s.ignoreEnd = textToInt(v, s.ignoreEnd); }},
-    {"-numloops", "-nl", [](RipSettings& s, const std::string& v) { s.numLoops = textToInt(v, s.numLoops); }},
-    {"-loopstyle", "-ls",
-     [](RipSettings& s, const std::string& v) {
-         if (v == "fade") {
-             s.loopStyle = 0;
-         } else if (v == "tail") {
-             s.loopStyle = 1;
-         }
-     }},
-    {"-loopfadelen", "-lf", [](RipSettings& s, const std::string& v) { s.loopFadeLen = textToReal(v, s.loopFadeLen); }},
-    {"-loopfadesil", nullptr, [](RipSettings& s, const std::string& v) { s.loopFadeSil = textToReal(v, s.loopFadeSil); }},
-};
+// The frame's options with a value.
+void applyValue(RipSettings& settings, OptionId id, const std::string& value)
+{
+    switch (id) {
+    case OptionId::output:
+        settings.output = value;
+        break;
+    case OptionId::encoding:
+        settings.encoding = textToInt(value, settings.encoding);
+        break;
+    case OptionId::bufSize:
+        settings.bufSize = textToInt(value, settings.bufSize);
+        break;
+    case OptionId::start:
+        settings.start = textToInt(value, settings.start);
+        break;
+    case OptionId::end:
+        settings.end = textToInt(value, settings.end);
+        break;
+    case OptionId::paletteNum:
+        settings.paletteNum = textToInt(value, settings.paletteNum);
+        break;
+    case OptionId::backgroundColor:
+        // Accepted with its value; the colour notation is not defined, so the
+        // default background colour stays.
+        break;
+    case OptionId::audSign:
+        applyKeyword(settings.audSign, value, "signed", Signedness::signedValue, "unsigned", Signedness::unsignedValue);
+        break;
+    case OptionId::audEnd:
+        applyKeyword(settings.audEnd, value, "big", ByteOrder::big, "little", ByteOrder::little);
+        break;
+    case OptionId::channels:
+        settings.channels = textToInt(value, settings.channels);
+        break;
+    case OptionId::sampRate:
+        settings.sampRate = textToInt(value, settings.sampRate);
+        break;
+    case OptionId::sampWidth:
+        settings.sampWidth = textToInt(value, settings.sampWidth);
+        break;
+    case OptionId::ignoreBytes:
+        settings.ignoreBytes = textToInt(value, settings.ignoreBytes);
+        break;
+    case OptionId::ignoreEnd:
+        settings.ignoreEnd = textToInt(value, settings.ignoreEnd);
+        break;
+    case OptionId::numLoops:
+        settings.numLoops = textToInt(value, settings.numLoops);
+        break;
+    case OptionId::loopStyle:
+        applyKeyword(settings.loopStyle, value, "fade", 0, "tail", 1);
+        break;
+    case OptionId::loopFadeLen:
+        settings.loopFadeLen = textToReal(value, settings.loopFadeLen);
+        break;
+    case OptionId::loopFadeSil:
+        settings.loopFadeSil = textToReal(value, settings.loopFadeSil);
+        break;
+    default:
+        break;
+    }
+}
 
 const char* const usageLines[] = {
     "Extremely primitive Lego Island resource extractor",
@@ -148,25 +166,16 @@ const char* const usageLines[] = {
 
 void parseOptions(int argc, const char* const argv[], RipSettings& settings)
 {
-    for (int i = 2; i < argc; ++i) {
-        for (const FlagOption& flag : flagOptions) {
-            if (textEquals(argv[i], flag.name)) {
-                flag.apply(settings);
-                break;
-            }
+    const std::vector<std::string_view> arguments(argv, argv + std::max(argc, 0));
+    const std::vector<OptionUse> uses = readCommandLine(arguments);
+    for (const OptionUse& use : uses) {
+        if (use.option->reader == OptionReader::frameFlag) {
+            applyFlag(settings, use.option->id);
         }
     }
-    if (argc <= 3) {
-        return;
-    }
-    // The last argument can only ever be a value, never an option name.
-    for (int i = 2; i < argc - 1; ++i) {
-        for (const ValueOption& option : valueOptions) {
-            if (textEquals(argv[i], option.longName) ||
-                (option.shortName != nullptr && textEquals(argv[i], option.shortName))) {
-                option.apply(settings, argv[i + 1]);
-                break;
-            }
+    for (const OptionUse& use : uses) {
+        if (use.option->reader == OptionReader::frameValue) {
+            applyValue(settings, use.option->id, std::string(*use.value));
         }
     }
 }
@@ -178,98 +187,34 @@ void printUsage()
     }
 }
 
-std::string formatOptionHelp(std::span<const OptionHelp> options)
-{
-    // The usage text puts descriptions at the fifth tab stop of 8 columns.
-    constexpr size_t tabWidth = 8;
-    constexpr size_t descriptionColumn = 5 * tabWidth;
-    std::string text;
-    for (const OptionHelp& help : options) {
-        text += '\t';
-        text += help.option;
-        size_t column = tabWidth + help.option.size();
-        for (size_t line = 0; line < help.description.size(); ++line) {
-            if (line > 0) {
-                text += '\n';
-                column = 0;
-            }
-            // At least one tab, so a long option still stands apart.
-            do {
-                text += '\t';
-                column = (column / tabWidth + 1) * tabWidth;
-            } while (column < descriptionColumn);
-            text += help.description[line];
-        }
-        text += '\n';
-    }
-    return text;
-}
-
-std::string frameOptionHelp()
-{
-    static const OptionHelp options[] = {
-        {"--help, -h", {"Show this text (as the only argument)"}},
-        {"--version", {"Show the version (as the only argument)"}},
-        {"--max-output SIZE", {"Stop before the files written pass SIZE", "bytes in all (K, M, G: 2^10, 2^20, 2^30;", "default 16G)"}},
-        {"--max-messages N", {"Show and log at most N ERROR and WARNING", "lines, then count the rest (default 10000)"}},
-    };
-    return formatOptionHelp(options);
-}
-
 int32_t textToInt(const std::string& text, int32_t fallback)
 {
-    size_t signAt = 0;
-    const size_t digitsAt = skipBlanksAndSign(text, signAt);
-    const size_t digitsEnd = skipDigits(text, digitsAt);
-    if (digitsEnd == digitsAt) {
+    const std::optional<DecimalNumber> number =
+        readDecimal(text, {.leadingBlanks = true, .plusSign = true, .minusSign = true, .wholeText = false});
+    if (!number) {
         return fallback;
     }
-    const bool negative = digitsAt > signAt && text[signAt] == '-';
-    // Accumulate the magnitude until it passes the 32-bit range; more digits
-    // cannot bring it back.
-    constexpr int64_t limit = int64_t{1} << 32;
-    int64_t magnitude = 0;
-    for (size_t at = digitsAt; at < digitsEnd && magnitude <= limit; ++at) {
-        magnitude = magnitude * 10 + (text[at] - '0');
+    // Beyond the 32-bit range the nearest end of it.
+    constexpr uint64_t largest = std::numeric_limits<int32_t>::max();
+    if (number->negative) {
+        return number->magnitude > largest ? std::numeric_limits<int32_t>::min()
+                                           : -static_cast<int32_t>(number->magnitude);
     }
-    const int64_t value = negative ? -magnitude : magnitude;
-    if (value > std::numeric_limits<int32_t>::max()) {
-        return std::numeric_limits<int32_t>::max();
-    }
-    if (value < std::numeric_limits<int32_t>::min()) {
-        return std::numeric_limits<int32_t>::min();
-    }
-    return static_cast<int32_t>(value);
+    return number->magnitude > largest ? std::numeric_limits<int32_t>::max()
+                                       : static_cast<int32_t>(number->magnitude);
 }
 
 double textToReal(const std::string& text, double fallback)
 {
-    size_t signAt = 0;
-    const size_t mantissaAt = skipBlanksAndSign(text, signAt);
-    size_t at = skipDigits(text, mantissaAt);
-    size_t digitCount = at - mantissaAt;
-    if (at < text.size() && text[at] == '.') {
-        const size_t fractionEnd = skipDigits(text, at + 1);
-        digitCount += fractionEnd - (at + 1);
-        at = fractionEnd;
-    }
-    if (digitCount == 0) {
+    const std::optional<DecimalNumber> number = readDecimal(
+        text, {.leadingBlanks = true, .plusSign = true, .minusSign = true, .fraction = true, .wholeText = false});
+    if (!number) {
         return fallback;
     }
-    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        size_t exponentAt = at + 1;
-        if (exponentAt < text.size() && (text[exponentAt] == '+' || text[exponentAt] == '-')) {
-            ++exponentAt;
-        }
-        const size_t exponentEnd = skipDigits(text, exponentAt);
-        if (exponentEnd > exponentAt) {
-            at = exponentEnd;
-        }
-    }
-    // The prefix is now a plain decimal number, which strtod reads the same way
-    // in the "C" locale that the program never changes.
-    const std::string number = text.substr(signAt, at - signAt);
-    const double value = std::strtod(number.c_str(), nullptr);
+    // The number is now a plain decimal, which strtod reads the same way in
+    // the "C" locale that the program never changes.
+    const std::string plain(number->text);
+    const double value = std::strtod(plain.c_str(), nullptr);
     if (std::isinf(value)) {
         return std::copysign(std::numeric_limits<double>::max(), value);
     }

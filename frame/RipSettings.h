@@ -3,9 +3,7 @@
 #include "frame/Bytes.h"
 
 #include <cstdint>
-#include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace RipUtil {
@@ -47,30 +45,14 @@ struct RipSettings {
 };
 
 // Changes `settings` from the command line in two passes: flags first, then
-// options with values. Arguments 0 (program) and 1 (input path) are never
-// looked at; an option's value is not consumed and is itself looked at again.
-// Nothing is reported and nothing fails.
+// options with values, as the option table's frame readers find them.
+// Arguments 0 (program) and 1 (input path) are never looked at; an option's
+// value is not consumed and is itself looked at again. Nothing is reported
+// and nothing fails.
 void parseOptions(int argc, const char* const argv[], RipSettings& settings);
 
 // Writes the usage text to standard output.
 void printUsage();
-
-// One option described in the help block: its name as typed (with its value,
-// "--max-output SIZE") and the lines of its description.
-struct OptionHelp {
-    std::string_view option;
-    std::vector<std::string_view> description;
-};
-
-// The lines of `options` in the usage text's layout: a tab, the option, tabs
-// up to the description column (the fifth tab stop), the first line of the
-// description; further lines start at that column. Every line ends with a
-// line feed.
-std::string formatOptionHelp(std::span<const OptionHelp> options);
-
-// The help block's lines for the options of the frame itself (those the usage
-// text does not describe).
-std::string frameOptionHelp();
 
 // The decimal integer at the start of `text` (after white space, with an
 // optional sign), clamped to the signed 32-bit range; `fallback` when the text

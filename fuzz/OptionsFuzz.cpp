@@ -1,9 +1,12 @@
-// Command lines of any shape: the option parsers must accept every one.
+// Command lines of any shape: the option table's parse and every reader of it
+// must accept every one.
+#include "frame/Options.h"
 #include "frame/RipSettings.h"
 #include "module/LegoIslandRip.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -30,12 +33,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RipUtil::parseOptions(static_cast<int>(argv.size()), argv.data(), settings);
     settings.argCount = static_cast<int32_t>(args.size());
     settings.args = args;
+
+    // The readers as the entry point runs them: limits and the module's
+    // check, then the module's parse.
+    RipUtil::RunLimits limits;
+    RipUtil::OptionRefusal refusal = RipUtil::readRunLimits(RipUtil::readCommandLine(settings), limits);
     LegoIsland::LegoIslandRip module;
+    refusal = RipUtil::firstRefusal(std::move(refusal), module.checkOptions(settings));
+    // A refusal names an argument of the line, and a value that belongs to
+    // one option alone is never another option's name.
+    if (refusal.refuses() && (refusal.at < 1 || refusal.at >= settings.argCount)) {
+        std::abort();
+    }
+    for (const RipUtil::OptionUse& use : RipUtil::readCommandLine(settings)) {
+        const bool ownValue = use.option->reader == RipUtil::OptionReader::moduleOption ||
+                              use.option->reader == RipUtil::OptionReader::runLimit;
+        if (ownValue && use.value && RipUtil::findOption(*use.value) != nullptr) {
+            std::abort();
+        }
+    }
     module.parseModuleOptions(settings);
     // The patterns and id lists read from the line, tried on the line's own texts.
     for (const std::string& arg : args) {
         RipUtil::textToInt(arg, 0);
         RipUtil::textToReal(arg, 0.0);
+        RipUtil::sizeValue(arg);
         module.selection.matchesName(arg);
         module.selection.namesId(RipUtil::textToInt(arg, 0));
     }

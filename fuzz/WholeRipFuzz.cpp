@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // The listing goes to standard output.
         const FuzzSupport::QuietStandardOutput quietListing;
         // Each input is a run of its own: the bytes of earlier ones do not count.
-        const RipUtil::OutputLimit outputLimit(RipUtil::OutputLimit::defaultBytes, "16G");
+        const RipUtil::OutputLimit outputLimit(RipUtil::OutputLimit::defaultBytes,
+                                                 std::string(RipUtil::OutputLimit::defaultText));
         RipUtil::RipInput input("fuzz.si", bytes);
         RipUtil::ModuleContext context;
         LegoIsland::LegoIslandRip module;

@@ -19,6 +19,8 @@
 
 namespace LegoIsland {
 
+using RipUtil::OptionId;
+using RipUtil::OptionUse;
 using RipUtil::RipInput;
 using RipUtil::RipLog;
 using RipUtil::RipSettings;
@@ -104,118 +106,118 @@ std::vector<std::string> writtenFileNames(const ObjectFiles& files)
     return names;
 }
 
-// The module's options that the usage text leaves out.
-std::string moduleOptionHelp()
-{
-    static const RipUtil::OptionHelp options[] = {
-        {"--flconly", {"Enable only FLC graphic ripping"}},
-        {"--list", {"List the objects instead of ripping"}},
-        {"--manifest", {"Also write <out>-objects.json, every", "object and the files written for it"}},
-        {"--id LIST", {"Rip only these object ids: ids and", "ranges a..b, separated by commas"}},
-        {"--name PATTERN", {"Rip only objects whose name matches", "(* ? [...], letters in any case)"}},
-        {"--names", {"Put object names in output names"}},
-        {"--raw", {"Keep objects of unknown types and", "chunks without an object as .bin"}},
-        {"--gif", {"Write every FLC and phoneme animation", "as one looping animated GIF"}},
-        {"--salvage", {"Extract what a file cut short or with", "bytes appended holds"}},
-    };
-    return RipUtil::formatOptionHelp(options);
-}
-
 } // namespace
 
-LegoIslandRip::LegoIslandRip()
-    : RipModule("LEGO Island", "Ripper for LEGO Island scripts", false, {}, moduleOptionHelp())
+LegoIslandRip::LegoIslandRip() : RipModule("LEGO Island", "Ripper for LEGO Island scripts") {}
+
+RipUtil::OptionRefusal LegoIslandRip::checkOptions(const RipSettings& settings) const
 {
+    for (const OptionUse& use : RipUtil::readCommandLine(settings)) {
+        const std::string name(use.option->name);
+        switch (use.option->id) {
+        case OptionId::ids:
+            if (!use.value) {
+                return {use.at, "Missing object id list after " + name};
+            }
+            if (!Selection().addIdList(*use.value)) {
+                return {use.at, "Bad object id list: " + std::string(*use.value)};
+            }
+            break;
+        case OptionId::namePattern:
+            if (!use.value) {
+                return {use.at, "Missing name pattern after " + name};
+            }
+            break;
+#if !TARNEX_MANIFEST
+        case OptionId::manifest:
+            return {use.at, "This build of tarnex has no manifest support (it was built without nlohmann/json)"};
+#endif
+        default:
+            break;
+        }
+    }
+    return {};
 }
 
-std::string LegoIslandRip::checkOptions(const RipSettings& settings)
+void LegoIslandRip::parseModuleOptions(const RipSettings& settings)
 {
-    return parseModuleOptions(settings);
-}
-
-std::string LegoIslandRip::parseModuleOptions(const RipSettings& settings)
-{
-    struct Flag {
-        const char* text;
-        void (*apply)(LegoIslandRip&);
-    };
-    static const Flag flags[] = {
-        {"--nolog", [](LegoIslandRip& m) { m.logEnabled = false; }},
-        {"--enable_report", [](LegoIslandRip& m) { m.reportEnabled = true; }},
-        {"--nosmacker", [](LegoIslandRip& m) { m.smackerEnabled = false; }},
-        {"--nobmap", [](LegoIslandRip& m) { m.bmapEnabled = false; }},
-        {"--nowave", [](LegoIslandRip& m) { m.waveEnabled = false; }},
-        {"--smackeronly",
-         [](LegoIslandRip& m) {
-             m.smackerEnabled = true;
-             m.partialFlcEnabled = m.bmapEnabled = m.waveEnabled = false;
-         }},
-        {"--flconly",
-         [](LegoIslandRip& m) {
-             m.partialFlcEnabled = true;
-             m.smackerEnabled = m.bmapEnabled = m.waveEnabled = false;
-         }},
-        {"--bmaponly",
-         [](LegoIslandRip& m) {
-             m.bmapEnabled = true;
-             m.smackerEnabled = m.partialFlcEnabled = m.waveEnabled = false;
-         }},
-        {"--waveonly",
-         [](LegoIslandRip& m) {
-             m.waveEnabled = true;
-             m.smackerEnabled = m.partialFlcEnabled = m.bmapEnabled = false;
-         }},
-        {"--enable_partial_flc", [](LegoIslandRip& m) { m.partialFlcEnabled = true; }},
-        {"--enable_partial_phoneme", [](LegoIslandRip& m) { m.partialPhonemeEnabled = true; }},
-        {"--force_wave_loop", [](LegoIslandRip& m) { m.forceWaveLoop = true; }},
-        {"--list", [](LegoIslandRip& m) { m.listOnly = true; }},
-        {"--manifest", [](LegoIslandRip& m) { m.manifestEnabled = true; }},
-        {"--names", [](LegoIslandRip& m) { m.namesInFileNames = true; }},
-        {"--raw", [](LegoIslandRip& m) { m.rawEnabled = true; }},
-        {"--gif", [](LegoIslandRip& m) { m.gifEnabled = true; }},
-        {"--salvage", [](LegoIslandRip& m) { m.salvageEnabled = true; }},
-    };
-
     // Lists and patterns add up within one command line, not across calls.
     selection.clear();
-    std::string refusal;
-    const auto refuse = [&](std::string text) {
-        if (refusal.empty()) {
-            refusal = std::move(text);
-        }
-    };
-
-    // The input path (index 1) is tested like every other argument.
-    const int32_t count = std::min<int32_t>(settings.argCount, static_cast<int32_t>(settings.args.size()));
-    for (int32_t i = 1; i < count; ++i) {
-        const std::string& argument = settings.args[static_cast<size_t>(i)];
-        if (argument == "--id" || argument == "--name") {
-            const bool idList = argument == "--id";
-            if (i + 1 >= count) {
-                refuse(idList ? "Missing object id list after --id" : "Missing name pattern after --name");
-                break;
+    for (const OptionUse& use : RipUtil::readCommandLine(settings)) {
+        switch (use.option->id) {
+        case OptionId::noLog:
+            logEnabled = false;
+            break;
+        case OptionId::enableReport:
+            reportEnabled = true;
+            break;
+        case OptionId::noSmacker:
+            smackerEnabled = false;
+            break;
+        case OptionId::noBmap:
+            bmapEnabled = false;
+            break;
+        case OptionId::noWave:
+            waveEnabled = false;
+            break;
+        // Each only-option writes the same four switches; the phoneme switch stays.
+        case OptionId::smackerOnly:
+            smackerEnabled = true;
+            partialFlcEnabled = bmapEnabled = waveEnabled = false;
+            break;
+        case OptionId::flcOnly:
+            partialFlcEnabled = true;
+            smackerEnabled = bmapEnabled = waveEnabled = false;
+            break;
+        case OptionId::bmapOnly:
+            bmapEnabled = true;
+            smackerEnabled = partialFlcEnabled = waveEnabled = false;
+            break;
+        case OptionId::waveOnly:
+            waveEnabled = true;
+            smackerEnabled = partialFlcEnabled = bmapEnabled = false;
+            break;
+        case OptionId::partialFlc:
+            partialFlcEnabled = true;
+            break;
+        case OptionId::partialPhoneme:
+            partialPhonemeEnabled = true;
+            break;
+        case OptionId::forceWaveLoop:
+            forceWaveLoop = true;
+            break;
+        case OptionId::list:
+            listOnly = true;
+            break;
+        case OptionId::manifest:
+            manifestEnabled = true;
+            break;
+        case OptionId::ids:
+            if (use.value) {
+                selection.addIdList(*use.value);
             }
-            // The value is taken whole, so a pattern may look like an option.
-            const std::string& value = settings.args[static_cast<size_t>(++i)];
-            if (!idList) {
-                selection.addNamePattern(value);
-            } else if (!selection.addIdList(value)) {
-                refuse("Bad object id list: " + value);
+            break;
+        case OptionId::namePattern:
+            if (use.value) {
+                selection.addNamePattern(*use.value);
             }
-            continue;
-        }
-        for (const Flag& flag : flags) {
-            if (argument == flag.text) {
-                flag.apply(*this);
-                break;
-            }
+            break;
+        case OptionId::names:
+            namesInFileNames = true;
+            break;
+        case OptionId::raw:
+            rawEnabled = true;
+            break;
+        case OptionId::gif:
+            gifEnabled = true;
+            break;
+        case OptionId::salvage:
+            salvageEnabled = true;
+            break;
+        default:
+            break;
         }
     }
-#if !TARNEX_MANIFEST
-    if (manifestEnabled) {
-        refuse("This build of tarnex has no manifest support (it was built without nlohmann/json)");
-    }
-#endif
     // -1 is the value that means "not given" for the loop values.
     if (settings.loopFadeLen != -1.0) {
         loopFadeLen = settings.loopFadeLen;
@@ -223,7 +225,6 @@ std::string LegoIslandRip::parseModuleOptions(const RipSettings& settings)
     if (settings.loopFadeSil != -1.0) {
         loopFadeSil = settings.loopFadeSil;
     }
-    return refusal;
 }
 
 bool LegoIslandRip::recognise(RipInput& input, RipSettings& settings, RipUtil::ModuleContext&)
@@ -265,7 +266,8 @@ bool LegoIslandRip::recognise(RipInput& input, RipSettings& settings, RipUtil::M
     // size says it is a script file, so say what is wrong and what to do.
     nearMiss_ = "The file's RIFF header states a size of " + std::to_string(statedSize) +
                 " bytes, but the file has " + std::to_string(input.size()) +
-                " bytes: it may be cut short or have bytes appended; --salvage extracts what it can";
+                " bytes: it may be cut short or have bytes appended; " +
+                std::string(RipUtil::optionOf(OptionId::salvage).name) + " extracts what it can";
     return false;
 }
 

@@ -10,13 +10,13 @@ class LegoIslandRip : public RipUtil::RipModule {
 public:
     LegoIslandRip();
 
-    // Reads the module's options and returns the line that refuses them: "Bad
-    // object id list: " + the list for an --id list that does not read,
-    // "Missing object id list after --id" or "Missing name pattern after
-    // --name" when the command line ends after the option, and a line naming
-    // the missing library for --manifest in a build without it; empty when
-    // they are fine.
-    std::string checkOptions(const RipUtil::RipSettings& settings) override;
+    // Checks the module's options without applying them; refuses the first
+    // of: "Bad object id list: " + the list for an --id list that does not
+    // read, "Missing object id list after --id" or "Missing name pattern after
+    // --name" when no value follows the option (or an option's name does),
+    // and a line naming the missing library for --manifest in a build
+    // without it.
+    RipUtil::OptionRefusal checkOptions(const RipUtil::RipSettings& settings) const override;
 
     // Reads the module's own flags, then tests the first 16 bytes: "RIFF", a
     // RIFF size that matches the file (not tested with --salvage), "OMNI", and
@@ -39,9 +39,10 @@ public:
     // Applies the module's options from the settings' raw command line, in
     // order, and takes the loop values unless they are exactly -1. The values
     // of --id and --name are the arguments after them, not options of their
-    // own; lists and patterns from an earlier call are forgotten first.
-    // Returns the refusal that checkOptions describes, empty when none.
-    std::string parseModuleOptions(const RipUtil::RipSettings& settings);
+    // own; lists and patterns from an earlier call are forgotten first, and
+    // a missing value or a list that does not read adds nothing (checkOptions
+    // refuses them). Never fails.
+    void parseModuleOptions(const RipUtil::RipSettings& settings);
 
     bool logEnabled = true;
     bool reportEnabled = false;

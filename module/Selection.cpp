@@ -1,5 +1,7 @@
 #include "module/Selection.h"
 
+#include "frame/Decimal.h"
+
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -22,27 +24,13 @@ unsigned char upperCase(unsigned char byte)
 // 32-bit range; nothing else, not even blanks.
 std::optional<int32_t> readId(std::string_view text)
 {
-    const bool negative = !text.empty() && text.front() == '-';
-    const std::string_view digits = negative ? text.substr(1) : text;
-    if (digits.empty()) {
+    const std::optional<RipUtil::DecimalNumber> number = RipUtil::readDecimal(text, {.minusSign = true});
+    constexpr uint64_t largest = std::numeric_limits<int32_t>::max();
+    if (!number || number->magnitude > largest + (number->negative ? 1 : 0)) {
         return std::nullopt;
     }
-    int64_t value = 0;
-    for (const char digit : digits) {
-        if (digit < '0' || digit > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + (digit - '0');
-        // Past this no signed 32-bit id can come out, with or without the sign.
-        if (value > int64_t{std::numeric_limits<int32_t>::max()} + 1) {
-            return std::nullopt;
-        }
-    }
-    value = negative ? -value : value;
-    if (value > std::numeric_limits<int32_t>::max()) {
-        return std::nullopt;
-    }
-    return static_cast<int32_t>(value);
+    return static_cast<int32_t>(number->negative ? -static_cast<int64_t>(number->magnitude)
+                                                 : static_cast<int64_t>(number->magnitude));
 }
 
 std::optional<std::pair<int32_t, int32_t>> readIdRange(std::string_view item)

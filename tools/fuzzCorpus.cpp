@@ -108,6 +108,7 @@ int main(int argc, char* argv[])
             {"numbers", {"in.si", "-b", "12abc", "-e", "-7", "-st", "0x10", "-as", "signed", "-ae", "big"}},
             {"value-chain", {"in.si", "-o", "-e", "5", "-ls", "tail", "-lf"}},
             {"selection", {"in.si", "--id", "12,40..45,-3..-1", "--name", "[!a-c]*\\?x[", "--names", "--list"}},
+            {"values-of-their-own", {"in.si", "--name", "-o", "x", "--max-output", "1K", "--max-messages", "-h", "--id"}},
         };
         fs::create_directories(root / "OptionsFuzz");
         for (const auto& [name, args] : lines) {

@@ -1,8 +1,10 @@
+#include "frame/Options.h"
 #include "frame/RipSettings.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -197,16 +199,4 @@ TEST(OptionHelp, DescriptionsStartAtTheUsageTextsColumn)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(RipUtil::formatOptionHelp(std::span(&c.help, 1)), c.lines);
     }
-}
-
-TEST(OptionHelp, TheFramesOwnOptions)
-{
-    EXPECT_EQ(RipUtil::frameOptionHelp(),
-              "\t--help, -h\t\t\tShow this text (as the only argument)\n"
-              "\t--version\t\t\tShow the version (as the only argument)\n"
-              "\t--max-output SIZE\t\tStop before the files written pass SIZE\n"
-              "\t\t\t\t\tbytes in all (K, M, G: 2^10, 2^20, 2^30;\n"
-              "\t\t\t\t\tdefault 16G)\n"
-              "\t--max-messages N\t\tShow and log at most N ERROR and WARNING\n"
-              "\t\t\t\t\tlines, then count the rest (default 10000)\n");
 }

@@ -1,0 +1,320 @@
+#include "frame/Options.h"
+
+#include "frame/Decimal.h"
+#include "frame/RipSettings.h"
+
+#include <algorithm>
+#include <cassert>
+#include <limits>
+
+namespace RipUtil {
+
+namespace {
+
+using Id = OptionId;
+using Reader = OptionReader;
+using Value = OptionValue;
+using Place = OptionHelpPlace;
+
+// clang-format off
+constexpr OptionSpec options[] = {
+    // id                  name                        short   reader              value           word       help place
+    // Described by the usage text.
+    {Id::output,          "-output",                  "-o",   Reader::frameValue, Value::text,    "base",    Place::usageText, {}, {}},
+    {Id::noLog,           "--nolog",                  {},     Reader::moduleFlag, Value::none,    {},        Place::usageText, {}, {}},
+    {Id::enableReport,    "--enable_report",          {},     Reader::moduleFlag, Value::none,    {},        Place::usageText, {}, {}},
+    {Id::noSmacker,       "--nosmacker",              {},     Reader::moduleFlag, Value::none,    {},        Place::usageText, {}, {}},
+    {Id::noBmap,          "--nobmap",                 {},     Reader::moduleFlag, Value::none,    {},        Place::usageText, {}, {}},
+    {Id::noWave,          "--nowave",                 {},     Reader::moduleFlag, Value::none,    {},        Place::usageText, {}, {}},
+    {Id::smackerOnly,     "--smackeronly",            {},     Reader::moduleFlag, Value::none,    {},        Place::usageText, {}, {}},
+    {Id::bmapOnly,        "--bmaponly",               {},     Reader::moduleFlag, Value::none,    {},        Place::usageText, {}, {}},
+    {Id::waveOnly,        "--waveonly",               {},     Reader::moduleFlag, Value::none,    {},        Place::usageText, {}, {}},
+    {Id::partialFlc,      "--enable_partial_flc",     {},     Reader::moduleFlag, Value::none,    {},        Place::usageText, {}, {}},
+    {Id::partialPhoneme,  "--enable_partial_phoneme", {},     Reader::moduleFlag, Value::none,    {},        Place::usageText, {}, {}},
+    {Id::forceWaveLoop,   "--force_wave_loop",        {},     Reader::moduleFlag, Value::none,    {},        Place::usageText, {}, {}},
+    {Id::loopFadeLen,     "-loopfadelen",             "-lf",  Reader::frameValue, Value::real,    "secs",    Place::usageText, {}, "5"},
+    {Id::loopFadeSil,     "-loopfadesil",             {},     Reader::frameValue, Value::real,    "secs",    Place::usageText, {}, "1"},
+
+    // Described by the block after the usage text.
+    {Id::help,            "--help",                   "-h",   Reader::alone,      Value::none,    {},        Place::furtherParameters,
+     "Show this text (as the only argument)", {}},
+    {Id::version,         "--version",                {},     Reader::alone,      Value::none,    {},        Place::furtherParameters,
+     "Show the version (as the only argument)", {}},
+    {Id::maxOutput,       "--max-output",             {},     Reader::runLimit,   Value::size,    "SIZE",    Place::furtherParameters,
+     "Stop before the files written pass SIZE\n"
+     "bytes in all (K, M, G: 2^10, 2^20, 2^30;\n"
+     "default {default})", OutputLimit::defaultText},
+    {Id::maxMessages,     "--max-messages",           {},     Reader::runLimit,   Value::count,   "N",       Place::furtherParameters,
+     "Show and log at most N ERROR and WARNING\n"
+     "lines, then count the rest (default {default})", "10000"},
+    {Id::flcOnly,         "--flconly",                {},     Reader::moduleFlag, Value::none,    {},        Place::furtherParameters,
+     "Enable only FLC graphic ripping", {}},
+    {Id::list,            "--list",                   {},     Reader::moduleOption, Value::none,  {},        Place::furtherParameters,
+     "List the objects instead of ripping", {}},
+    {Id::manifest,        "--manifest",               {},     Reader::moduleOption, Value::none,  {},        Place::furtherParameters,
+     "Also write <out>-objects.json, every\n"
+     "object and the files written for it", {}},
+    {Id::ids,             "--id",                     {},     Reader::moduleOption, Value::idList, "LIST",   Place::furtherParameters,
+     "Rip only these object ids: ids and\n"
+     "ranges a..b, separated by commas", {}},
+    {Id::namePattern,     "--name",                   {},     Reader::moduleOption, Value::pattern, "PATTERN", Place::furtherParameters,
+     "Rip only objects whose name matches\n"
+     "(* ? [...], letters in any case)", {}},
+    {Id::names,           "--names",                  {},     Reader::moduleOption, Value::none,  {},        Place::furtherParameters,
+     "Put object names in output names", {}},
+    {Id::raw,             "--raw",                    {},     Reader::moduleOption, Value::none,  {},        Place::furtherParameters,
+     "Keep objects of unknown types and\n"
+     "chunks without an object as .bin", {}},
+    {Id::gif,             "--gif",                    {},     Reader::moduleOption, Value::none,  {},        Place::furtherParameters,
+     "Write every FLC and phoneme animation\n"
+     "as one looping animated GIF", {}},
+    {Id::salvage,         "--salvage",                {},     Reader::moduleOption, Value::none,  {},        Place::furtherParameters,
+     "Extract what a file cut short or with\n"
+     "bytes appended holds", {}},
+
+    // Accepted and ignored.
+    {Id::ripAllRaw,       "--ripallraw",              {},     Reader::frameFlag,  Value::none,    {},        Place::generalOptions, {}, {}},
+    {Id::copyCommon,      "--copycommon",             {},     Reader::frameFlag,  Value::none,    {},        Place::generalOptions, {}, {}},
+    {Id::noGraphics,      "--nographics",             {},     Reader::frameFlag,  Value::none,    {},        Place::generalOptions, {}, {}},
+    {Id::noAnimations,    "--noanimations",           {},     Reader::frameFlag,  Value::none,    {},        Place::generalOptions, {}, {}},
+    {Id::noAudio,         "--noaudio",                {},     Reader::frameFlag,  Value::none,    {},        Place::generalOptions, {}, {}},
+    {Id::noStrings,       "--nostrings",              {},     Reader::frameFlag,  Value::none,    {},        Place::generalOptions, {}, {}},
+    {Id::ripData,         "--ripdata",                {},     Reader::frameFlag,  Value::none,    {},        Place::generalOptions, {}, {}},
+    {Id::palettesOff,     "--palettesoff",            {},     Reader::frameFlag,  Value::none,    {},        Place::generalOptions, {}, {}},
+    {Id::normalize,       "--normalize",              {},     Reader::frameFlag,  Value::none,    {},        Place::generalOptions, {}, {}},
+    {Id::decodeAudio,     "--decode_audio",           {},     Reader::frameFlag,  Value::none,    {},        Place::generalOptions, {}, {}},
+    {Id::encoding,        "-encoding",                "-e",   Reader::frameValue, Value::integer, {},        Place::generalOptions, {}, {}},
+    {Id::bufSize,         "-bufsize",                 "-b",   Reader::frameValue, Value::integer, {},        Place::generalOptions, {}, {}},
+    {Id::start,           "-start",                   "-st",  Reader::frameValue, Value::integer, {},        Place::generalOptions, {}, {}},
+    {Id::end,             "-end",                     "-en",  Reader::frameValue, Value::integer, {},        Place::generalOptions, {}, {}},
+    {Id::paletteNum,      "-palettenum",              "-pn",  Reader::frameValue, Value::integer, {},        Place::generalOptions, {}, {}},
+    {Id::backgroundColor, "-backgroundcolor",         "-bg",  Reader::frameValue, Value::unread,  {},        Place::generalOptions, {}, {}},
+    {Id::audSign,         "-audsign",                 "-as",  Reader::frameValue, Value::keyword, {},        Place::generalOptions, {}, {}},
+    {Id::audEnd,          "-audend",                  "-ae",  Reader::frameValue, Value::keyword, {},        Place::generalOptions, {}, {}},
+    {Id::channels,        "-channels",                "-ch",  Reader::frameValue, Value::integer, {},        Place::generalOptions, {}, {}},
+    {Id::sampRate,        "-samprate",                "-sr",  Reader::frameValue, Value::integer, {},        Place::generalOptions, {}, {}},
+    {Id::sampWidth,       "-sampwidth",               "-sw",  Reader::frameValue, Value::integer, {},        Place::generalOptions, {}, {}},
+    {Id::ignoreBytes,     "-ignorebytes",             "-ib",  Reader::frameValue, Value::integer, {},        Place::generalOptions, {}, {}},
+    {Id::ignoreEnd,       "-ignoreend",               "-ie",  Reader::frameValue, Value::integer, {},        Place::generalOptions, {}, {}},
+    {Id::numLoops,        "-numloops",                "-nl",  Reader::frameValue, Value::integer, {},        Place::generalOptions, {}, {}},
+    {Id::loopStyle,       "-loopstyle",               "-ls",  Reader::frameValue, Value::keyword, {},        Place::generalOptions, {}, {}},
+};
+// clang-format on
+
+// The lines of an option's help text, with its default in place of "{default}".
+std::vector<std::string> helpLines(const OptionSpec& option)
+{
+    constexpr std::string_view marker = "{default}";
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= option.helpText.size()) {
+        const size_t end = std::min(option.helpText.find('\n', start), option.helpText.size());
+        std::string line(option.helpText.substr(start, end - start));
+        if (const size_t at = line.find(marker); at != std::string::npos) {
+            line.replace(at, marker.size(), option.defaultText);
+        }
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
+std::span<const OptionSpec> optionTable()
+{
+    return options;
+}
+
+const OptionSpec* findOption(std::string_view argument)
+{
+    if (argument.empty()) {
+        return nullptr;
+    }
+    const auto found = std::find_if(std::begin(options), std::end(options), [&](const OptionSpec& option) {
+        return option.name == argument || option.shortName == argument;
+    });
+    return found != std::end(options) ? found : nullptr;
+}
+
+const OptionSpec& optionOf(OptionId id)
+{
+    const auto found =
+        std::find_if(std::begin(options), std::end(options), [&](const OptionSpec& option) { return option.id == id; });
+    assert(found != std::end(options));
+    return *found;
+}
+
+std::vector<OptionUse> readCommandLine(std::span<const std::string_view> arguments)
+{
+    const auto count = static_cast<int32_t>(std::min<size_t>(arguments.size(), std::numeric_limits<int32_t>::max()));
+    // Index 0 is the program, 1 the input path.
+    constexpr int32_t firstParameter = 2;
+    std::vector<OptionUse> uses;
+    for (int32_t at = 1; at < count; ++at) {
+        const OptionSpec* option = findOption(arguments[static_cast<size_t>(at)]);
+        if (option == nullptr) {
+            continue;
+        }
+        const bool hasNext = at + 1 < count;
+        switch (option->reader) {
+        case OptionReader::frameFlag:
+            if (at >= firstParameter) {
+                uses.push_back({option, at, std::nullopt});
+            }
+            break;
+        case OptionReader::frameValue:
+            if (at >= firstParameter && hasNext) {
+                uses.push_back({option, at, arguments[static_cast<size_t>(at) + 1]});
+            }
+            break;
+        case OptionReader::moduleFlag:
+            uses.push_back({option, at, std::nullopt});
+            break;
+        case OptionReader::moduleOption:
+        case OptionReader::runLimit:
+            if (option->reader == OptionReader::runLimit && at < firstParameter) {
+                break;
+            }
+            if (option->value == OptionValue::none) {
+                uses.push_back({option, at, std::nullopt});
+            } else if (hasNext && findOption(arguments[static_cast<size_t>(at) + 1]) == nullptr) {
+                // The value is this option's alone: no other reader looks at it.
+                uses.push_back({option, at, arguments[static_cast<size_t>(at) + 1]});
+                ++at;
+            } else {
+                // An option's name after it is taken for a forgotten value,
+                // not for a value that happens to look like an option.
+                uses.push_back({option, at, std::nullopt});
+            }
+            break;
+        case OptionReader::alone:
+            break;
+        }
+    }
+    return uses;
+}
+
+std::vector<OptionUse> readCommandLine(const RipSettings& settings)
+{
+    const size_t count = std::min(static_cast<size_t>(std::max(settings.argCount, 0)), settings.args.size());
+    const std::vector<std::string_view> arguments(settings.args.begin(), settings.args.begin() + static_cast<ptrdiff_t>(count));
+    return readCommandLine(arguments);
+}
+
+OptionRefusal firstRefusal(OptionRefusal a, OptionRefusal b)
+{
+    if (!a.refuses()) {
+        return b;
+    }
+    return b.refuses() && b.at < a.at ? b : a;
+}
+
+std::optional<uint64_t> countValue(std::string_view text)
+{
+    const std::optional<DecimalNumber> number = readDecimal(text, {});
+    if (!number || number->tooLarge) {
+        return std::nullopt;
+    }
+    return number->magnitude;
+}
+
+std::optional<uint64_t> sizeValue(std::string_view text)
+{
+    int shift = 0;
+    if (!text.empty()) {
+        switch (text.back()) {
+        case 'K':
+            shift = 10;
+            break;
+        case 'M':
+            shift = 20;
+            break;
+        case 'G':
+            shift = 30;
+            break;
+        default:
+            break;
+        }
+    }
+    const std::optional<uint64_t> count = countValue(shift == 0 ? text : text.substr(0, text.size() - 1));
+    if (!count || *count > std::numeric_limits<uint64_t>::max() >> shift) {
+        return std::nullopt;
+    }
+    return *count << shift;
+}
+
+OptionRefusal readRunLimits(std::span<const OptionUse> uses, RunLimits& limits)
+{
+    for (const OptionUse& use : uses) {
+        if (use.option->reader != OptionReader::runLimit) {
+            continue;
+        }
+        const std::string name(use.option->name);
+        if (!use.value) {
+            return {use.at, "Missing value for " + name};
+        }
+        const bool size = use.option->value == OptionValue::size;
+        const std::optional<uint64_t> value = size ? sizeValue(*use.value) : countValue(*use.value);
+        if (!value) {
+            return {use.at, "Bad value for " + name + ": " + std::string(*use.value)};
+        }
+        if (size) {
+            limits.outputBytes = *value;
+            limits.outputText = *use.value;
+        } else {
+            limits.messages = *value;
+        }
+    }
+    return {};
+}
+
+std::string formatOptionHelp(std::span<const OptionHelp> helps)
+{
+    // The usage text puts descriptions at the fifth tab stop of 8 columns.
+    constexpr size_t tabWidth = 8;
+    constexpr size_t descriptionColumn = 5 * tabWidth;
+    std::string text;
+    for (const OptionHelp& help : helps) {
+        text += '\t';
+        text += help.option;
+        size_t column = tabWidth + help.option.size();
+        for (size_t line = 0; line < help.description.size(); ++line) {
+            if (line > 0) {
+                text += '\n';
+                column = 0;
+            }
+            // At least one tab, so a long option still stands apart.
+            do {
+                text += '\t';
+                column = (column / tabWidth + 1) * tabWidth;
+            } while (column < descriptionColumn);
+            text += help.description[line];
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+std::string furtherParametersHelp()
+{
+    std::vector<OptionHelp> helps;
+    for (const OptionSpec& option : options) {
+        if (option.helpPlace != OptionHelpPlace::furtherParameters) {
+            continue;
+        }
+        std::string label(option.name);
+        if (!option.shortName.empty()) {
+            label += ", ";
+            label += option.shortName;
+        }
+        if (!option.valueWord.empty()) {
+            label += ' ';
+            label += option.valueWord;
+        }
+        helps.push_back({std::move(label), helpLines(option)});
+    }
+    return formatOptionHelp(helps);
+}
+
+} // namespace RipUtil
