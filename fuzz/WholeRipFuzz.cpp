@@ -2,9 +2,9 @@
 // on (sounds with the loop tail, still images, Smacker, FLC and phoneme frames
 // and GIFs, the report) into a scratch folder: the run must end, stay inside
 // its buffers and stop only through the failures the extractors name.
+#include "files/Outputs.h"
+#include "files/RipInput.h"
 #include "frame/Exceptions.h"
-#include "frame/OutputFile.h"
-#include "frame/RipInput.h"
 #include "frame/RipLog.h"
 #include "frame/RipSettings.h"
 #include "fuzz/FuzzSupport.h"
@@ -46,11 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     settings.loopFadeSil = 0.001;
 
     {
+        // Each input is a run of its own: the bytes of earlier ones do not
+        // count. Its files outlive the sink, which closes the log.
+        RipUtil::Outputs outputs;
         const RipUtil::RipLog::ConsoleSink quiet(FuzzSupport::nowhere());
-        // Each input is a run of its own: the bytes of earlier ones do not count.
-        const RipUtil::OutputLimit outputLimit(RipUtil::OutputLimit::defaultBytes, "16G");
         RipUtil::RipInput input("fuzz.si", bytes);
         RipUtil::ModuleContext context;
+        context.outputs = &outputs;
         LegoIsland::LegoIslandRip module;
         try {
             if (module.recognise(input, settings, context)) {

@@ -1,3 +1,4 @@
+#include "files/Outputs.h"
 #include "frame/RipLog.h"
 #include "tests/TestSupport.h"
 
@@ -6,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+using RipUtil::Outputs;
 using RipUtil::RipLog;
 using TestSupport::consoleOf;
 using TestSupport::readText;
@@ -14,9 +16,10 @@ using TestSupport::TempDir;
 TEST(RipLog, ConsoleLinesEndInLineFeedFileLinesInCrLf)
 {
     TempDir dir;
+    Outputs outputs;
     const std::string name = dir.file("x-log.txt");
     const std::string console = consoleOf([&] {
-        RipLog::open(name);
+        RipLog::open(outputs.create(name));
         RipLog::error("bad");
         RipLog::warning("odd");
     });
@@ -35,10 +38,11 @@ TEST(RipLog, BeforeOpenOnlyTheConsole)
 TEST(RipLog, OpenTruncatesAndAnUncreatableFileIsSilent)
 {
     TempDir dir;
+    Outputs outputs;
     const std::string name = dir.write("x-log.txt", {'o', 'l', 'd'});
     const std::string console = consoleOf([&] {
-        RipLog::open(name);
-        RipLog::open(dir.file("no/such/dir-log.txt"));
+        RipLog::open(outputs.create(name));
+        RipLog::open(outputs.create(dir.file("no/such/dir-log.txt")));
         RipLog::error("still shown");
     });
     EXPECT_EQ(readText(name), "");

@@ -1,6 +1,6 @@
 #include "builder/ByteHelpers.h"
+#include "files/RipInput.h"
 #include "frame/Exceptions.h"
-#include "frame/RipInput.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
