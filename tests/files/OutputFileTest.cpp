@@ -173,6 +173,21 @@ TEST(OutputFile, TheOutputLimitCountsTheFilesOfTheRun)
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"a", "log"}));
 }
 
+// Each run's files count against the run's own limit: a second run in the
+// same process starts with nothing used, whatever the first one wrote.
+TEST(Outputs, EachRunCountsItsOwnFiles)
+{
+    TempDir dir;
+    for (const std::string run : {"first", "second"}) {
+        SCOPED_TRACE(run);
+        Outputs outputs({}, 100, "100");
+        EXPECT_TRUE(writeOutput(outputs, dir.file(run + "-a"), Bytes(60, 1)));
+        OutputFile b = outputs.create(dir.file(run + "-b"));
+        EXPECT_THROW(b.write(Bytes(60, 2)), RipUtil::DefaultException);
+    }
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"first-a", "second-a"}));
+}
+
 // Runs of the input land in the file as the input holds them, from a file
 // read in windows of any size and from bytes in memory alike; bytes the file
 // has lost since it was measured come as zeros, so a header written from the

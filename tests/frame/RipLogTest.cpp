@@ -49,6 +49,16 @@ TEST(RipLog, OpenTruncatesAndAnUncreatableFileIsSilent)
     EXPECT_EQ(console, "ERROR: still shown\n");
 }
 
+// The message limit belongs to a run of the entry point: lines written after
+// the run (by a harness, say) are not held back by it.
+TEST(RipLog, TheMessageLimitEndsWithItsRun)
+{
+    TempDir dir;
+    const std::string input = dir.write("plain.bin", {'a', 'b', 'c'});
+    EXPECT_EQ(TestSupport::runTarnex({input, "--max-messages", "0"}).status, 0);
+    EXPECT_EQ(consoleOf([] { RipLog::warning("after the run"); }), "WARNING: after the run\n");
+}
+
 TEST(RipLog, ConsoleSinkRestoresWhatItFoundAlsoWhenItsBodyThrows)
 {
     const std::string outer = consoleOf([] {
