@@ -242,51 +242,41 @@ bool OutputFile::close()
         return false;
     }
     // Some file systems report a failed write only when the file is closed.
-    if (!release()) {
-        discard();
-        return false;
-    }
-    if (!replacing_) {
-        return true;
-    }
+    bool complete = release();
     // The name is looked at once more just before it is replaced: it may
     // have become a link to the input meanwhile.
-    if (outputs_->denotesInput(name_) || !System::rename(writtenName_, name_)) {
-        discard();
-        return false;
+    if (complete && replacing_) {
+        complete = !outputs_->denotesInput(name_) && System::rename(writtenName_, name_);
     }
-    return true;
+    if (!complete) {
+        failed_ = true;
+        // Closed, so there is no file left to ask which one it was: a
+        // temporary name, which no other process makes, or a name that was
+        // free and that the system failed only as it closed the file. Made
+        // exclusively by this run moments ago, it holds this run's file
+        // unless another run replaced it since; an incomplete file left
+        // behind is the worse of the two risks.
+        if (removable_) {
+            System::remove(writtenName_);
+        }
+    }
+    return complete;
 }
 
 void OutputFile::discard()
 {
     gathered_.clear();
     failed_ = true;
-    // Asked only now, while the file is still open: a file that completes
-    // never needs its identity.
-    std::optional<System::FileStatus> own;
-    if (opened_) {
-        if (removable_) {
-            own = System::statusOf(file_);
-        }
-        release();
-    }
-    if (!removable_) {
+    if (!opened_) {
         return;
     }
-    if (own) {
-        // Another run may have put its own file at the name meanwhile: only
-        // this run's file is removed.
-        System::removeIfHolds(writtenName_, own->identity);
-    } else {
-        // Closed already: a temporary name, which no other process makes,
-        // that could not take the name it was for; or a file that the system
-        // failed only as it closed it, and with the close the one way to ask
-        // which file it was. Created exclusively by this run moments ago, the
-        // name holds this run's file unless another run replaced it since;
-        // an incomplete file left behind is the worse of the two risks.
-        System::remove(writtenName_);
+    // Another run may have put its own file at the name meanwhile: only this
+    // run's file is removed. Asked only now, while the file is open: a file
+    // that completes never needs to be told apart.
+    if (removable_) {
+        System::removeIfHolds(writtenName_, file_);
     }
+    release();
 }
 
 } // namespace RipUtil

@@ -77,7 +77,8 @@ private:
     void copyRun(ByteSource& source, InputRun run);
     // Closes the file and hands its block back to the run.
     bool release();
-    // Ends a failed or incomplete file: closes it and removes it.
+    // Ends a failed or incomplete file that is still open: removes it (while
+    // its name holds it) and closes it.
     void discard();
 
     Outputs* outputs_;

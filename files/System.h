@@ -82,8 +82,6 @@ enum class Links {
 // The one way a file's identity is read: what `name` holds, looked at as
 // `links` says. Nothing when nothing can be looked at there.
 std::optional<FileStatus> statusOf(const std::string& name, Links links);
-// The same for a file this process holds open.
-std::optional<FileStatus> statusOf(const File& file);
 
 // --- The input ---
 
@@ -176,12 +174,12 @@ Copied copyRange(const File& from, uint64_t offset, const File& to, uint64_t cou
 // holds: a link there is itself replaced, never the file it leads to.
 bool rename(const std::string& from, const std::string& to);
 
-// Removes `name` when it still holds the file `identity` (another process may
-// have put a file of its own there meanwhile; that one stays). Nothing is
-// said of a name that cannot be removed.
-void removeIfHolds(const std::string& name, const FileIdentity& identity);
+// Removes `name` when it still holds `file`, open for writing (another
+// process may have put a file of its own there meanwhile; that one stays).
+// Nothing is said of a name that cannot be removed.
+void removeIfHolds(const std::string& name, const File& file);
 
-// Removes `name`, whatever it holds.
+// Removes `name`, whatever it holds; nothing is said when it cannot be.
 void remove(const std::string& name);
 
 // --- The process ---

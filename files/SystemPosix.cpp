@@ -57,6 +57,20 @@ constexpr size_t mostPieces = IOV_MAX;
 constexpr size_t mostPieces = 16;
 #endif
 
+// The open `file` when there is one, else what `name` holds, looked at as
+// `links` says.
+std::optional<FileStatus> statusAt(const File* file, const std::string& name, Links links)
+{
+    struct stat status {};
+    const int failed = file != nullptr
+                           ? ::fstat(descriptorOf(*file), &status)
+                           : ::fstatat(AT_FDCWD, name.c_str(), &status, links == Links::own ? AT_SYMLINK_NOFOLLOW : 0);
+    if (failed != 0) {
+        return std::nullopt;
+    }
+    return statusFrom(status);
+}
+
 } // namespace
 
 bool File::close()
@@ -71,21 +85,7 @@ bool File::close()
 
 std::optional<FileStatus> statusOf(const std::string& name, Links links)
 {
-    struct stat status {};
-    const int flags = links == Links::own ? AT_SYMLINK_NOFOLLOW : 0;
-    if (::fstatat(AT_FDCWD, name.c_str(), &status, flags) != 0) {
-        return std::nullopt;
-    }
-    return statusFrom(status);
-}
-
-std::optional<FileStatus> statusOf(const File& file)
-{
-    struct stat status {};
-    if (::fstat(descriptorOf(file), &status) != 0) {
-        return std::nullopt;
-    }
-    return statusFrom(status);
+    return statusAt(nullptr, name, links);
 }
 
 std::optional<OpenedInput> openInput(const std::string& name)
@@ -245,10 +245,11 @@ bool rename(const std::string& from, const std::string& to)
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-void removeIfHolds(const std::string& name, const FileIdentity& identity)
+void removeIfHolds(const std::string& name, const File& file)
 {
-    const std::optional<FileStatus> status = statusOf(name, Links::own);
-    if (status && status->identity == identity) {
+    const std::optional<FileStatus> own = statusAt(&file, {}, Links::own);
+    const std::optional<FileStatus> named = statusOf(name, Links::own);
+    if (own && named && named->identity == own->identity) {
         ::unlink(name.c_str());
     }
 }

@@ -45,17 +45,8 @@ std::wstring wideName(const std::string& name)
 // One call takes at most 2^32 - 1 bytes; pieces of a gigabyte keep far below.
 constexpr size_t largestPiece = size_t{1} << 30;
 
-} // namespace
-
-bool File::close()
-{
-    if (!isOpen()) {
-        return true;
-    }
-    return ::CloseHandle(reinterpret_cast<HANDLE>(std::exchange(native_, closedValue))) != 0;
-}
-
-std::optional<FileStatus> statusOf(const File& file)
+// What the open `file` is.
+std::optional<FileStatus> statusOfOpen(const File& file)
 {
     BY_HANDLE_FILE_INFORMATION information{};
     if (::GetFileInformationByHandle(handleOf(file), &information) == 0) {
@@ -74,6 +65,16 @@ std::optional<FileStatus> statusOf(const File& file)
         kind};
 }
 
+} // namespace
+
+bool File::close()
+{
+    if (!isOpen()) {
+        return true;
+    }
+    return ::CloseHandle(reinterpret_cast<HANDLE>(std::exchange(native_, closedValue))) != 0;
+}
+
 std::optional<FileStatus> statusOf(const std::string& name, Links links)
 {
     // No access is asked for, so a file open elsewhere (the input, with its
@@ -88,7 +89,7 @@ std::optional<FileStatus> statusOf(const std::string& name, Links links)
     if (!file.isOpen()) {
         return std::nullopt;
     }
-    return statusOf(file);
+    return statusOfOpen(file);
 }
 
 std::optional<OpenedInput> openInput(const std::string& name)
@@ -205,10 +206,13 @@ bool rename(const std::string& from, const std::string& to)
     return ::MoveFileExW(wideName(from).c_str(), wideName(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
-void removeIfHolds(const std::string& name, const FileIdentity& identity)
+void removeIfHolds(const std::string& name, const File& file)
 {
-    const std::optional<FileStatus> status = statusOf(name, Links::own);
-    if (status && status->identity == identity) {
+    // The file was created shareable for deletion: it goes from its folder
+    // when the handle is closed, right after.
+    const std::optional<FileStatus> own = statusOfOpen(file);
+    const std::optional<FileStatus> named = statusOf(name, Links::own);
+    if (own && named && named->identity == own->identity) {
         ::DeleteFileW(wideName(name).c_str());
     }
 }
