@@ -79,8 +79,9 @@ enum class Links {
     own,
 };
 
-// The one way a file's identity is read: what `name` holds, looked at as
-// `links` says. Nothing when nothing can be looked at there.
+// The one way the program reads a file's identity: what `name` holds, looked
+// at as `links` says (removeIfHolds compares it with its open file's). Nothing
+// when nothing can be looked at there.
 std::optional<FileStatus> statusOf(const std::string& name, Links links);
 
 // --- The input ---
@@ -132,9 +133,9 @@ struct Created {
 // name holds already is never opened, followed or changed.
 Created createNew(const std::string& name);
 
-// Opens what `name` holds for writing as it stands, without creating or
-// emptying anything (for a device or a pipe found at an output name). Not
-// open when that fails.
+// Opens what `name` holds for writing as it stands, without creating
+// anything (for a device or a pipe found at an output name). Not open when
+// that fails.
 File openExisting(const std::string& name);
 
 // Writes `count` bytes at the end of what was written; false when the system
