@@ -26,6 +26,8 @@ uint16_t gifFrameDelay(std::optional<uint32_t> speedMilliseconds);
 // minimumCodeSize + 1 up to 12 bits, a clear code and a fresh table each time
 // the table holds 4096 codes, and the end-of-information code. An empty input
 // gives a clear code and the end code alone. `minimumCodeSize` is 2 to 8.
+// Each call sets up a string table of its own (2 MB); a GifWriter keeps one
+// for all the frames of its file.
 std::vector<uint8_t> encodeGifLzw(std::span<const uint8_t> indices, int minimumCodeSize);
 
 class LzwEncoder;
