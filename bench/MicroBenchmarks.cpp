@@ -1,7 +1,8 @@
 // The inner loops behind the whole-program figures: the data-list parse, the
 // chunk report, the frame decoders, the BMP and GIF writers and the WAV loop tail.
 #include "builder/FlcEncoding.h"
-#include "frame/RipInput.h"
+#include "files/Outputs.h"
+#include "files/RipInput.h"
 #include "module/FrameDecoders.h"
 #include "script/Parser.h"
 #include "script/Report.h"
@@ -40,8 +41,9 @@ void reportManyDataChunks(benchmark::State& state)
     RipUtil::RipInput input("bench.si", file);
     LegoIsland::RIFFOMNIChunk parsed;
     LegoIsland::parseRIFFOMNI(parsed, input);
+    RipUtil::Outputs outputs;
     for (auto _ : state) {
-        if (!LegoIsland::writeReport(parsed, scratch + "-report.txt")) {
+        if (!LegoIsland::writeReport(parsed, outputs.create(scratch + "-report.txt"))) {
             state.SkipWithError("cannot write the report");
             break;
         }
@@ -76,8 +78,9 @@ BENCHMARK(decodeByteRun);
 void writeBmp(benchmark::State& state)
 {
     Writers::PalettedImage image(640, 480);
+    RipUtil::Outputs outputs;
     for (auto _ : state) {
-        if (!image.writeBmp(scratch + ".bmp")) {
+        if (!Writers::writeBmp(image, outputs.create(scratch + ".bmp"))) {
             state.SkipWithError("cannot write the picture");
             break;
         }
@@ -119,8 +122,9 @@ std::vector<uint8_t> noise(size_t count)
 void writeGif(benchmark::State& state)
 {
     const Writers::PalettedImage picture = barsAndRamp(640, 480);
+    RipUtil::Outputs outputs;
     for (auto _ : state) {
-        Writers::GifWriter gif(scratch + ".gif", 640, 480, picture.palette());
+        Writers::GifWriter gif(outputs.create(scratch + ".gif"), 640, 480, picture.palette());
         gif.addFrame(picture, 10);
         benchmark::DoNotOptimize(gif.close());
     }

@@ -43,7 +43,7 @@ constexpr OptionSpec options[] = {
     {Id::maxOutput,       "--max-output",             {},     Reader::runLimit,   Value::size,    "SIZE",    Place::furtherParameters,
      "Stop before the files written pass SIZE\n"
      "bytes in all (K, M, G: 2^10, 2^20, 2^30;\n"
-     "default {default})", OutputLimit::defaultText},
+     "default {default})", Outputs::defaultLimitText},
     {Id::maxMessages,     "--max-messages",           {},     Reader::runLimit,   Value::count,   "N",       Place::furtherParameters,
      "Show and log at most N ERROR and WARNING\n"
      "lines, then count the rest (default {default})", "10000"},

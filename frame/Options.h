@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/OutputFile.h"
+#include "files/Outputs.h"
 #include "frame/RipLog.h"
 
 #include <cstdint>
@@ -185,10 +185,10 @@ OptionRefusal firstRefusal(OptionRefusal a, OptionRefusal b);
 struct RunLimits {
     // The most bytes its files may hold together, and that figure as the user
     // wrote it, for the message that stops the run.
-    uint64_t outputBytes = OutputLimit::defaultBytes;
-    std::string outputText{OutputLimit::defaultText};
+    uint64_t outputBytes = Outputs::defaultLimit;
+    std::string outputText{Outputs::defaultLimitText};
     // The most ERROR and WARNING lines shown and logged.
-    uint64_t messages = RipLog::MessageLimit::defaultCount;
+    uint64_t messages = RipLog::defaultMessageLimit;
 };
 
 // Sets `limits` from the limit options among `uses`, a later one overriding

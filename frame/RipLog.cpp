@@ -1,31 +1,17 @@
 #include "frame/RipLog.h"
 
-#include "frame/OutputFile.h"
-
 #include <iostream>
-#include <memory>
+#include <optional>
 
 namespace RipUtil {
 
 namespace {
 
 struct LogState {
-    LogState() = default;
-    // A run that ended without closing the log (through an exception handler
-    // of a harness, say) still leaves it complete.
-    ~LogState()
-    {
-        if (file) {
-            file->close();
-        }
-    }
-    LogState(const LogState&) = delete;
-    LogState& operator=(const LogState&) = delete;
-
     // Standard output unless a ConsoleSink stands in for it.
     std::ostream* console = &std::cout;
-    std::unique_ptr<OutputFile> file;
-    uint64_t limit = RipLog::MessageLimit::defaultCount;
+    std::optional<OutputFile> file;
+    uint64_t limit = RipLog::defaultMessageLimit;
     uint64_t written = 0;
     uint64_t heldBack = 0;
 };
@@ -65,19 +51,33 @@ void emptyCounts()
 
 } // namespace
 
-void RipLog::open(const std::string& fileName)
+void RipLog::beginRun(uint64_t messageLimit)
+{
+    logState().limit = messageLimit;
+    emptyCounts();
+}
+
+void RipLog::endRun()
 {
     close();
-    auto file = std::make_unique<OutputFile>(fileName, OutputFile::Counting::uncounted);
-    if (file->isOpen()) {
-        logState().file = std::move(file);
+    logState().limit = defaultMessageLimit;
+    emptyCounts();
+}
+
+void RipLog::open(OutputFile file)
+{
+    close();
+    if (file.isOpen()) {
+        logState().file.emplace(std::move(file));
     }
 }
 
 void RipLog::close()
 {
-    if (auto file = std::move(logState().file)) {
+    std::optional<OutputFile>& file = logState().file;
+    if (file) {
         file->close();
+        file.reset();
     }
 }
 
@@ -97,18 +97,6 @@ void RipLog::reportHeldBack()
     if (state.heldBack > 0) {
         writeLine("WARNING: ", std::to_string(state.heldBack) + " more messages not shown");
     }
-    emptyCounts();
-}
-
-RipLog::MessageLimit::MessageLimit(uint64_t count)
-{
-    logState().limit = count;
-    emptyCounts();
-}
-
-RipLog::MessageLimit::~MessageLimit()
-{
-    logState().limit = defaultCount;
     emptyCounts();
 }
 

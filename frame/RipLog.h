@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/OutputFile.h"
+
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -12,11 +14,24 @@ namespace RipUtil {
 // lines are only counted: a damaged file can hold millions of oddities.
 class RipLog {
 public:
-    // Closes any open log file and creates `fileName` as an output file of
-    // the run (whole and from this run once closed; its bytes do not count
-    // towards the output limit). A file that cannot be created, or whose name
-    // denotes the input file, is not reported: lines then reach the console only.
-    static void open(const std::string& fileName);
+    // The most ERROR and WARNING lines a run shows when it names no limit.
+    static constexpr uint64_t defaultMessageLimit = 10000;
+
+    // Starts the lines of a run (the entry point's): from now on at most
+    // `messageLimit` ERROR and WARNING lines are written, further ones are
+    // counted. The counts start empty.
+    static void beginRun(uint64_t messageLimit);
+    // Ends them: closes the log file, putting it in place (before the run's
+    // Outputs end), and returns to the default limit with empty counts.
+    static void endRun();
+
+    // Closes any open log file and takes `file`, an output file of the run
+    // (made uncounted: the log's bytes do not count towards the output
+    // limit), as the log file. A file that could not be created (also one
+    // whose name denotes the input file) is not reported: lines then reach
+    // the console only. The file must be closed (close, endRun or the end of
+    // a ConsoleSink) before the Outputs that made it end.
+    static void open(OutputFile file);
     // Closes the log file, if one is open, putting it in place; later lines
     // reach the console only.
     static void close();
@@ -25,21 +40,8 @@ public:
     // Writes "WARNING: " + message, unless the message limit is reached.
     static void warning(const std::string& message);
     // Writes "WARNING: <count> more messages not shown" when lines were held
-    // back since the limit was set, and starts counting afresh.
+    // back since the counts started, and starts counting afresh.
     static void reportHeldBack();
-
-    // While it lives, at most `count` ERROR and WARNING lines are written;
-    // further ones are counted. Its start and its end empty the counts; its
-    // end restores the default limit of 10000.
-    class MessageLimit {
-    public:
-        explicit MessageLimit(uint64_t count);
-        ~MessageLimit();
-        MessageLimit(const MessageLimit&) = delete;
-        MessageLimit& operator=(const MessageLimit&) = delete;
-
-        static constexpr uint64_t defaultCount = 10000;
-    };
 
     // For harnesses that run rips inside one process (tests, fuzzing): while
     // it lives, the console lines go to `sink` instead. Its start empties the

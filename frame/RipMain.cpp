@@ -1,15 +1,14 @@
 #include "frame/RipMain.h"
 
+#include "files/FilePath.h"
+#include "files/Outputs.h"
+#include "files/System.h"
 #include "frame/Exceptions.h"
-#include "frame/FilePath.h"
 #include "frame/Options.h"
-#include "frame/OutputFile.h"
 #include "frame/OutputNames.h"
-#include "frame/Platform.h"
 #include "frame/RipLog.h"
 #include "frame/Version.h"
 
-#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -37,13 +36,14 @@ bool asksFor(int argc, const char* const argv[], OptionId id)
     return !std::filesystem::exists(filePath(argv[1]), ignored);
 }
 
-// Closes the log when a run ends, also through an exception, so the log is
-// put in place before the entry point reports the failure.
-struct LogCloser {
-    LogCloser() = default;
-    ~LogCloser() { RipLog::close(); }
-    LogCloser(const LogCloser&) = delete;
-    LogCloser& operator=(const LogCloser&) = delete;
+// The log's share of a run: its message limit from the start, and at the
+// end, also through an exception, its file closed (put in place before the
+// entry point reports the failure, and before the run's outputs end).
+struct RunLog {
+    explicit RunLog(uint64_t messageLimit) { RipLog::beginRun(messageLimit); }
+    ~RunLog() { RipLog::endRun(); }
+    RunLog(const RunLog&) = delete;
+    RunLog& operator=(const RunLog&) = delete;
 };
 
 // Lets `module` extract the input; the lines held back past the message
@@ -100,18 +100,16 @@ int run(int argc, const char* const argv[], ModuleList (*buildModules)())
         std::cerr << refusal.line << '\n';
         return 1;
     }
-    const OutputLimit outputLimit(limits.outputBytes, limits.outputText);
-    const RipLog::MessageLimit messageLimit(limits.messages);
-    const LogCloser logCloser;
-
     const std::clock_t startTime = std::clock();
     const std::string inputPath = argv[1];
     const std::string inputName = outputBaseName(inputPath);
     const std::string outputBase = settings.output.empty() ? inputName : settings.output;
 
     RipInput input(inputPath);
-    const ProtectedInput protectedInput(inputPath);
+    Outputs outputs(inputPath, limits.outputBytes, limits.outputText);
+    const RunLog runLog(limits.messages);
     ModuleContext context;
+    context.outputs = &outputs;
 
     if (modules.empty()) {
         std::cout << "Ripper was built with no modules!\n";
@@ -146,11 +144,9 @@ int run(int argc, const char* const argv[], ModuleList (*buildModules)())
 
 int runRipper(int argc, const char* const argv[], ModuleList (*buildModules)())
 {
-#if TARNEX_POSIX_FILES
     // A console closed early (a pager quit, "| head") must not end the run:
     // its lines are lost, the files and the log are still written.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
+    System::ignoreClosedOutput();
     try {
         return run(argc, argv, buildModules);
     } catch (const FileOpenException& failure) {

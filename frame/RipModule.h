@@ -1,7 +1,7 @@
 #pragma once
 
+#include "files/RipInput.h"
 #include "frame/Options.h"
-#include "frame/RipInput.h"
 #include "frame/RipSettings.h"
 
 #include <cstdint>
@@ -11,11 +11,16 @@
 
 namespace RipUtil {
 
-// Per-run context handed to every module call. The entry point sets it to (1, 0);
-// the built-in module neither reads nor changes it.
+class Outputs;
+
+// Per-run context handed to every module call. The entry point sets the two
+// numbers to (1, 0); the built-in module neither reads nor changes them.
 struct ModuleContext {
     int32_t first = 1;
     int32_t second = 0;
+    // The run's output files: every file a rip writes is made here. Set by
+    // the entry point before any module is asked.
+    Outputs* outputs = nullptr;
 };
 
 // One file format. The frame asks each module whether it recognises the input
@@ -47,9 +52,10 @@ public:
     // error when no module recognises the input.
     virtual std::string nearMiss() const { return {}; }
 
-    // Extracts everything from a recognised input, naming every output file
-    // `outputBase` + a suffix. Recoverable problems go to RipLog; fatal ones
-    // are thrown (DefaultException, FileOpenException or another standard exception).
+    // Extracts everything from a recognised input, making every output file
+    // through `context.outputs` and naming it `outputBase` + a suffix.
+    // Recoverable problems go to RipLog; fatal ones are thrown
+    // (DefaultException, FileOpenException or another standard exception).
     virtual void rip(RipInput& input, const std::string& outputBase, RipSettings& settings,
                      ModuleContext& context) = 0;
 

@@ -1,7 +1,8 @@
 // Any bytes as a script file: the parser must end, stay inside the input and
 // report instead of failing; every record it keeps must start inside the input
 // (no head is read from past its end); the report of it must be writable.
-#include "frame/RipInput.h"
+#include "files/Outputs.h"
+#include "files/RipInput.h"
 #include "frame/RipLog.h"
 #include "fuzz/FuzzSupport.h"
 #include "script/Parser.h"
@@ -53,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             requireInside(chunk, size);
         }
     }
-    LegoIsland::writeReport(file, (FuzzSupport::scratchFolder() / "report.txt").string());
+    RipUtil::Outputs outputs;
+    (void)LegoIsland::writeReport(file, outputs.create((FuzzSupport::scratchFolder() / "report.txt").string()));
     return 0;
 }

@@ -5,9 +5,9 @@
 // input's first bytes choose the catalogue's options besides (--raw,
 // --manifest, --names, --list, an --id list and a --name pattern; see
 // RipFuzzInput.h); options the program would refuse end the input there.
+#include "files/Outputs.h"
+#include "files/RipInput.h"
 #include "frame/Exceptions.h"
-#include "frame/OutputFile.h"
-#include "frame/RipInput.h"
 #include "frame/RipLog.h"
 #include "frame/RipSettings.h"
 #include "fuzz/FuzzSupport.h"
@@ -52,14 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     settings.loopFadeSil = 0.001;
 
     {
+        // Each input is a run of its own: the bytes of earlier ones do not
+        // count. Its files outlive the sink, which closes the log.
+        RipUtil::Outputs outputs;
         const RipUtil::RipLog::ConsoleSink quiet(FuzzSupport::nowhere());
         // The listing goes to standard output.
         const FuzzSupport::QuietStandardOutput quietListing;
-        // Each input is a run of its own: the bytes of earlier ones do not count.
-        const RipUtil::OutputLimit outputLimit(RipUtil::OutputLimit::defaultBytes,
-                                                 std::string(RipUtil::OutputLimit::defaultText));
         RipUtil::RipInput input("fuzz.si", bytes);
         RipUtil::ModuleContext context;
+        context.outputs = &outputs;
         LegoIsland::LegoIslandRip module;
         try {
             if (module.checkOptions(settings).empty() && module.recognise(input, settings, context)) {

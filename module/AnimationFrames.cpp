@@ -90,7 +90,7 @@ AnimationOutput::AnimationOutput(ObjectFiles& files, const char* kind, Animation
         return;
     }
     gifName_ = files.name(kind, ".gif");
-    gif_.emplace(gifName_, start.width, start.height, start.palette);
+    gif_.emplace(files.create(gifName_), start.width, start.height, start.palette);
     delay_ = Writers::gifFrameDelay(start.speed);
 }
 
@@ -101,7 +101,7 @@ void AnimationOutput::write(const Writers::PalettedImage& picture, int32_t frame
         suffix += RipUtil::intToText(frameIndex);
         suffix += ".bmp";
         const std::string name = files_.name(kind_, suffix);
-        files_.note(name, picture.writeBmp(name));
+        files_.note(name, Writers::writeBmp(picture, files_.create(name)));
     }
     if (gif_) {
         gif_->addFrame(picture, delay_);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/RipInput.h"
+#include "files/RipInput.h"
 #include "module/Extractors.h"
 #include "module/MediaChunks.h"
 #include "module/ObjectFiles.h"

@@ -122,7 +122,7 @@ void ripBitmap(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& ch
         streamAt += static_cast<int64_t>(taken);
     }
     const std::string name = files.name("bmp", ".bmp");
-    files.note(name, image.writeBmp(name));
+    files.note(name, Writers::writeBmp(image, files.create(name)));
 }
 
 } // namespace LegoIsland

@@ -1,5 +1,6 @@
 #include "module/LegoIslandRip.h"
 
+#include "files/Outputs.h"
 #include "frame/Bytes.h"
 #include "frame/OutputNames.h"
 #include "frame/RipLog.h"
@@ -271,11 +272,13 @@ bool LegoIslandRip::recognise(RipInput& input, RipSettings& settings, RipUtil::M
     return false;
 }
 
-void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSettings&, RipUtil::ModuleContext&)
+void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSettings&,
+                        RipUtil::ModuleContext& context)
 {
+    RipUtil::Outputs& outputs = *context.outputs;
     // A listing writes nothing but the manifest.
     if (logEnabled && !listOnly) {
-        RipLog::open(outputBase + "-log.txt");
+        RipLog::open(outputs.create(outputBase + "-log.txt", RipUtil::OutputFile::Counting::uncounted));
     }
     input.reopen();
 
@@ -283,7 +286,7 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
     parseRIFFOMNI(file, input);
     if (reportEnabled && !listOnly) {
         const std::string reportName = outputBase + "-report.txt";
-        reportUnwritten(writeReport(file, reportName), reportName);
+        reportUnwritten(writeReport(file, outputs.create(reportName)), reportName);
     }
 
     Catalogue catalogue(file.listMxSt, input);
@@ -292,7 +295,8 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
     std::vector<Outcome> outcomes(manifestEnabled ? groups.size() : 0);
     const auto writeManifestFile = [&] {
         const std::string manifestName = outputBase + "-objects.json";
-        reportUnwritten(writeManifest(manifestName, input, catalogue, outcomes, listOnly), manifestName);
+        reportUnwritten(writeManifest(outputs.create(manifestName), input, catalogue, outcomes, listOnly),
+                        manifestName);
     };
     if (listOnly) {
         printListing(std::cout, input, catalogue);
@@ -309,7 +313,7 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
             continue;
         }
         const MxObChunk* object = group.object != Catalogue::none ? catalogue.objects()[group.object].record : nullptr;
-        ObjectFiles files(outputBase, group.id,
+        ObjectFiles files(outputs, outputBase, group.id,
                           namesInFileNames && object != nullptr ? safeName(object->name) : std::string());
         try {
             const char* passedOver = extractGroup(*this, files, input, object, group);

@@ -1,6 +1,6 @@
 #include "module/Manifest.h"
 
-#include "frame/OutputFile.h"
+#include "files/OutputFile.h"
 #include "frame/OutputNames.h"
 #include "frame/Version.h"
 
@@ -119,10 +119,9 @@ void writeArray(RipUtil::OutputFile& file, const char* key, const Entries& entri
 
 } // namespace
 
-bool writeManifest(const std::string& name, RipUtil::RipInput& input, const Catalogue& catalogue,
+bool writeManifest(RipUtil::OutputFile file, RipUtil::RipInput& input, const Catalogue& catalogue,
                    const std::vector<Outcome>& outcomes, bool listOnly)
 {
-    RipUtil::OutputFile file(name);
     if (!file.isOpen()) {
         return false;
     }
@@ -164,7 +163,7 @@ bool writeManifest(const std::string& name, RipUtil::RipInput& input, const Cata
 
 namespace LegoIsland {
 
-bool writeManifest(const std::string&, RipUtil::RipInput&, const Catalogue&, const std::vector<Outcome>&, bool)
+bool writeManifest(RipUtil::OutputFile, RipUtil::RipInput&, const Catalogue&, const std::vector<Outcome>&, bool)
 {
     return false;
 }

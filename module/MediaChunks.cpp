@@ -1,6 +1,6 @@
 #include "module/MediaChunks.h"
 
-#include "frame/OutputFile.h"
+#include "files/OutputFile.h"
 #include "frame/RipLog.h"
 #include "script/ChunkHeads.h"
 
@@ -48,21 +48,15 @@ RipUtil::InputRun mediaRun(const RipUtil::RipInput& input, const MxChChunk& chun
     return {start, std::min<int64_t>(mediaLength(chunk), input.size() - start)};
 }
 
-bool writeInputRuns(const std::string& name, RipUtil::RipInput& input, std::span<const RipUtil::InputRun> runs)
-{
-    RipUtil::OutputFile file(name);
-    file.copyFromInput(input, runs);
-    return file.close();
-}
-
-bool writeJoinedMedia(const std::string& name, RipUtil::RipInput& input, const ChunkList& chunks)
+bool writeJoinedMedia(RipUtil::OutputFile file, RipUtil::RipInput& input, const ChunkList& chunks)
 {
     std::vector<RipUtil::InputRun> runs;
     runs.reserve(chunks.size());
     for (const MxChChunk* chunk : chunks) {
         runs.push_back(mediaRun(input, *chunk));
     }
-    return writeInputRuns(name, input, runs);
+    file.copyFrom(input.source(), runs);
+    return file.close();
 }
 
 std::string unwrittenMessage(const std::string& name)

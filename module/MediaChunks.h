@@ -1,7 +1,7 @@
 #pragma once
 
-#include "frame/OutputFile.h"
-#include "frame/RipInput.h"
+#include "files/OutputFile.h"
+#include "files/RipInput.h"
 #include "script/Chunks.h"
 
 #include <cstdint>
@@ -37,16 +37,13 @@ std::span<const uint8_t> readMedia(RipUtil::RipInput& input, const MxChChunk& ch
 // run readMedia would return, without reading it.
 RipUtil::InputRun mediaRun(const RipUtil::RipInput& input, const MxChChunk& chunk);
 
-// Writes `name` made of the given runs of the input, in order, copied from
-// file to file by the system where it can. False when the file cannot be
-// created or completely written. Throws DefaultException (kind
-// outputLimit) when the run's output limit would be passed.
-bool writeInputRuns(const std::string& name, RipUtil::RipInput& input, std::span<const RipUtil::InputRun> runs);
-
 // Writes the media bytes of `chunks` that are present in the input, joined in
-// list order, as the file `name`, as writeInputRuns does. Every copy of media
-// bytes that are kept as they are goes through here.
-bool writeJoinedMedia(const std::string& name, RipUtil::RipInput& input, const ChunkList& chunks);
+// list order, as `file` and completes it, copied from file to file by the
+// system where it can. Every copy of media bytes that are kept as they are
+// goes through here. False when the file could not be created or completely
+// written. Throws DefaultException (kind outputLimit) when the run's output
+// limit would be passed.
+bool writeJoinedMedia(RipUtil::OutputFile file, RipUtil::RipInput& input, const ChunkList& chunks);
 
 // "Could not write file " + name: the text of the ERROR line for a file that
 // could not be written.

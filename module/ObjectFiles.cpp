@@ -33,8 +33,8 @@ std::string safeName(std::string_view name)
     return safe;
 }
 
-ObjectFiles::ObjectFiles(std::string base, int32_t objectId, std::string label)
-    : base_(std::move(base)), objectId_(objectId), label_(std::move(label))
+ObjectFiles::ObjectFiles(RipUtil::Outputs& outputs, std::string base, int32_t objectId, std::string label)
+    : outputs_(outputs), base_(std::move(base)), objectId_(objectId), label_(std::move(label))
 {
 }
 

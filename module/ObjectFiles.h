@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/Outputs.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,19 +15,22 @@ namespace LegoIsland {
 // separator or name a hidden file. Empty for an empty name.
 std::string safeName(std::string_view name);
 
-// The files of one object: how they are named, and what became of each, so
-// that the driver can tell what an extractor wrote without looking at the
-// folder.
+// The files of one object: how they are named, made among the run's
+// outputs, and what became of each, so that the driver can tell what an
+// extractor wrote without looking at the folder.
 class ObjectFiles {
 public:
     // `label` goes after the id in every name (already made safe); empty for none.
-    ObjectFiles(std::string base, int32_t objectId, std::string label = {});
+    ObjectFiles(RipUtil::Outputs& outputs, std::string base, int32_t objectId, std::string label = {});
 
     int32_t objectId() const { return objectId_; }
 
     // base + "-" + kind + "-" + id, then "-" + label when there is one, then
     // `suffix` (".wav", "-3.bmp").
     std::string name(std::string_view kind, std::string_view suffix) const;
+
+    // Creates the file `name` (one of this object's names) among the run's outputs.
+    RipUtil::OutputFile create(const std::string& name) { return outputs_.create(name); }
 
     // Records the outcome of one file. A file that could not be written gives
     // the ERROR line "Could not write file " + name, and the object goes on.
@@ -41,6 +46,7 @@ public:
     const std::string& firstFailure() const { return firstFailure_; }
 
 private:
+    RipUtil::Outputs& outputs_;
     std::string base_;
     int32_t objectId_;
     std::string label_;

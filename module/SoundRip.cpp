@@ -46,7 +46,7 @@ void ripSound(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chu
     const std::string name = files.name("wav", ".wav");
     if (!module.forceWaveLoop || !Writers::canFormLoop(wave, byteCount)) {
         // Copied from the input file by the system: a sound costs no memory of its own.
-        requireWritten(Writers::writeWave(name, wave, input, runs));
+        requireWritten(Writers::writeWave(wave, input.source(), runs, files.create(name)));
         files.note(name, true);
         return;
     }
@@ -64,7 +64,7 @@ void ripSound(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chu
                              wave)) {
         throw RipUtil::DefaultException(RipUtil::FailureKind::loopTailTooLong);
     }
-    requireWritten(Writers::writeWave(name, wave));
+    requireWritten(Writers::writeWave(wave, files.create(name)));
     files.note(name, true);
 }
 

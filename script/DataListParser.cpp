@@ -2,7 +2,7 @@
 #include "script/ParseSteps.h"
 #include "script/Parser.h"
 
-#include "frame/Memory.h"
+#include "files/Memory.h"
 #include "frame/OutputNames.h"
 #include "frame/RipLog.h"
 

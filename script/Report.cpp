@@ -1,6 +1,6 @@
 #include "script/Report.h"
 
-#include "frame/OutputFile.h"
+#include "files/OutputFile.h"
 
 #include <charconv>
 #include <string_view>
@@ -199,9 +199,8 @@ void writeObjectReport(const MxObChunk& object, std::string& out)
     objectTreeLines(object, out, [] {});
 }
 
-bool writeReport(const RIFFOMNIChunk& file, const std::string& name)
+bool writeReport(const RIFFOMNIChunk& file, RipUtil::OutputFile output)
 {
-    RipUtil::OutputFile output(name);
     if (output.isOpen()) {
         std::string text;
         text.reserve(2 * flushSize);

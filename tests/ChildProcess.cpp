@@ -1,6 +1,6 @@
 #include "tests/ChildProcess.h"
 
-#include "frame/FilePath.h"
+#include "files/FilePath.h"
 #include "tests/TestSupport.h"
 
 #include <algorithm>

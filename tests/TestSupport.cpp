@@ -1,6 +1,6 @@
 #include "tests/TestSupport.h"
 
-#include "frame/FilePath.h"
+#include "files/FilePath.h"
 #include "frame/RipLog.h"
 #include "frame/RipMain.h"
 #include "module/ModuleList.h"

@@ -151,11 +151,15 @@ Rectangle changedRectangle(const uint8_t* cells, const uint8_t* indices, int32_t
     return {left, top, right - left + 1, bottom - top + 1};
 }
 
+} // namespace
+
 // The LZW encoder with its string table: the code of each string that is a
 // known string (its prefix code) plus one more index, found directly by index
 // and prefix. Each lookup waits for the one before, so it is a single load; a
 // hash table took twice as long. Strings of one index are mostly looked up
 // with prefixes made a little earlier, so the codes of one index lie together.
+// The table (2 MB) is emptied after each image by forgetting only the strings
+// it added, so one encoder serves every image of a file.
 class LzwEncoder {
 public:
     LzwEncoder() : codes_(size_t{tableCodes} << indexBits, 0) {}
@@ -245,16 +249,6 @@ private:
     std::array<uint32_t, tableCodes> used_{};
 };
 
-// One encoder of 2 MB serves every image of the run: setting it up costs
-// more than encoding a small picture. (The program has one thread.)
-LzwEncoder& sharedEncoder()
-{
-    static LzwEncoder encoder;
-    return encoder;
-}
-
-} // namespace
-
 uint16_t gifFrameDelay(std::optional<uint32_t> speedMilliseconds)
 {
     constexpr uint32_t fallbackDelay = 10;
@@ -269,17 +263,20 @@ uint16_t gifFrameDelay(std::optional<uint32_t> speedMilliseconds)
 std::vector<uint8_t> encodeGifLzw(std::span<const uint8_t> indices, int minimumCodeSize)
 {
     std::vector<uint8_t> out;
-    sharedEncoder().encode(indices.data(), indices.size(), 1, indices.size(), minimumCodeSize, out);
+    LzwEncoder().encode(indices.data(), indices.size(), 1, indices.size(), minimumCodeSize, out);
     return out;
 }
 
-GifWriter::GifWriter(const std::string& path, int32_t width, int32_t height, const Palette& palette)
-    : file_(path), width_(width), height_(height)
+GifWriter::GifWriter(RipUtil::OutputFile file, int32_t width, int32_t height, const Palette& palette)
+    : file_(std::move(file)), width_(width), height_(height)
 {
     assert(width >= 1 && width <= largestSide && height >= 1 && height <= largestSide);
     if (!file_.isOpen()) {
         return;
     }
+    // Setting the table up costs more than encoding a small picture: one for
+    // every frame of the file.
+    encoder_ = std::make_unique<LzwEncoder>();
     std::vector<uint8_t> head{'G', 'I', 'F', '8', '9', 'a'};
     appendLittle16(head, static_cast<uint32_t>(width));
     appendLittle16(head, static_cast<uint32_t>(height));
@@ -325,7 +322,7 @@ void GifWriter::addFrame(const PalettedImage& picture, uint16_t delayHundredths)
     }
     // The area is encoded from the copy just brought up to date.
     const uint8_t* first = previous_.data() + cellOffset(area.left, area.top, width_);
-    sharedEncoder().encode(first, static_cast<size_t>(area.width), static_cast<size_t>(area.height),
+    encoder_->encode(first, static_cast<size_t>(area.width), static_cast<size_t>(area.height),
                            static_cast<size_t>(width_), indexBits, encoded_);
 
     std::vector<uint8_t> head{extensionIntroducer, graphicControlLabel, 4, keepFrameFlags};
@@ -348,6 +345,8 @@ void GifWriter::addFrame(const PalettedImage& picture, uint16_t delayHundredths)
     const uint8_t blockEnd = 0;
     file_.write(&blockEnd, 1);
 }
+
+GifWriter::~GifWriter() = default;
 
 bool GifWriter::close()
 {

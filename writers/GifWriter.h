@@ -1,9 +1,10 @@
 #pragma once
 
-#include "frame/OutputFile.h"
+#include "files/OutputFile.h"
 #include "writers/PalettedImage.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,8 +26,11 @@ uint16_t gifFrameDelay(std::optional<uint32_t> speedMilliseconds);
 // minimumCodeSize + 1 up to 12 bits, a clear code and a fresh table each time
 // the table holds 4096 codes, and the end-of-information code. An empty input
 // gives a clear code and the end code alone. `minimumCodeSize` is 2 to 8.
-// Not for several threads at once: the string table is shared.
+// Each call sets up a string table of its own (2 MB); a GifWriter keeps one
+// for all the frames of its file.
 std::vector<uint8_t> encodeGifLzw(std::span<const uint8_t> indices, int minimumCodeSize);
+
+class LzwEncoder;
 
 // One animated GIF89a file that loops forever, written frame by frame. The
 // screen has the pictures' size; the palette given on creation is the global
@@ -34,22 +38,22 @@ std::vector<uint8_t> encodeGifLzw(std::span<const uint8_t> indices, int minimumC
 // whole picture; every later one holds only the smallest rectangle in which it
 // differs from the frame before, and a frame equal to the one before is the
 // cell at the top-left corner, so it still takes its place and its delay. The
-// writer keeps one byte per cell of the last frame and the encoded data of one
-// frame, whatever the number of frames; the encoder's string table (2 MB) is
-// one for the whole run. Nothing is logged or thrown for a file that cannot
-// be written: isOpen and close tell the caller.
+// writer keeps one byte per cell of the last frame, the encoded data of one
+// frame and the encoder's string table (2 MB), whatever the number of frames.
+// Nothing is logged for a file that cannot be written: isOpen and close tell
+// the caller.
 class GifWriter {
 public:
-    // Creates (or truncates) `path` and writes everything that comes before
+    // Takes `file`, the GIF to write, and writes everything that comes before
     // the first frame. `width` and `height` are 1 to 65535; an object whose
-    // picture has no cells gets no file. When the file cannot be created (also
-    // when `path` denotes the run's input file) isOpen is false and frames are
-    // passed over.
-    GifWriter(const std::string& path, int32_t width, int32_t height, const Palette& palette);
+    // picture has no cells gets no file. When the file could not be created
+    // (also when its name denotes the run's input file) isOpen is false and
+    // frames are passed over. Writes throw as OutputFile::write does.
+    GifWriter(RipUtil::OutputFile file, int32_t width, int32_t height, const Palette& palette);
     GifWriter(const GifWriter&) = delete;
     GifWriter& operator=(const GifWriter&) = delete;
     // A file that close was not called for is incomplete: it is removed.
-    ~GifWriter() = default;
+    ~GifWriter();
 
     // False when the file could not be created.
     bool isOpen() const { return file_.isOpen(); }
@@ -72,6 +76,7 @@ private:
     std::vector<uint8_t> previous_;
     // One frame's code stream, kept so that every frame reuses its memory.
     std::vector<uint8_t> encoded_;
+    std::unique_ptr<LzwEncoder> encoder_;
 };
 
 } // namespace Writers

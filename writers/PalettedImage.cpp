@@ -1,7 +1,5 @@
 #include "writers/PalettedImage.h"
 
-#include "frame/OutputFile.h"
-
 #include <algorithm>
 #include <new>
 
@@ -102,23 +100,24 @@ void PalettedImage::copyRegionFrom(const PalettedImage& source)
     }
 }
 
-bool PalettedImage::writeBmp(const std::string& path) const
+bool writeBmp(const PalettedImage& image, RipUtil::OutputFile file)
 {
-    RipUtil::OutputFile file(path);
     if (!file.isOpen()) {
         return false;
     }
+    const int32_t width = image.width();
+    const int32_t height = image.height();
 
-    const int64_t stride = rowStride(width_);
-    const int64_t imageSize = stride * height_;
+    const int64_t stride = rowStride(width);
+    const int64_t imageSize = stride * height;
     BmpHeader header;
     header.fileType = bmpFileType;
     // Sizes too large for the field wrap; the bytes written are always whole.
     header.fileSize = static_cast<uint32_t>(static_cast<int64_t>(pixelOffset) + imageSize);
     header.pixelOffset = static_cast<uint32_t>(pixelOffset);
     header.infoSize = bmpInfoSize;
-    header.width = width_;
-    header.height = height_;
+    header.width = width;
+    header.height = height;
     header.planes = 1;
     header.bitsPerPixel = 8;
     header.imageSize = static_cast<uint32_t>(imageSize);
@@ -130,7 +129,7 @@ bool PalettedImage::writeBmp(const std::string& path) const
     writeBmpHeader(header, head);
     // Missing entries, and the reserved fourth byte of each, are 0.
     for (size_t index = 0; index < Palette::size; ++index) {
-        const uint32_t value = palette_.colourOf(index);
+        const uint32_t value = image.palette().colourOf(index);
         head.push_back(static_cast<uint8_t>(value >> 16)); // blue
         head.push_back(static_cast<uint8_t>(value >> 8));  // green
         head.push_back(static_cast<uint8_t>(value));       // red
@@ -141,9 +140,9 @@ bool PalettedImage::writeBmp(const std::string& path) const
     // the output file gathers them into blocks. Rows without columns hold no
     // bytes, however many of them there are.
     const uint8_t padding[3] = {};
-    const auto paddingSize = static_cast<size_t>(stride - width_);
-    for (int32_t r = height_ - 1; width_ > 0 && r >= 0; --r) {
-        file.write(cells_.data() + static_cast<int64_t>(r) * width_, static_cast<size_t>(width_));
+    const auto paddingSize = static_cast<size_t>(stride - width);
+    for (int32_t r = height - 1; width > 0 && r >= 0; --r) {
+        file.write(image.cells().data() + static_cast<int64_t>(r) * width, static_cast<size_t>(width));
         file.write(padding, paddingSize);
     }
     return file.close();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/OutputFile.h"
+
 #include <array>
 #include <bitset>
 #include <cstdint>
@@ -77,14 +79,6 @@ public:
     // `source`; the other cells, both palettes and both sizes stay as they are.
     void copyRegionFrom(const PalettedImage& source);
 
-    // Writes the image as an uncompressed 8-bit BMP file with a 256-entry
-    // colour table (missing palette entries are black) and rows bottom first,
-    // each padded with zero bytes to a multiple of 4; the rows go to the file
-    // as they are laid out, with no copy of the whole file. False when the file
-    // cannot be created (also when `path` denotes the run's input file) or not
-    // completely written; nothing is logged, the caller decides.
-    [[nodiscard]] bool writeBmp(const std::string& path) const;
-
 private:
     std::vector<uint8_t> cells_;
     int32_t width_ = 0;
@@ -93,6 +87,15 @@ private:
     int32_t cellCount_ = 0;
     Palette palette_;
 };
+
+// Writes `image` as `file`, an uncompressed 8-bit BMP file with a 256-entry
+// colour table (missing palette entries are black) and rows bottom first,
+// each padded with zero bytes to a multiple of 4, and completes the file; the
+// rows go to the file as they are laid out, with no copy of the whole file.
+// False when the file could not be created (also when its name denotes the
+// run's input file) or not completely written; nothing is logged, the caller
+// decides. Throws as OutputFile::write does.
+[[nodiscard]] bool writeBmp(const PalettedImage& image, RipUtil::OutputFile file);
 
 // The file header and information header of a BMP file, field by field in
 // file order with the field widths of the file.

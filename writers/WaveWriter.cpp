@@ -1,6 +1,5 @@
 #include "writers/WaveWriter.h"
 
-#include "frame/OutputFile.h"
 
 #include <algorithm>
 #include <array>
@@ -191,10 +190,9 @@ uint8_t silenceByte(const WaveData& data)
 
 } // namespace
 
-bool writeWave(const std::string& name, const WaveData& data)
+bool writeWave(const WaveData& data, RipUtil::OutputFile file)
 {
     const uint32_t dataLength = data.byteCount > 0 ? static_cast<uint32_t>(data.byteCount) : 0;
-    RipUtil::OutputFile file(name);
     if (!file.isOpen()) {
         return false;
     }
@@ -206,20 +204,19 @@ bool writeWave(const std::string& name, const WaveData& data)
     return file.close();
 }
 
-bool writeWave(const std::string& name, const WaveData& format, RipUtil::RipInput& input,
-               std::span<const RipUtil::InputRun> runs)
+bool writeWave(const WaveData& format, RipUtil::ByteSource& source, std::span<const RipUtil::InputRun> runs,
+               RipUtil::OutputFile file)
 {
     uint32_t dataLength = 0;
     for (const RipUtil::InputRun& run : runs) {
         dataLength += static_cast<uint32_t>(run.length);
     }
-    RipUtil::OutputFile file(name);
     if (!file.isOpen()) {
         return false;
     }
     const auto header = waveHeader(format, dataLength);
     file.write(header.data(), header.size());
-    file.copyFromInput(input, runs);
+    file.copyFrom(source, runs);
     return file.close();
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "files/OutputFile.h"
 #include "frame/Bytes.h"
-#include "frame/OutputFile.h"
-#include "frame/RipInput.h"
 
 #include <cstdint>
 #include <span>
@@ -28,23 +27,24 @@ struct WaveData {
     RipUtil::ByteOrder byteOrder = RipUtil::ByteOrder::little;
 };
 
-// Writes `data` to `name` as a RIFF WAVE file: the 44-byte canonical header,
-// then max(byteCount, 0) sample bytes, little-endian whatever `data.byteOrder`
-// says (big-endian values are written byte-swapped). Signedness is not changed.
-// Header products wrap modulo 2^32. Should `samples` hold fewer bytes than
-// `byteCount`, zero bytes make up the rest so the file agrees with its header.
-// False when the file cannot be created (also when `name` denotes the run's
-// input file) or not all of it reaches the disk; whatever was written stays.
-// What that means for the run is the caller's to decide.
-[[nodiscard]] bool writeWave(const std::string& name, const WaveData& data);
+// Writes `data` as `file`, a RIFF WAVE file, and completes it: the 44-byte
+// canonical header, then max(byteCount, 0) sample bytes, little-endian
+// whatever `data.byteOrder` says (big-endian values are written
+// byte-swapped). Signedness is not changed. Header products wrap modulo
+// 2^32. Should `samples` hold fewer bytes than `byteCount`, zero bytes make
+// up the rest so the file agrees with its header. False when the file could
+// not be created (also when its name denotes the run's input file) or not
+// all of it reaches the disk; the file is then removed. What that means for
+// the run is the caller's to decide. Throws as OutputFile::write does.
+[[nodiscard]] bool writeWave(const WaveData& data, RipUtil::OutputFile file);
 
-// Writes a little-endian sound whose sample bytes are runs of the input file
-// (the media bytes of data chunks) without holding them: the header of
-// `format` (whose samples are not used) with a data length of the runs'
-// total, wrapping modulo 2^32, then the runs in order, copied from file to
-// file. Fails as writeWave does.
-[[nodiscard]] bool writeWave(const std::string& name, const WaveData& format, RipUtil::RipInput& input,
-                             std::span<const RipUtil::InputRun> runs);
+// Writes a little-endian sound whose sample bytes are runs of `source` (the
+// media bytes of data chunks) without holding them: the header of `format`
+// (whose samples are not used) with a data length of the runs' total,
+// wrapping modulo 2^32, then the runs in order, copied from file to file.
+// Fails as the other writeWave does.
+[[nodiscard]] bool writeWave(const WaveData& format, RipUtil::ByteSource& source,
+                             std::span<const RipUtil::InputRun> runs, RipUtil::OutputFile file);
 
 // True when extendLoop would form a tail for a sound of this format holding
 // `byteCount` sample bytes: whole-byte values of 8, 16, 24 or 32 bits, some

@@ -1,3 +1,4 @@
+#include "files/Outputs.h"
 #include "frame/RipLog.h"
 #include "tests/TestSupport.h"
 
@@ -6,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+using RipUtil::Outputs;
 using RipUtil::RipLog;
 using TestSupport::consoleOf;
 using TestSupport::readText;
@@ -14,9 +16,10 @@ using TestSupport::TempDir;
 TEST(RipLog, ConsoleLinesEndInLineFeedFileLinesInCrLf)
 {
     TempDir dir;
+    Outputs outputs;
     const std::string name = dir.file("x-log.txt");
     const std::string console = consoleOf([&] {
-        RipLog::open(name);
+        RipLog::open(outputs.create(name));
         RipLog::error("bad");
         RipLog::warning("odd");
     });
@@ -35,14 +38,25 @@ TEST(RipLog, BeforeOpenOnlyTheConsole)
 TEST(RipLog, OpenTruncatesAndAnUncreatableFileIsSilent)
 {
     TempDir dir;
+    Outputs outputs;
     const std::string name = dir.write("x-log.txt", {'o', 'l', 'd'});
     const std::string console = consoleOf([&] {
-        RipLog::open(name);
-        RipLog::open(dir.file("no/such/dir-log.txt"));
+        RipLog::open(outputs.create(name));
+        RipLog::open(outputs.create(dir.file("no/such/dir-log.txt")));
         RipLog::error("still shown");
     });
     EXPECT_EQ(readText(name), "");
     EXPECT_EQ(console, "ERROR: still shown\n");
+}
+
+// The message limit belongs to a run of the entry point: lines written after
+// the run (by a harness, say) are not held back by it.
+TEST(RipLog, TheMessageLimitEndsWithItsRun)
+{
+    TempDir dir;
+    const std::string input = dir.write("plain.bin", {'a', 'b', 'c'});
+    EXPECT_EQ(TestSupport::runTarnex({input, "--max-messages", "0"}).status, 0);
+    EXPECT_EQ(consoleOf([] { RipLog::warning("after the run"); }), "WARNING: after the run\n");
 }
 
 TEST(RipLog, ConsoleSinkRestoresWhatItFoundAlsoWhenItsBodyThrows)

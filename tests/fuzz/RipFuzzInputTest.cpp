@@ -1,4 +1,4 @@
-#include "frame/FilePath.h"
+#include "files/FilePath.h"
 #include "fuzz/RipFuzzInput.h"
 #include "tests/module/RipSupport.h"
 

@@ -28,7 +28,7 @@ COMMANDS = [
 ]
 
 # Folders of the project's own files that the README may name.
-PROJECT_FOLDERS = r"\.ci|tools|tests|docs|fuzz|bench|samples|builder|frame|script|module|writers"
+PROJECT_FOLDERS = r"\.ci|tools|tests|docs|fuzz|bench|samples|builder|files|frame|script|module|writers"
 PROJECT_PATH = re.compile(r"(?<![\w/.-])((?:" + PROJECT_FOLDERS + r")/[^\s`)|,:;]*)")
 BUILD_PATH = re.compile(r"(?<![\w/.-])build/([\w-]+)/")
 

@@ -1,5 +1,6 @@
 #include "builder/FlcEncoding.h"
 #include "builder/ScriptBuilder.h"
+#include "files/Outputs.h"
 #include "tests/GifReader.h"
 #include "tests/TestSupport.h"
 #include "writers/PalettedImage.h"
@@ -91,7 +92,8 @@ Bytes bmpOf(const Picture& picture)
     }
     image.setPalette(palette);
     TempDir scratch;
-    EXPECT_TRUE(image.writeBmp(scratch.file("expected.bmp")));
+    RipUtil::Outputs outputs;
+    EXPECT_TRUE(Writers::writeBmp(image, outputs.create(scratch.file("expected.bmp"))));
     return readFile(scratch.file("expected.bmp"));
 }
 

@@ -208,10 +208,11 @@ TEST(SafeName, KeepsOnlyWhatIsSafeInAFileName)
 
 TEST(ObjectFiles, NamesEveryOutputOfAnObjectAlike)
 {
-    const LegoIsland::ObjectFiles labelled("dir/out", -5, "intro");
+    RipUtil::Outputs outputs;
+    const LegoIsland::ObjectFiles labelled(outputs, "dir/out", -5, "intro");
     EXPECT_EQ(labelled.name("flc", "-3.bmp"), "dir/out-flc--5-intro-3.bmp");
     EXPECT_EQ(labelled.name("raw", ".bin"), "dir/out-raw--5-intro.bin");
-    const LegoIsland::ObjectFiles plain("out", 12, "");
+    const LegoIsland::ObjectFiles plain(outputs, "out", 12, "");
     EXPECT_EQ(plain.name("wav", ".wav"), "out-wav-12.wav");
 }
 

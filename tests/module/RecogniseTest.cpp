@@ -1,4 +1,4 @@
-#include "frame/RipInput.h"
+#include "files/RipInput.h"
 #include "module/LegoIslandRip.h"
 #include "tests/TestSupport.h"
 

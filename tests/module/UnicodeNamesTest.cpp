@@ -2,7 +2,7 @@
 // a process of its own: on Windows the arguments come as UTF-16 and every
 // path is made from them without the ANSI code page, which holds none of
 // these names.
-#include "frame/FilePath.h"
+#include "files/FilePath.h"
 #include "tests/ChildProcess.h"
 #include "tests/module/RipSupport.h"
 

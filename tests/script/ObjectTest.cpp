@@ -1,5 +1,5 @@
 #include "builder/ScriptBuilder.h"
-#include "frame/RipInput.h"
+#include "files/RipInput.h"
 #include "script/Parser.h"
 #include "tests/script/ParseSupport.h"
 

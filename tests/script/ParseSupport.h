@@ -4,7 +4,7 @@
 // capture what the parser logged.
 
 #include "builder/ScriptBuilder.h"
-#include "frame/RipInput.h"
+#include "files/RipInput.h"
 #include "script/Chunks.h"
 #include "script/Parser.h"
 #include "tests/TestSupport.h"

@@ -1,6 +1,6 @@
 #include "builder/ScriptBuilder.h"
-#include "frame/OutputFile.h"
-#include "frame/RipInput.h"
+#include "files/Outputs.h"
+#include "files/RipInput.h"
 #include "script/Parser.h"
 #include "script/Report.h"
 #include "tests/TestSupport.h"
@@ -29,9 +29,10 @@ struct Written {
 Written reportOf(const RIFFOMNIChunk& file)
 {
     TempDir dir;
+    RipUtil::Outputs outputs;
     const std::string name = dir.file("x-report.txt");
     Written written;
-    written.log = consoleOf([&] { EXPECT_TRUE(writeReport(file, name)); });
+    written.log = consoleOf([&] { EXPECT_TRUE(writeReport(file, outputs.create(name))); });
     written.text = TestSupport::readText(name);
     return written;
 }
@@ -280,7 +281,7 @@ TEST(WriteReport, FailureToWriteIsReportedAndTheInputIsNeverReplaced)
     const std::string input = dir.write("game.si", {'R', 'I', 'F', 'F'});
     const std::string link = dir.file("link.si");
     TestSupport::addName(input, link);
-    const RipUtil::ProtectedInput protectedInput(input);
+    RipUtil::Outputs outputs(input);
     struct Case {
         const char* name;
         std::string reportName;
@@ -293,7 +294,7 @@ TEST(WriteReport, FailureToWriteIsReportedAndTheInputIsNeverReplaced)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bool written = true;
-        const std::string log = consoleOf([&] { written = writeReport(RIFFOMNIChunk{}, c.reportName); });
+        const std::string log = consoleOf([&] { written = writeReport(RIFFOMNIChunk{}, outputs.create(c.reportName)); });
         EXPECT_FALSE(written);
         EXPECT_EQ(log, "");
     }
@@ -305,8 +306,9 @@ TEST(WriteReport, IncompleteWriteIsReported)
     if (!std::filesystem::exists("/dev/full")) {
         GTEST_SKIP() << "no device that is always full";
     }
+    RipUtil::Outputs outputs;
     bool written = true;
-    const std::string log = consoleOf([&] { written = writeReport(RIFFOMNIChunk{}, "/dev/full"); });
+    const std::string log = consoleOf([&] { written = writeReport(RIFFOMNIChunk{}, outputs.create("/dev/full")); });
     EXPECT_FALSE(written);
     EXPECT_EQ(log, "");
 }

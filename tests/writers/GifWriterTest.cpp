@@ -1,6 +1,6 @@
 #include "writers/GifWriter.h"
 
-#include "frame/OutputFile.h"
+#include "files/Outputs.h"
 #include "tests/GifReader.h"
 #include "tests/TestSupport.h"
 
@@ -222,7 +222,8 @@ TEST(GifWriter, WritesTheFileByteForByte)
     Palette palette{{0, 0x112233}, {2, 0xFFFFFF}};
     PalettedImage picture(1, 1);
     picture.setPalette(palette);
-    GifWriter gif(path, 1, 1, palette);
+    RipUtil::Outputs outputs;
+    GifWriter gif(outputs.create(path), 1, 1, palette);
     ASSERT_TRUE(gif.isOpen());
     picture.cells()[0] = 5;
     gif.addFrame(picture, 7);
@@ -314,7 +315,8 @@ TEST(GifWriter, FramesHoldTheChangedRectangles)
 
     TempDir folder;
     const std::string path = folder.file("frames.gif");
-    GifWriter gif(path, width, height, palette);
+    RipUtil::Outputs outputs;
+    GifWriter gif(outputs.create(path), width, height, palette);
     for (size_t k = 0; k < pictures.size(); ++k) {
         gif.addFrame(pictures[k], steps[k].delay);
     }
@@ -366,13 +368,13 @@ TEST(GifWriter, AFileThatCannotBeWrittenIsReported)
     };
     PalettedImage picture = testCard(64, 64);
     {
-        const RipUtil::ProtectedInput guard(input);
+        RipUtil::Outputs outputs(input);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             bool opened = false;
             bool closed = true;
             const std::string console = TestSupport::consoleOf([&] {
-                GifWriter gif(c.path, 64, 64, picture.palette());
+                GifWriter gif(outputs.create(c.path), 64, 64, picture.palette());
                 opened = gif.isOpen();
                 gif.addFrame(picture, 10);
                 closed = gif.close();

@@ -1,7 +1,7 @@
 #include "writers/PalettedImage.h"
 
 #include "builder/ByteHelpers.h"
-#include "frame/OutputFile.h"
+#include "files/Outputs.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -177,12 +177,13 @@ TEST(PalettedImage, WritesAnEightBitBmp)
         {"DefaultImage", PalettedImage(), joinBytes({bmpHeader(1078, 0, 0, 0), colourTable({})})},
     };
     TempDir dir;
+    RipUtil::Outputs outputs;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.file(std::string(c.name) + ".bmp");
         std::string console;
         bool written = false;
-        console = consoleOf([&] { written = c.image.writeBmp(path); });
+        console = consoleOf([&] { written = Writers::writeBmp(c.image, outputs.create(path)); });
         EXPECT_TRUE(written);
         EXPECT_EQ(console, "");
         EXPECT_EQ(readFile(path), c.expected);
@@ -203,12 +204,12 @@ TEST(PalettedImage, AFileThatCannotBeWrittenIsReportedNotLogged)
         {"NameIsTheInputFile", input},
         {"DeviceFull", "/dev/full"},
     };
-    const RipUtil::ProtectedInput protectedInput(input);
+    RipUtil::Outputs outputs(input);
     const PalettedImage image = imageOf(64, 64, std::vector<int32_t>(64 * 64, 3));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bool written = true;
-        const std::string console = consoleOf([&] { written = image.writeBmp(c.path); });
+        const std::string console = consoleOf([&] { written = Writers::writeBmp(image, outputs.create(c.path)); });
         EXPECT_FALSE(written);
         // Whether that costs a log line is the extractor's to say.
         EXPECT_EQ(console, "");
@@ -298,6 +299,7 @@ TEST(PalettedImage, APictureLargerThanABlockIsWrittenRowByRow)
         expected.insert(expected.end(), stride - width, 0);
     }
     TempDir dir;
-    ASSERT_TRUE(image.writeBmp(dir.file("large.bmp")));
+    RipUtil::Outputs outputs;
+    ASSERT_TRUE(Writers::writeBmp(image, outputs.create(dir.file("large.bmp"))));
     EXPECT_EQ(readFile(dir.file("large.bmp")), expected);
 }

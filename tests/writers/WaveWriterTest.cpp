@@ -1,7 +1,7 @@
 #include "writers/WaveWriter.h"
 
 #include "builder/ByteHelpers.h"
-#include "frame/OutputFile.h"
+#include "files/Outputs.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -155,11 +155,12 @@ TEST(WriteWave, WritesTheCanonicalHeaderThenTheSamples)
          joinBytes({waveHeader(39, 1, 100, 100, 1, 8, 3), {1, 2, 3}})},
     };
     TempDir dir;
+    RipUtil::Outputs outputs;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string name = dir.file(std::string(c.name) + ".wav");
         const WaveData before = c.data;
-        ASSERT_TRUE(Writers::writeWave(name, c.data));
+        ASSERT_TRUE(Writers::writeWave(c.data, outputs.create(name)));
         EXPECT_EQ(readFile(name), c.expected);
         expectSameSound(c.data, before);
     }
@@ -179,11 +180,12 @@ TEST(WriteWave, BigEndianSoundsAcrossManyBlocks)
         {"ThirtyTwoBit", 32, 4 * 50000},
     };
     TempDir dir;
+    RipUtil::Outputs outputs;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const WaveData data = sound(c.bits, 1, 8000, signedValues, big, counting(c.byteCount));
         const std::string name = dir.file(std::string(c.name) + ".wav");
-        ASSERT_TRUE(Writers::writeWave(name, data));
+        ASSERT_TRUE(Writers::writeWave(data, outputs.create(name)));
 
         const size_t width = static_cast<size_t>(c.bits / 8);
         const size_t whole = c.byteCount / width * width;
@@ -211,11 +213,11 @@ TEST(WriteWave, AFileThatCannotBeWrittenIsReported)
         {"NameIsTheInputFile", input},
         {"DeviceFull", "/dev/full"},
     };
-    const RipUtil::ProtectedInput protectedInput(input);
+    RipUtil::Outputs outputs(input);
     const WaveData data = sound(8, 1, 100, unsignedValues, little, counting(5000));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(Writers::writeWave(c.path, data));
+        EXPECT_FALSE(Writers::writeWave(data, outputs.create(c.path)));
     }
     EXPECT_EQ(readFile(input), (Bytes{'R', 'I', 'F', 'F'}));
 }

@@ -1,6 +1,7 @@
 #include "builder/ByteHelpers.h"
+#include "files/Outputs.h"
+#include "files/RipInput.h"
 #include "frame/Exceptions.h"
-#include "frame/RipInput.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -241,6 +242,31 @@ TEST(RipInput, BytesThatVanishReadAsPastTheEnd)
         left.resize(8, 0);
         EXPECT_EQ(first, left);
     }
+}
+
+// A copy into an output file, reading the source past the cursor, finds the
+// file cut short before the cursor's position: the cursor then stands at the
+// new end, reads as past it and moves back from there.
+TEST(RipInput, ACopyThatFindsTheFileShorterLeavesTheCursorAtTheEnd)
+{
+    TempDir dir;
+    const std::string path = dir.write("f", countingBytes(100));
+    RipInput input(path, 8);
+    input.seekTo(90);
+    std::filesystem::resize_file(path, 20);
+    RipUtil::Outputs outputs;
+    RipUtil::OutputFile copy = outputs.create(dir.file("copy"));
+    const RipUtil::InputRun run{0, 40};
+    copy.copyFrom(input.source(), std::span(&run, 1));
+    ASSERT_TRUE(copy.close());
+    Bytes expected = countingBytes(20);
+    expected.resize(40, 0);
+    EXPECT_EQ(TestSupport::readFile(dir.file("copy")), expected);
+
+    EXPECT_EQ(input.size(), 20);
+    using Kind = Step::Kind;
+    EXPECT_EQ(walk(input, {{Kind::read, 2}, {Kind::skipBack, 5}, {Kind::read, 2}}),
+              "0,0, @20 end\n @15 end\n16,17, @17 end\n");
 }
 
 // A large file read in windows: every byte reads as in the file, in a second

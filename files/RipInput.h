@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/ByteSource.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -9,13 +11,12 @@
 
 namespace RipUtil {
 
-class ByteSource;
-
-// The one reader over the input file of a run: a cursor over the bytes a
-// ByteSource brings into memory. A regular file is read a window at a time,
-// so memory stays bounded whatever the file's size; a pipe is read whole once.
-// Every move is clamped to [0, size]; reading or skipping never fails, also
-// when the file loses bytes while it is read: those read as past the end.
+// The one reader over the input file of a run: a cursor (a position and an
+// end flag) over the bytes of a ByteSource, which holds the window. A regular
+// file is read a window at a time, so memory stays bounded whatever the
+// file's size; a pipe is read whole once. Every move is clamped to
+// [0, size]; reading or skipping never fails, also when the file loses bytes
+// while it is read: those read as past the end.
 class RipInput {
 public:
     // Bytes of a window of a regular file.
@@ -33,14 +34,16 @@ public:
     RipInput(const RipInput&) = delete;
     RipInput& operator=(const RipInput&) = delete;
 
-    int32_t position() const { return position_; }
+    int32_t position() const { return clampedPosition(); }
     // The size measured at opening; lower once the file is found to have lost
     // bytes since, when it ends where they ran out.
-    int32_t size() const { return size_; }
+    int32_t size() const { return source_->size(); }
     // Set when a forward move brings the position to the end, and by a read
     // that asks for more than remains. Moving back never clears it; only reopen does.
     bool atEnd() const { return atEnd_; }
     const std::string& path() const { return path_; }
+    // The bytes under the cursor, for copies of runs of the input into files.
+    ByteSource& source() { return *source_; }
 
     // Copies `count` bytes from the position into `destination` and moves past
     // them. Past the end it copies what remains, zero-fills the rest of the
@@ -67,23 +70,12 @@ public:
     int32_t reopen();
 
 private:
-    // Copies between files reach the source directly, past the cursor.
-    friend class OutputFile;
-
-    // Brings the bytes from `offset` on into the window and returns how many
-    // of the `count` asked for are there (fewer when the file lost bytes;
-    // size_ then follows the source's).
-    int32_t bringWindow(int32_t offset, int32_t count);
-    // The system's descriptor of the input file, or -1 when its bytes are in memory.
-    int sourceDescriptor() const;
+    // The position, brought back inside the input should a copy from the
+    // source have found it shorter since the cursor moved there.
+    int32_t clampedPosition() const { return std::min(position_, size()); }
 
     std::string path_;
     std::unique_ptr<ByteSource> source_;
-    // The bytes [windowStart_, windowEnd_) of the input, in memory.
-    const uint8_t* window_ = nullptr;
-    int32_t windowStart_ = 0;
-    int32_t windowEnd_ = 0;
-    int32_t size_ = 0;
     int32_t position_ = 0;
     bool atEnd_ = false;
 };
@@ -112,16 +104,13 @@ inline std::span<const uint8_t> RipInput::readAvailable(int32_t count)
     if (count <= 0) {
         return {};
     }
-    // The position never passes the size; saying so keeps the view below
-    // visibly inside the bytes.
-    int32_t taken = std::clamp(size_ - position_, 0, count);
     std::span<const uint8_t> view;
-    if (taken > 0) {
-        if (position_ < windowStart_ || taken > windowEnd_ - position_) {
-            taken = bringWindow(position_, taken);
-        }
-        view = {window_ + (position_ - windowStart_), static_cast<size_t>(taken)};
+    if (const int32_t inside = std::min(size() - position_, count); inside > 0) {
+        // Fewer when the file lost bytes since it was measured; the source
+        // then ends where they ran out, never before the position.
+        view = source_->bytesAt(position_, inside);
     }
+    const auto taken = static_cast<int32_t>(view.size());
     skip(taken);
     if (taken < count) {
         atEnd_ = true;
@@ -131,11 +120,13 @@ inline std::span<const uint8_t> RipInput::readAvailable(int32_t count)
 
 inline void RipInput::skip(int32_t count)
 {
-    if (count <= 0 || position_ == size_) {
+    const int32_t size = this->size();
+    position_ = std::min(position_, size);
+    if (count <= 0 || position_ == size) {
         return;
     }
-    position_ = count >= size_ - position_ ? size_ : position_ + count;
-    if (position_ == size_) {
+    position_ = count >= size - position_ ? size : position_ + count;
+    if (position_ == size) {
         atEnd_ = true;
     }
 }
@@ -145,12 +136,14 @@ inline void RipInput::skipBack(int32_t count)
     if (count <= 0) {
         return;
     }
+    position_ = clampedPosition();
     position_ = count >= position_ ? 0 : position_ - count;
 }
 
 inline void RipInput::seekTo(int64_t offset)
 {
-    const int64_t target = std::clamp<int64_t>(offset, 0, size_);
+    position_ = clampedPosition();
+    const int64_t target = std::clamp<int64_t>(offset, 0, size());
     if (target > position_) {
         skip(static_cast<int32_t>(target - position_));
     } else if (target < position_) {

@@ -1,12 +1,6 @@
-#include "frame/FilePath.h"
+#include "files/FilePath.h"
 
-#include "frame/Platform.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#elif TARNEX_POSIX_FILES
-#include <sys/stat.h>
-#endif
+#include <utility>
 
 namespace RipUtil {
 
@@ -121,57 +115,6 @@ std::string utf8FromUtf16(std::u16string_view text)
         }
     }
     return out;
-}
-
-std::filesystem::path filePath(const std::string& name)
-{
-#if defined(_WIN32)
-    const std::u16string wide = utf16FromUtf8(name);
-    return std::filesystem::path(std::wstring(wide.begin(), wide.end()));
-#else
-    return std::filesystem::path(name);
-#endif
-}
-
-std::string pathText(const std::filesystem::path& path)
-{
-#if defined(_WIN32)
-    const std::wstring& wide = path.native();
-    return utf8FromUtf16(std::u16string(wide.begin(), wide.end()));
-#else
-    return path.native();
-#endif
-}
-
-std::optional<FileIdentity> identityOf(const std::string& name)
-{
-#if defined(_WIN32)
-    // No access is asked for, so a file open elsewhere (the input, with its
-    // reader) can still be looked at; the backup flag lets folders open too.
-    const HANDLE handle = ::CreateFileW(filePath(name).c_str(), 0,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
-    }
-    BY_HANDLE_FILE_INFORMATION information{};
-    const bool known = ::GetFileInformationByHandle(handle, &information) != 0;
-    ::CloseHandle(handle);
-    if (!known) {
-        return std::nullopt;
-    }
-    return FileIdentity{information.dwVolumeSerialNumber,
-                        uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow};
-#elif TARNEX_POSIX_FILES
-    struct stat status {};
-    if (::stat(name.c_str(), &status) != 0) {
-        return std::nullopt;
-    }
-    return FileIdentity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
-#else
-    (void)name;
-    return std::nullopt;
-#endif
 }
 
 } // namespace RipUtil

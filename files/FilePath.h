@@ -1,8 +1,6 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,7 +12,7 @@ namespace RipUtil {
 
 // The path that the UTF-8 text `name` names: on Windows its UTF-16 form (never
 // through the ANSI code page, which cannot hold most names); elsewhere the
-// bytes as they are.
+// bytes as they are. (Defined with the system's calls, files/System*.cpp.)
 std::filesystem::path filePath(const std::string& name);
 
 // The UTF-8 text of `path`, the inverse of filePath: filePath(pathText(p)) is p.
@@ -27,18 +25,5 @@ std::u16string utf16FromUtf8(std::string_view text);
 // UTF-8 from UTF-16; a lone surrogate is encoded in three bytes as if it were
 // a character, so that utf16FromUtf8 gives it back unchanged.
 std::string utf8FromUtf16(std::u16string_view text);
-
-// Which file a name denotes on disk, independent of how the name is spelt
-// (links, letter case where the file system ignores it, short names, "."
-// and "..", either slash on Windows).
-struct FileIdentity {
-    uint64_t volume = 0;
-    uint64_t file = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-
-// The identity of the file `name` denotes, following links; nothing when no
-// such file can be looked at, or where the system does not tell identities.
-std::optional<FileIdentity> identityOf(const std::string& name);
 
 } // namespace RipUtil

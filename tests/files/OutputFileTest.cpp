@@ -1,8 +1,8 @@
-#include "frame/OutputFile.h"
+#include "files/Outputs.h"
 
 #include "builder/ByteHelpers.h"
+#include "files/RipInput.h"
 #include "frame/Exceptions.h"
-#include "frame/RipInput.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@
 
 using RipUtil::InputRun;
 using RipUtil::OutputFile;
-using RipUtil::OutputLimit;
+using RipUtil::Outputs;
 using TestSupport::Bytes;
 using TestSupport::readFile;
 using TestSupport::TempDir;
@@ -32,10 +32,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Writes `bytes` as `name` through an output file; whether it was completed.
-bool writeOutput(const std::string& name, const Bytes& bytes)
+// Writes `bytes` as `name` through an output file of `outputs`; whether it was completed.
+bool writeOutput(Outputs& outputs, const std::string& name, const Bytes& bytes)
 {
-    OutputFile file(name);
+    OutputFile file = outputs.create(name);
     file.write(bytes);
     return file.close();
 }
@@ -81,8 +81,8 @@ TEST(OutputFile, TheNameHoldsTheWholeFileOrWhatItHeld)
         c.prepare(dir);
         const std::vector<std::string> before = dir.names();
         {
-            const RipUtil::ProtectedInput protectedInput(dir.file("input"));
-            EXPECT_EQ(writeOutput(dir.file("out"), output), c.written);
+            Outputs outputs(dir.file("input"));
+            EXPECT_EQ(writeOutput(outputs, dir.file("out"), output), c.written);
         }
         EXPECT_EQ(readFile(dir.file("input")), input);
         EXPECT_EQ(readFile(dir.file("elsewhere")), elsewhere);
@@ -123,8 +123,8 @@ TEST(OutputFile, AFailedFileIsRemovedWhileItsNameHoldsIt)
         if (c.existedBefore) {
             dir.write("out", {1, 2, 3});
         }
-        const OutputLimit limit(100, "100");
-        OutputFile file(dir.file("out"));
+        Outputs outputs({}, 100, "100");
+        OutputFile file = outputs.create(dir.file("out"));
         file.write(Bytes(60, 9));
         if (c.replacedMeanwhile) {
             fs::remove(dir.file("out"));
@@ -151,26 +151,41 @@ TEST(OutputFile, TheOutputLimitCountsTheFilesOfTheRun)
     TempDir dir;
     const Bytes inputBytes = ScriptBuild::countingBytes(100, 1);
     RipUtil::RipInput input("memory", inputBytes);
-    const OutputLimit limit(1024, "1K");
-    EXPECT_TRUE(writeOutput(dir.file("a"), Bytes(1000, 1)));
+    Outputs outputs({}, 1024, "1K");
+    EXPECT_TRUE(writeOutput(outputs, dir.file("a"), Bytes(1000, 1)));
     {
         // The log's lines do not count.
-        OutputFile log(dir.file("log"), OutputFile::Counting::uncounted);
+        OutputFile log = outputs.create(dir.file("log"), OutputFile::Counting::uncounted);
         log.write(Bytes(5000, 2));
         EXPECT_TRUE(log.close());
     }
-    OutputFile b(dir.file("b"));
+    OutputFile b = outputs.create(dir.file("b"));
     b.write(Bytes(4, 3));
     const InputRun runs[] = {{0, 10}, {10, 11}};
-    b.copyFromInput(input, std::span(runs, 1));
+    b.copyFrom(input.source(), std::span(runs, 1));
     try {
-        b.copyFromInput(input, std::span(runs).subspan(1));
+        b.copyFrom(input.source(), std::span(runs).subspan(1));
         FAIL() << "passed the limit";
     } catch (const RipUtil::DefaultException& failure) {
         EXPECT_EQ(failure.kind, RipUtil::FailureKind::outputLimit);
         EXPECT_EQ(failure.message, "output limit of 1K reached; raise it with --max-output");
     }
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"a", "log"}));
+}
+
+// Each run's files count against the run's own limit: a second run in the
+// same process starts with nothing used, whatever the first one wrote.
+TEST(Outputs, EachRunCountsItsOwnFiles)
+{
+    TempDir dir;
+    for (const std::string run : {"first", "second"}) {
+        SCOPED_TRACE(run);
+        Outputs outputs({}, 100, "100");
+        EXPECT_TRUE(writeOutput(outputs, dir.file(run + "-a"), Bytes(60, 1)));
+        OutputFile b = outputs.create(dir.file(run + "-b"));
+        EXPECT_THROW(b.write(Bytes(60, 2)), RipUtil::DefaultException);
+    }
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"first-a", "second-a"}));
 }
 
 // Runs of the input land in the file as the input holds them, from a file
@@ -216,6 +231,7 @@ TEST(OutputFile, CopiesRunsOfTheInput)
         {"LongRunWithLostBytes", {{1000, 150000}}, 100000, ScriptBuild::joinBytes({part(1000, 99000), Bytes(51000, 0)})},
     };
     TempDir dir;
+    Outputs outputs;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const int32_t window : {0, 16, 4096}) {
@@ -225,9 +241,9 @@ TEST(OutputFile, CopiesRunsOfTheInput)
             const auto input = window == 0 ? std::make_unique<RipUtil::RipInput>("memory", kept)
                                            : std::make_unique<RipUtil::RipInput>(path, window);
             fs::resize_file(path, c.cutTo);
-            OutputFile file(dir.file("out"));
+            OutputFile file = outputs.create(dir.file("out"));
             file.write(Bytes{0xAA});
-            file.copyFromInput(*input, c.runs);
+            file.copyFrom(input->source(), c.runs);
             file.write(Bytes{0xBB});
             ASSERT_TRUE(file.close());
             EXPECT_EQ(readFile(dir.file("out")), ScriptBuild::joinBytes({{0xAA}, c.expected, {0xBB}}));
@@ -249,7 +265,8 @@ TEST(OutputFile, AFileTheSystemCannotTakeIsRemoved)
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{4096, 4096};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        const bool written = writeOutput(name, Bytes(3u << 20, 1));
+        Outputs outputs;
+        const bool written = writeOutput(outputs, name, Bytes(3u << 20, 1));
         ::_exit(written ? 1 : 0);
     }
     int status = 0;

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "files/OutputFile.h"
+#include "files/System.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace RipUtil {
+
+// The output files of one run: every file the run writes is made here. It
+// knows the run's input file, which no output may ever replace (a damaged
+// command line such as "tarnex foo-log.txt -o foo" must not truncate its own
+// input), keeps the run's output limit (a small damaged file can state
+// pictures and frames that would fill any disk) and the memory blocks in
+// which the files gather their bytes. It must outlive every file it made.
+class Outputs {
+public:
+    // The limit when the command line names none: 16 GiB.
+    static constexpr uint64_t defaultLimit = uint64_t{16} << 30;
+    // That limit as a user would write it.
+    static constexpr std::string_view defaultLimitText = "16G";
+
+    // Outputs of a run reading `inputPath` (empty: nothing to protect),
+    // whose counted files may hold `limitBytes` bytes together; `limitText`
+    // is the limit as the user wrote it, for the message that stops the run.
+    explicit Outputs(const std::string& inputPath = {}, uint64_t limitBytes = defaultLimit,
+                     std::string limitText = std::string(defaultLimitText));
+    ~Outputs();
+    Outputs(const Outputs&) = delete;
+    Outputs& operator=(const Outputs&) = delete;
+
+    // Creates `name` as a file of this run; its isOpen is false when that
+    // failed, also when `name` denotes the input file.
+    OutputFile create(const std::string& name, OutputFile::Counting counting = OutputFile::Counting::counted);
+
+    // True when `name` denotes the input file on disk (the same file, also
+    // through a link or another spelling of its path). One query of the
+    // system, which for a name that does not exist fails at once.
+    bool denotesInput(const std::string& name) const;
+
+private:
+    friend class OutputFile;
+
+    // Takes `count` more bytes of the limit; false (taking none) when they
+    // would pass it.
+    bool charge(uint64_t count);
+    // The message of the failure that passing the limit ends the run with.
+    std::string limitMessage() const;
+
+    // A block for a new file to gather its bytes in: a spare one when there is.
+    std::vector<uint8_t> takeBlock();
+    void returnBlock(std::vector<uint8_t>&& block);
+
+    // A name beside `name` for writing a file that replaces it: unique for
+    // this process and file, so concurrent runs and the files of one run
+    // never meet.
+    std::string temporaryName(const std::string& name);
+
+    std::optional<System::FileIdentity> input_;
+    uint64_t limit_;
+    uint64_t used_ = 0;
+    std::string limitText_;
+    // Blocks of files already closed, kept for the next files: fresh memory
+    // costs the system a page fault for every 4 KB, which for many small
+    // files would cost more than writing them.
+    std::vector<std::vector<uint8_t>> spares_;
+    uint64_t temporaries_ = 0;
+    // Files made and not yet closed or failed; none may be left at the end.
+    uint64_t openFiles_ = 0;
+};
+
+} // namespace RipUtil

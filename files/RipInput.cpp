@@ -1,0 +1,24 @@
+#include "files/RipInput.h"
+
+namespace RipUtil {
+
+RipInput::RipInput(std::string path, int32_t windowSize)
+    : path_(std::move(path)), source_(openByteSource(path_, windowSize))
+{
+}
+
+RipInput::RipInput(std::string path, std::span<const uint8_t> bytes)
+    : path_(std::move(path)), source_(memoryByteSource(path_, bytes))
+{
+}
+
+RipInput::~RipInput() = default;
+
+int32_t RipInput::reopen()
+{
+    atEnd_ = false;
+    position_ = 0;
+    return position_;
+}
+
+} // namespace RipUtil

@@ -1,0 +1,215 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+
+// Every call the program makes to the operating system, and nothing else: one
+// implementation per system (SystemPosix.cpp, SystemWindows.cpp), of which the
+// build takes one. What to do with the answers (when to replace a name, when a
+// file is complete, what to stage in memory) belongs to the callers. Names are
+// UTF-8 text, as everywhere in the program. Calls the system interrupts are
+// repeated here, never seen by callers.
+namespace RipUtil::System {
+
+// An open file of the system: a descriptor, or a handle on Windows. It is
+// owned: closed at its end, unless closed before.
+class File {
+public:
+    File() = default;
+    explicit File(intptr_t native) : native_(native) {}
+    ~File() { close(); }
+    File(File&& other) noexcept : native_(std::exchange(other.native_, closedValue)) {}
+    File& operator=(File&& other) noexcept
+    {
+        if (this != &other) {
+            close();
+            native_ = std::exchange(other.native_, closedValue);
+        }
+        return *this;
+    }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    bool isOpen() const { return native_ != closedValue; }
+    // The descriptor or handle, for the implementation files.
+    intptr_t native() const { return native_; }
+
+    // Closes the file. False when the system reports a failure: some file
+    // systems tell of a write that failed only now. Closed either way.
+    bool close();
+
+private:
+    // No descriptor is -1, and no Windows handle is INVALID_HANDLE_VALUE, -1 too.
+    static constexpr intptr_t closedValue = -1;
+    intptr_t native_ = closedValue;
+};
+
+// Which file a name denotes on disk, independent of how the name is spelt
+// (links, letter case where the file system ignores it, short names, "." and
+// "..", either slash on Windows).
+struct FileIdentity {
+    uint64_t volume = 0;
+    uint64_t file = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+enum class FileKind {
+    regular,
+    // A symbolic link, looked at itself.
+    link,
+    folder,
+    // A device, a pipe, a FIFO, a socket.
+    other,
+};
+
+struct FileStatus {
+    FileIdentity identity;
+    FileKind kind = FileKind::regular;
+};
+
+// How a name that is a symbolic link is looked at.
+enum class Links {
+    // The file it leads to.
+    follow,
+    // The link itself.
+    own,
+};
+
+// The one way the program reads a file's identity: what `name` holds, looked
+// at as `links` says (removeIfHolds compares it with its open file's). Nothing
+// when nothing can be looked at there.
+std::optional<FileStatus> statusOf(const std::string& name, Links links);
+
+// --- The input ---
+
+// How the bytes of an opened input can be had.
+enum class InputKind {
+    // At any offset, as often as needed.
+    regular,
+    // Once, in order: a pipe, a FIFO, a device.
+    stream,
+};
+
+struct OpenedInput {
+    File file;
+    InputKind kind = InputKind::regular;
+    // The length of a regular file when it was opened; 0 for a stream.
+    uint64_t size = 0;
+};
+
+// Opens `name` for reading. On Windows others may go on reading and writing
+// the file, but nobody may delete or rename it while it is open, so no
+// output can take its place. Nothing when the name cannot be opened, or is a
+// folder.
+std::optional<OpenedInput> openInput(const std::string& name);
+
+// Copies up to `count` bytes from `offset` of a regular file to `into` and
+// returns how many: fewer only where the file ends, or can no longer be read
+// (a failure counts as the end).
+size_t readAt(const File& file, uint64_t offset, uint8_t* into, size_t count);
+
+// The next bytes of a stream, at most `count` of them: how many were put at
+// `into` (0 at its end), or nothing when the stream fails.
+std::optional<size_t> readNext(const File& file, uint8_t* into, size_t count);
+
+// --- Output files ---
+
+struct Created {
+    // Open for writing, or not open when nothing was created.
+    File file;
+    // Nothing was created because the name holds something already (a file,
+    // a folder, a link, also one that leads nowhere).
+    bool nameTaken = false;
+    // What was opened is a device, not a file: Windows opens devices (NUL,
+    // CON) under their names in every folder, whatever the folder holds.
+    bool device = false;
+};
+
+// Creates `name` as a new, empty file for writing, exclusively: whatever the
+// name holds already is never opened, followed or changed.
+Created createNew(const std::string& name);
+
+// Opens what `name` holds for writing as it stands, without creating
+// anything (for a device or a pipe found at an output name). Not open when
+// that fails.
+File openExisting(const std::string& name);
+
+// Writes `count` bytes at the end of what was written; false when the system
+// takes fewer of them.
+bool writeAll(const File& file, const uint8_t* bytes, size_t count);
+
+// True when the system writes many pieces of memory in one call (writeGathered);
+// elsewhere pieces are better joined in memory first.
+bool gathersWrites();
+
+// Writes the pieces in order, in as few calls as the system allows; false
+// when the system takes fewer bytes than they hold.
+bool writeGathered(const File& file, std::span<const std::span<const uint8_t>> pieces);
+
+struct Copied {
+    enum class Outcome {
+        // All bytes asked for, or some of them: ask again for the rest.
+        copied,
+        // The source ends before the offset asked for.
+        sourceEnded,
+        // The system cannot copy between these two files (another file
+        // system, an older kernel, no such call): copy through memory.
+        refused,
+        // The destination cannot be written.
+        failed,
+    };
+    Outcome outcome = Outcome::refused;
+    uint64_t bytes = 0;
+};
+
+// Copies up to `count` bytes from `offset` of the regular file `from` to the
+// end of what was written to `to`, file to file in the kernel, without
+// bringing them through the process.
+Copied copyRange(const File& from, uint64_t offset, const File& to, uint64_t count);
+
+// Gives the file at `from` the name `to` in one step, replacing whatever `to`
+// holds: a link there is itself replaced, never the file it leads to.
+bool rename(const std::string& from, const std::string& to);
+
+// Removes `name` when it still holds `file`, open for writing (another
+// process may have put a file of its own there meanwhile; that one stays).
+// Nothing is said of a name that cannot be removed.
+void removeIfHolds(const std::string& name, const File& file);
+
+// Removes `name`, whatever it holds; nothing is said when it cannot be.
+void remove(const std::string& name);
+
+// --- The process ---
+
+// A number no other running process has.
+uint64_t processId();
+
+// A console or a reader that goes away (a pager quit, "| head") must not end
+// the process: writes to it fail instead, and the run goes on.
+void ignoreClosedOutput();
+
+// Makes standard output and standard error carry the program's bytes
+// unchanged: on Windows no carriage return is put before each line feed, and
+// a console window shows UTF-8 as characters. Returns what restoreConsole
+// needs to put the console back as it was (0 when nothing needs it).
+unsigned prepareConsole();
+void restoreConsole(unsigned previous);
+
+// Sets the memory allocator for a program that grows its records in many
+// large steps: freed memory is reused, not handed back to the system and
+// faulted in again page by page.
+void tuneAllocator();
+
+// The size of a page of memory, or 0 when the system does not tell.
+size_t pageSize();
+
+// Asks the system to give the whole pages [start, start + bytes) (aligned to
+// pageSize) their memory now, in one call, rather than one fault per page as
+// they are first written. Nothing happens where the system cannot do it.
+void populatePages(void* start, size_t bytes);
+
+} // namespace RipUtil::System

@@ -1,0 +1,311 @@
+// The system calls of a POSIX system (Linux and its kin).
+#include "files/FilePath.h"
+#include "files/System.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <climits>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace RipUtil {
+
+std::filesystem::path filePath(const std::string& name)
+{
+    return std::filesystem::path(name);
+}
+
+std::string pathText(const std::filesystem::path& path)
+{
+    return path.native();
+}
+
+namespace System {
+
+namespace {
+
+int descriptorOf(const File& file)
+{
+    return static_cast<int>(file.native());
+}
+
+FileStatus statusFrom(const struct stat& status)
+{
+    FileKind kind = FileKind::other;
+    if (S_ISREG(status.st_mode)) {
+        kind = FileKind::regular;
+    } else if (S_ISLNK(status.st_mode)) {
+        kind = FileKind::link;
+    } else if (S_ISDIR(status.st_mode)) {
+        kind = FileKind::folder;
+    }
+    return {FileIdentity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)}, kind};
+}
+
+// One gathering write takes at most this many pieces.
+#if defined(IOV_MAX)
+constexpr size_t mostPieces = IOV_MAX;
+#else
+constexpr size_t mostPieces = 16;
+#endif
+
+// The open `file` when there is one, else what `name` holds, looked at as
+// `links` says.
+std::optional<FileStatus> statusAt(const File* file, const std::string& name, Links links)
+{
+    struct stat status {};
+    const int failed = file != nullptr
+                           ? ::fstat(descriptorOf(*file), &status)
+                           : ::fstatat(AT_FDCWD, name.c_str(), &status, links == Links::own ? AT_SYMLINK_NOFOLLOW : 0);
+    if (failed != 0) {
+        return std::nullopt;
+    }
+    return statusFrom(status);
+}
+
+} // namespace
+
+bool File::close()
+{
+    if (!isOpen()) {
+        return true;
+    }
+    // The descriptor is released whatever close says, so it is never retried.
+    const bool closed = ::close(static_cast<int>(std::exchange(native_, closedValue))) == 0;
+    return closed || errno == EINTR;
+}
+
+std::optional<FileStatus> statusOf(const std::string& name, Links links)
+{
+    return statusAt(nullptr, name, links);
+}
+
+std::optional<OpenedInput> openInput(const std::string& name)
+{
+    File file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.isOpen()) {
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (::fstat(descriptorOf(file), &status) != 0 || S_ISDIR(status.st_mode)) {
+        return std::nullopt;
+    }
+    if (S_ISREG(status.st_mode)) {
+        return OpenedInput{std::move(file), InputKind::regular, static_cast<uint64_t>(status.st_size)};
+    }
+    return OpenedInput{std::move(file), InputKind::stream, 0};
+}
+
+size_t readAt(const File& file, uint64_t offset, uint8_t* into, size_t count)
+{
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(descriptorOf(file), into + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+std::optional<size_t> readNext(const File& file, uint8_t* into, size_t count)
+{
+    for (;;) {
+        const ssize_t got = ::read(descriptorOf(file), into, count);
+        if (got >= 0) {
+            return static_cast<size_t>(got);
+        }
+        if (errno != EINTR) {
+            return std::nullopt;
+        }
+    }
+}
+
+Created createNew(const std::string& name)
+{
+    Created created;
+    created.file = File(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    created.nameTaken = !created.file.isOpen() && errno == EEXIST;
+    return created;
+}
+
+File openExisting(const std::string& name)
+{
+    return File(::open(name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+}
+
+bool writeAll(const File& file, const uint8_t* bytes, size_t count)
+{
+    while (count > 0) {
+        const ssize_t written = ::write(descriptorOf(file), bytes, count);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes += written;
+        count -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool gathersWrites()
+{
+    return true;
+}
+
+bool writeGathered(const File& file, std::span<const std::span<const uint8_t>> pieces)
+{
+    iovec batch[mostPieces];
+    while (!pieces.empty()) {
+        size_t count = std::min(pieces.size(), mostPieces);
+        for (size_t i = 0; i < count; ++i) {
+            batch[i] = iovec{const_cast<uint8_t*>(pieces[i].data()), pieces[i].size()};
+        }
+        pieces = pieces.subspan(count);
+        iovec* next = batch;
+        while (count > 0) {
+            const ssize_t written = ::writev(descriptorOf(file), next, static_cast<int>(count));
+            if (written < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return false;
+            }
+            // A short write leaves the rest of the pieces, the first one perhaps in part.
+            auto left = static_cast<size_t>(written);
+            while (count > 0 && left >= next->iov_len) {
+                left -= next->iov_len;
+                ++next;
+                --count;
+            }
+            if (count > 0) {
+                next->iov_base = static_cast<uint8_t*>(next->iov_base) + left;
+                next->iov_len -= left;
+            }
+        }
+    }
+    return true;
+}
+
+Copied copyRange(const File& from, uint64_t offset, const File& to, uint64_t count)
+{
+#if defined(__linux__)
+    auto at = static_cast<off64_t>(offset);
+    for (;;) {
+        const ssize_t copied = ::copy_file_range(descriptorOf(from), &at, descriptorOf(to), nullptr,
+                                                 static_cast<size_t>(std::min<uint64_t>(count, SSIZE_MAX)), 0);
+        if (copied > 0) {
+            return {Copied::Outcome::copied, static_cast<uint64_t>(copied)};
+        }
+        if (copied == 0) {
+            return {Copied::Outcome::sourceEnded, 0};
+        }
+        switch (errno) {
+        case EINTR:
+            continue;
+        // Across file systems, on an older kernel, or between files the
+        // call does not take: the bytes can still go through memory.
+        case EXDEV:
+        case ENOSYS:
+        case EOPNOTSUPP:
+        case EINVAL:
+        case EBADF:
+        case EPERM:
+        case ETXTBSY:
+            return {Copied::Outcome::refused, 0};
+        default:
+            return {Copied::Outcome::failed, 0};
+        }
+    }
+#else
+    (void)from;
+    (void)offset;
+    (void)to;
+    (void)count;
+    return {Copied::Outcome::refused, 0};
+#endif
+}
+
+bool rename(const std::string& from, const std::string& to)
+{
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+void removeIfHolds(const std::string& name, const File& file)
+{
+    const std::optional<FileStatus> own = statusAt(&file, {}, Links::own);
+    const std::optional<FileStatus> named = statusOf(name, Links::own);
+    if (own && named && named->identity == own->identity) {
+        ::unlink(name.c_str());
+    }
+}
+
+void remove(const std::string& name)
+{
+    ::unlink(name.c_str());
+}
+
+uint64_t processId()
+{
+    return static_cast<uint64_t>(::getpid());
+}
+
+void ignoreClosedOutput()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+unsigned prepareConsole()
+{
+    return 0;
+}
+
+void restoreConsole(unsigned)
+{
+}
+
+void tuneAllocator()
+{
+#if defined(__GLIBC__)
+    // By default each block of 128 KB or more is mapped apart and handed back
+    // when freed, so every growth step of a large vector pays a page fault
+    // per 4 KB again; from the heap the memory is reused instead.
+    ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
+}
+
+size_t pageSize()
+{
+    const long size = ::sysconf(_SC_PAGESIZE);
+    return size > 0 ? static_cast<size_t>(size) : 0;
+}
+
+void populatePages(void* start, size_t bytes)
+{
+#if defined(MADV_POPULATE_WRITE)
+    // A refusal (an older kernel) leaves the pages to be faulted in as usual.
+    ::madvise(start, bytes, MADV_POPULATE_WRITE);
+#else
+    (void)start;
+    (void)bytes;
+#endif
+}
+
+} // namespace System
+
+} // namespace RipUtil
