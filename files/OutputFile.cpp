@@ -4,6 +4,7 @@
 #include "frame/Exceptions.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 namespace RipUtil {
@@ -27,6 +28,13 @@ OutputFile::OutputFile(Outputs& outputs, const std::string& name, Counting count
     // by a complete file. Into an empty folder that spares a status query
     // and a rename per file.
     System::Created created = System::createNew(name);
+    if (created.nameTaken && outputs.keepExisting_) {
+        outputs.noteUnwritten(name, {.kept = true});
+        return;
+    }
+    if (!created.file.isOpen() && !created.nameTaken) {
+        outputs.noteUnwritten(name, {.atCreate = true, .error = errno});
+    }
     if (created.nameTaken && !outputs.denotesInput(name)) {
         const std::optional<System::FileStatus> found = System::statusOf(name, System::Links::own);
         if (found && (found->kind == System::FileKind::other || found->kind == System::FileKind::folder)) {
@@ -45,6 +53,9 @@ OutputFile::OutputFile(Outputs& outputs, const std::string& name, Counting count
     if (created.device) {
         removable_ = false;
     }
+    if (!created.file.isOpen() && created.nameTaken) {
+        outputs.noteUnwritten(name, {.atCreate = true, .error = errno});
+    }
     file_ = std::move(created.file);
     opened_ = file_.isOpen();
     if (opened_) {
@@ -56,7 +67,8 @@ OutputFile::OutputFile(Outputs& outputs, const std::string& name, Counting count
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : outputs_(other.outputs_), name_(std::move(other.name_)), writtenName_(std::move(other.writtenName_)),
       replacing_(other.replacing_), removable_(other.removable_), counted_(other.counted_), failed_(other.failed_),
-      opened_(std::exchange(other.opened_, false)), file_(std::move(other.file_)), staged_(std::move(other.staged_)),
+      opened_(std::exchange(other.opened_, false)), bytes_(other.bytes_), error_(other.error_),
+      file_(std::move(other.file_)), staged_(std::move(other.staged_)),
       gathered_(std::move(other.gathered_))
 {
 }
@@ -79,6 +91,7 @@ void OutputFile::write(const void* bytes, size_t count)
         return;
     }
     charge(count);
+    bytes_ += count;
     append(static_cast<const uint8_t*>(bytes), count);
 }
 
@@ -118,6 +131,7 @@ void OutputFile::copyFrom(ByteSource& source, std::span<const InputRun> runs)
         }
         if (run.length > 0) {
             charge(static_cast<uint64_t>(run.length));
+            bytes_ += static_cast<uint64_t>(run.length);
             copyRun(source, run);
         }
     }
@@ -143,6 +157,7 @@ void OutputFile::copyRun(ByteSource& source, InputRun run)
                 done += static_cast<int64_t>(copied.bytes);
                 break;
             case System::Copied::Outcome::failed:
+                noteError();
                 failed_ = true;
                 break;
             // The input ends early (it lost bytes), or the system cannot copy
@@ -204,7 +219,10 @@ void OutputFile::writeGathered()
     if (!staged_.empty()) {
         gathered_.insert(gathered_.begin(), std::span<const uint8_t>(staged_));
     }
-    failed_ = failed_ || !System::writeGathered(file_, gathered_);
+    if (!failed_ && !System::writeGathered(file_, gathered_)) {
+        noteError();
+        failed_ = true;
+    }
     gathered_.clear();
     staged_.clear();
 }
@@ -220,7 +238,10 @@ void OutputFile::flush()
 
 void OutputFile::writeThrough(const uint8_t* bytes, size_t count)
 {
-    failed_ = failed_ || !System::writeAll(file_, bytes, count);
+    if (!failed_ && !System::writeAll(file_, bytes, count)) {
+        noteError();
+        failed_ = true;
+    }
 }
 
 bool OutputFile::release()
@@ -239,16 +260,23 @@ bool OutputFile::close()
     flush();
     if (failed_) {
         discard();
+        outputs_->noteUnwritten(name_, {.error = error_});
         return false;
     }
     // Some file systems report a failed write only when the file is closed.
     bool complete = release();
+    if (!complete) {
+        noteError();
+    }
     // The name is looked at once more just before it is replaced: it may
     // have become a link to the input meanwhile.
     if (complete && replacing_) {
         complete = !outputs_->denotesInput(name_) && System::rename(writtenName_, name_);
     }
-    if (!complete) {
+    if (complete) {
+        outputs_->noteWritten(name_, bytes_);
+    } else {
+        outputs_->noteUnwritten(name_, {.error = error_});
         failed_ = true;
         // Closed, so there is no file left to ask which one it was: a
         // temporary name, which no other process makes, or a name that was
@@ -261,6 +289,13 @@ bool OutputFile::close()
         }
     }
     return complete;
+}
+
+void OutputFile::noteError()
+{
+    if (error_ == 0) {
+        error_ = errno;
+    }
 }
 
 void OutputFile::discard()

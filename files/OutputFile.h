@@ -80,6 +80,8 @@ private:
     // Ends a failed or incomplete file that is still open: removes it (while
     // its name holds it) and closes it.
     void discard();
+    // Takes the system's error number of a failure just met, unless one is held.
+    void noteError();
 
     Outputs* outputs_;
     std::string name_;
@@ -91,6 +93,9 @@ private:
     bool counted_ = true;
     bool failed_ = false;
     bool opened_ = false;
+    // Bytes handed to the file, and the system's error number at its first failure.
+    uint64_t bytes_ = 0;
+    int error_ = 0;
     System::File file_;
     std::vector<uint8_t> staged_;
     // Pieces of the source's window waiting for writeGathered.

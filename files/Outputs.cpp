@@ -1,6 +1,7 @@
 #include "files/Outputs.h"
 
 #include <cassert>
+#include <cstring>
 
 namespace RipUtil {
 
@@ -22,6 +23,31 @@ Outputs::~Outputs()
 OutputFile Outputs::create(const std::string& name, OutputFile::Counting counting)
 {
     return OutputFile(*this, name, counting);
+}
+
+std::optional<Outputs::Unwritten> Outputs::unwrittenOf(const std::string& name) const
+{
+    const auto found = unwritten_.find(name);
+    if (found == unwritten_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+std::string Outputs::failureReason(const Unwritten& unwritten)
+{
+    // The one place that turns the system's error into words.
+    return unwritten.error != 0 ? std::strerror(unwritten.error) : "Input/output error";
+}
+
+void Outputs::noteWritten(const std::string& name, uint64_t bytes)
+{
+    unwritten_.erase(name);
+    ++filesWritten_;
+    bytesWritten_ += bytes;
+    if (onWritten_) {
+        onWritten_(name, bytes);
+    }
 }
 
 bool Outputs::denotesInput(const std::string& name) const

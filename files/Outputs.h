@@ -4,7 +4,9 @@
 #include "files/System.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +39,30 @@ public:
     // failed, also when `name` denotes the input file.
     OutputFile create(const std::string& name, OutputFile::Counting counting = OutputFile::Counting::counted);
 
+    // With `keep`, a name that holds something already is left as it is:
+    // create makes nothing there and notes the name as kept.
+    void keepExisting(bool keep) { keepExisting_ = keep; }
+    // Called with each file's name and size as it is completed.
+    void onWritten(std::function<void(const std::string&, uint64_t)> call) { onWritten_ = std::move(call); }
+
+    // Why one of this run's names holds no file of this run.
+    struct Unwritten {
+        bool kept = false;
+        // It could not be created (else it failed while written or closed).
+        bool atCreate = false;
+        // The system's error number at the failure; 0 when it gave none.
+        int error = 0;
+    };
+    // What became of `name` when the run did not write it; nothing for a
+    // name written or never made.
+    std::optional<Unwritten> unwrittenOf(const std::string& name) const;
+    // The system's reason for a failed output, as the user reads it.
+    static std::string failureReason(const Unwritten& unwritten);
+
+    // Files completed (the log among them), and their bytes.
+    uint64_t filesWritten() const { return filesWritten_; }
+    uint64_t bytesWritten() const { return bytesWritten_; }
+
     // True when `name` denotes the input file on disk (the same file, also
     // through a link or another spelling of its path). One query of the
     // system, which for a name that does not exist fails at once.
@@ -60,7 +86,15 @@ private:
     // never meet.
     std::string temporaryName(const std::string& name);
 
+    void noteWritten(const std::string& name, uint64_t bytes);
+    void noteUnwritten(const std::string& name, Unwritten unwritten) { unwritten_[name] = unwritten; }
+
     std::optional<System::FileIdentity> input_;
+    bool keepExisting_ = false;
+    std::function<void(const std::string&, uint64_t)> onWritten_;
+    std::unordered_map<std::string, Unwritten> unwritten_;
+    uint64_t filesWritten_ = 0;
+    uint64_t bytesWritten_ = 0;
     uint64_t limit_;
     uint64_t used_ = 0;
     std::string limitText_;

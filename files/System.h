@@ -199,6 +199,11 @@ void ignoreClosedOutput();
 unsigned prepareConsole();
 void restoreConsole(unsigned previous);
 
+// Which of the standard streams a query is about.
+enum class StandardStream { output, error };
+// True when the stream is a terminal (a console window), not a pipe or a file.
+bool isTerminal(StandardStream stream);
+
 // Sets the memory allocator for a program that grows its records in many
 // large steps: freed memory is reused, not handed back to the system and
 // faulted in again page by page.

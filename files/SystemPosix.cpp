@@ -289,6 +289,11 @@ void tuneAllocator()
 #endif
 }
 
+bool isTerminal(StandardStream stream)
+{
+    return ::isatty(stream == StandardStream::output ? STDOUT_FILENO : STDERR_FILENO) == 1;
+}
+
 size_t pageSize()
 {
     const long size = ::sysconf(_SC_PAGESIZE);

@@ -262,6 +262,14 @@ void tuneAllocator()
     // The system's heap reuses freed blocks as they are.
 }
 
+bool isTerminal(StandardStream stream)
+{
+    // A console answers GetConsoleMode; a pipe or a file does not.
+    DWORD mode = 0;
+    const HANDLE handle = ::GetStdHandle(stream == StandardStream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    return ::GetConsoleMode(handle, &mode) != 0;
+}
+
 size_t pageSize()
 {
     SYSTEM_INFO information{};

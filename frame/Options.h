@@ -72,6 +72,13 @@ enum class OptionId : uint8_t {
     // The run's limits.
     maxOutput,
     maxMessages,
+    // Read by the command words alone.
+    directory,
+    keepExisting,
+    quiet,
+    verbose,
+    jobs,
+    json,
     // Answered instead of a run.
     help,
     version, // the last: a test walks the ids up to it
@@ -119,7 +126,18 @@ enum class OptionHelpPlace : uint8_t {
     usageText,          // the fixed usage text
     furtherParameters,  // the block --help prints after it, in table order
     generalOptions,     // nowhere: accepted and ignored, listed only by name
+    commandsOnly,       // only in the help of the command words
 };
+
+// The command words, as the bits of the commands an option applies to.
+enum class Command : uint8_t {
+    extract = 1,
+    list = 2,
+    check = 4,
+};
+
+// The command's word as typed.
+std::string_view commandWord(Command command);
 
 // One option: its spellings, how it is read and how help shows it. Another
 // command line takes new columns for its own spellings, not another table.
@@ -139,6 +157,18 @@ struct OptionSpec {
     std::string_view helpText;
     // The value an option with one has when it is not given, as a user would write it.
     std::string_view defaultText;
+    // The spellings of "tarnex extract|list|check", GNU style: the long name
+    // (empty where the option has none there) and the letter of the short
+    // one (0 for none).
+    std::string_view commandName = {};
+    char commandLetter = 0;
+    // The commands it applies to, a sum of Command bits.
+    uint8_t commands = 0;
+    // Its description in the help of those commands, lines separated by
+    // line feeds, "{default}" as in `helpText`.
+    std::string_view commandHelp = {};
+
+    bool appliesTo(Command command) const { return (commands & static_cast<uint8_t>(command)) != 0; }
 };
 
 // Every option, in the order of the help.
@@ -165,7 +195,8 @@ struct OptionUse {
 // value is a use without one.
 std::vector<OptionUse> readCommandLine(std::span<const std::string_view> arguments);
 // The same for the raw command line a settings record keeps (its first
-// `argCount` arguments); the uses refer to the record's texts.
+// `argCount` arguments); the uses refer to the record's texts. A record of a
+// run of the command words gives the options read for it.
 std::vector<OptionUse> readCommandLine(const RipSettings& settings);
 
 // A command line that cannot be run: the line that says why, and the
@@ -201,6 +232,28 @@ OptionRefusal readRunLimits(std::span<const OptionUse> uses, RunLimits& limits);
 std::optional<uint64_t> sizeValue(std::string_view text);
 // Digits alone; nothing for any other text or a value beyond 64 bits.
 std::optional<uint64_t> countValue(std::string_view text);
+
+// The option of the command words whose long name is `name` (without "=..."),
+// or nullptr.
+const OptionSpec* findCommandOption(std::string_view name);
+// The one whose short letter is `letter`, or nullptr.
+const OptionSpec* findCommandLetter(char letter);
+
+// The nearest long name of the command words to `argument` (an old-form
+// spelling answers with its name there, else a name within a small edit
+// distance), or empty when none is close.
+std::string_view nearestCommandOption(std::string_view argument);
+// The nearest spelling of the old form to `argument`, within a small edit
+// distance and not equal to it; empty when none is close.
+std::string_view nearestOldOption(std::string_view argument);
+
+// Of `names`, the first nearest to `argument` within a small edit distance
+// (at most two edits, and fewer than half the letters of the name, so that a
+// short name never stands for another); empty when none is that close.
+std::string_view nearestOf(std::string_view argument, std::span<const std::string_view> names);
+
+// The help of every option of `command`, in table order and the usage text's layout.
+std::string commandOptionsHelp(Command command);
 
 // One option described in the help block: its label as typed (with its value,
 // "--max-output SIZE") and the lines of its description.

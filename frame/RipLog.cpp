@@ -14,18 +14,29 @@ struct LogState {
     uint64_t limit = RipLog::defaultMessageLimit;
     uint64_t written = 0;
     uint64_t heldBack = 0;
+    uint64_t messages = 0;
+    uint64_t unwritten = 0;
+    RipLog::Style style = RipLog::Style::compatible;
+    std::string linePrefix;
+    // Makes the log file when the first line comes; empty when it is made already.
+    std::function<OutputFile()> openLog;
 };
 
 LogState& logState()
 {
-    static LogState state;
+    thread_local LogState state;
     return state;
 }
 
 void writeLine(const char* prefix, const std::string& message)
 {
     LogState& state = logState();
-    *state.console << prefix << message << '\n';
+    *state.console << state.linePrefix << prefix << message << '\n';
+    if (state.openLog) {
+        const std::function<OutputFile()> openLog = std::move(state.openLog);
+        state.openLog = nullptr;
+        RipLog::open(openLog());
+    }
     if (state.file) {
         const std::string line = prefix + message + "\r\n";
         state.file->write(line.data(), line.size());
@@ -35,6 +46,7 @@ void writeLine(const char* prefix, const std::string& message)
 void writeLimited(const char* prefix, const std::string& message)
 {
     LogState& state = logState();
+    ++state.messages;
     if (state.written >= state.limit) {
         ++state.heldBack;
         return;
@@ -47,6 +59,8 @@ void emptyCounts()
 {
     logState().written = 0;
     logState().heldBack = 0;
+    logState().messages = 0;
+    logState().unwritten = 0;
 }
 
 } // namespace
@@ -57,10 +71,26 @@ void RipLog::beginRun(uint64_t messageLimit)
     emptyCounts();
 }
 
+void RipLog::beginRun(uint64_t messageLimit, std::string linePrefix)
+{
+    beginRun(messageLimit);
+    logState().style = Style::explained;
+    logState().linePrefix = std::move(linePrefix);
+}
+
+RipLog::Style RipLog::style()
+{
+    return logState().style;
+}
+
 void RipLog::endRun()
 {
     close();
-    logState().limit = defaultMessageLimit;
+    LogState& state = logState();
+    state.limit = defaultMessageLimit;
+    state.style = Style::compatible;
+    state.linePrefix.clear();
+    state.openLog = nullptr;
     emptyCounts();
 }
 
@@ -72,8 +102,15 @@ void RipLog::open(OutputFile file)
     }
 }
 
+void RipLog::openLater(std::function<OutputFile()> openLog)
+{
+    close();
+    logState().openLog = std::move(openLog);
+}
+
 void RipLog::close()
 {
+    logState().openLog = nullptr;
     std::optional<OutputFile>& file = logState().file;
     if (file) {
         file->close();
@@ -91,13 +128,35 @@ void RipLog::warning(const std::string& message)
     writeLimited("WARNING: ", message);
 }
 
+void RipLog::fileNotWritten(const std::string& message)
+{
+    ++logState().unwritten;
+    error(message);
+}
+
+void RipLog::note(const std::string& line)
+{
+    *logState().console << logState().linePrefix << line << '\n';
+}
+
+uint64_t RipLog::messageCount()
+{
+    return logState().messages;
+}
+
+uint64_t RipLog::unwrittenCount()
+{
+    return logState().unwritten;
+}
+
 void RipLog::reportHeldBack()
 {
     LogState& state = logState();
     if (state.heldBack > 0) {
         writeLine("WARNING: ", std::to_string(state.heldBack) + " more messages not shown");
     }
-    emptyCounts();
+    state.written = 0;
+    state.heldBack = 0;
 }
 
 RipLog::ConsoleSink::ConsoleSink(std::ostream& sink) : previous_(logState().console)

@@ -3,12 +3,14 @@
 #include "files/OutputFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 
 namespace RipUtil {
 
-// The process-wide channel for problems found in the input. Every line goes to
+// The channel for problems found in the input, one for each thread: runs on
+// several threads keep their lines, counts and log files apart. Every line goes to
 // the console (standard output) and, once a log file is open, to that file
 // with a CRLF line end. Nothing is flushed per line. Past the message limit,
 // lines are only counted: a damaged file can hold millions of oddities.
@@ -21,6 +23,13 @@ public:
     // `messageLimit` ERROR and WARNING lines are written, further ones are
     // counted. The counts start empty.
     static void beginRun(uint64_t messageLimit);
+    // How a file that could not be written is told: "Could not write file"
+    // and its name, or what failed with the system's reason.
+    enum class Style { compatible, explained };
+    // The same for a run of the command words, whose console lines each
+    // start with `linePrefix` and whose files are told in the explained style.
+    static void beginRun(uint64_t messageLimit, std::string linePrefix);
+    static Style style();
     // Ends them: closes the log file, putting it in place (before the run's
     // Outputs end), and returns to the default limit with empty counts.
     static void endRun();
@@ -32,6 +41,9 @@ public:
     // the console only. The file must be closed (close, endRun or the end of
     // a ConsoleSink) before the Outputs that made it end.
     static void open(OutputFile file);
+    // Like open, but the file is made by `openLog` only when the first line
+    // comes: a run without a message leaves no log.
+    static void openLater(std::function<OutputFile()> openLog);
     // Closes the log file, if one is open, putting it in place; later lines
     // reach the console only.
     static void close();
@@ -39,6 +51,17 @@ public:
     static void error(const std::string& message);
     // Writes "WARNING: " + message, unless the message limit is reached.
     static void warning(const std::string& message);
+    // Writes the ERROR line `message` about an output file that could not be
+    // written, and counts it also when the limit holds it back.
+    static void fileNotWritten(const std::string& message);
+    // Writes `line` on the console alone (with the run's line prefix): it
+    // says what the run did, not what is wrong with the input.
+    static void note(const std::string& line);
+    // ERROR and WARNING lines since the run began, shown or not; and of them
+    // those about files that could not be written.
+    static uint64_t messageCount();
+    static uint64_t unwrittenCount();
+
     // Writes "WARNING: <count> more messages not shown" when lines were held
     // back since the counts started, and starts counting afresh.
     static void reportHeldBack();

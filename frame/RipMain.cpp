@@ -3,13 +3,14 @@
 #include "files/FilePath.h"
 #include "files/Outputs.h"
 #include "files/System.h"
+#include "frame/Commands.h"
 #include "frame/Exceptions.h"
 #include "frame/Options.h"
 #include "frame/OutputNames.h"
 #include "frame/RipLog.h"
 #include "frame/Version.h"
 
-#include <ctime>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 
@@ -17,11 +18,44 @@ namespace RipUtil {
 
 namespace {
 
-// Whole milliseconds between two readings of the processor clock. The figure
-// is only informational, and processor time is steady however busy the disk is.
-int32_t millisecondsBetween(std::clock_t start, std::clock_t end)
+// Whole milliseconds of wall-clock time since `start`: the time the user
+// waited, also while the run waited for the disk.
+int32_t millisecondsSince(std::chrono::steady_clock::time_point start)
 {
-    return static_cast<int32_t>(static_cast<int64_t>(end - start) * 1000 / CLOCKS_PER_SEC);
+    return static_cast<int32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+// One line on standard error for each argument after the input that nothing
+// reads: the old form would otherwise drop a misspelt option, a second input
+// or an option's forgotten value without a word.
+void warnOfIgnoredArguments(std::span<const std::string_view> arguments)
+{
+    constexpr size_t firstParameter = 2;
+    std::vector<bool> read(arguments.size(), false);
+    for (const OptionUse& use : readCommandLine(arguments)) {
+        read[static_cast<size_t>(use.at)] = true;
+        if (use.value && static_cast<size_t>(use.at) + 1 < read.size()) {
+            read[static_cast<size_t>(use.at) + 1] = true;
+        }
+    }
+    for (size_t at = firstParameter; at < arguments.size(); ++at) {
+        if (read[at]) {
+            continue;
+        }
+        const std::string_view argument = arguments[at];
+        std::string line = "Warning: ignored argument: " + printableText(argument);
+        const OptionSpec* option = findOption(argument);
+        std::error_code ignored;
+        if (option != nullptr && option->reader == OptionReader::frameValue && at + 1 == arguments.size()) {
+            line += " (" + std::string(argument) + " needs a value)";
+        } else if (std::filesystem::exists(filePath(std::string(argument)), ignored)) {
+            line += " (the old form reads one input; tarnex extract takes several)";
+        } else if (const std::string_view nearest = nearestOldOption(argument); !nearest.empty()) {
+            line += " (did you mean " + std::string(nearest) + "?)";
+        }
+        std::cerr << line << '\n';
+    }
 }
 
 // "tarnex --help" alone asks for the usage (and "tarnex --version" for the
@@ -73,6 +107,10 @@ int run(int argc, const char* const argv[], ModuleList (*buildModules)())
         }
         return 1;
     }
+    const std::vector<std::string_view> arguments(argv, argv + argc);
+    if (commandNamed(arguments[1]) || isHelpWord(arguments[1])) {
+        return runCommandWords(arguments, buildModules);
+    }
     if (asksFor(argc, argv, OptionId::version)) {
         std::cout << "tarnex " << programVersion() << '\n';
         return 0;
@@ -83,6 +121,7 @@ int run(int argc, const char* const argv[], ModuleList (*buildModules)())
         return 0;
     }
 
+    warnOfIgnoredArguments(arguments);
     RipSettings settings;
     parseOptions(argc, argv, settings);
     settings.argCount = argc;
@@ -100,7 +139,7 @@ int run(int argc, const char* const argv[], ModuleList (*buildModules)())
         std::cerr << refusal.line << '\n';
         return 1;
     }
-    const std::clock_t startTime = std::clock();
+    const auto startTime = std::chrono::steady_clock::now();
     const std::string inputPath = argv[1];
     const std::string inputName = outputBaseName(inputPath);
     const std::string outputBase = settings.output.empty() ? inputName : settings.output;
@@ -135,8 +174,15 @@ int run(int argc, const char* const argv[], ModuleList (*buildModules)())
         std::cout << "No module could recognize this file: no output\n";
     }
 
-    const int32_t elapsed = millisecondsBetween(startTime, std::clock());
+    const int32_t elapsed = millisecondsSince(startTime);
     std::cout << "Time elapsed: " << elapsed / 1000.0 << " secs\n";
+    // A run that could not write some of its files did not succeed, though
+    // it went on: said last, where a user looks, and in the status.
+    if (const uint64_t unwritten = RipLog::unwrittenCount(); unwritten > 0) {
+        std::cout.flush();
+        std::cerr << "Error: output files not written: " << unwritten << '\n';
+        return 6;
+    }
     return 0;
 }
 

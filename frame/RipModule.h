@@ -6,12 +6,23 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace RipUtil {
 
 class Outputs;
+
+// What a rip did with the objects it took, for the summary of a run.
+struct RunTally {
+    uint64_t objectsWritten = 0;
+    uint64_t skipped = 0;
+    uint64_t failed = 0;
+};
+
+// How `list` prints an input.
+enum class ListForm { lines, json };
 
 // Per-run context handed to every module call. The entry point sets the two
 // numbers to (1, 0); the built-in module neither reads nor changes them.
@@ -21,6 +32,8 @@ struct ModuleContext {
     // The run's output files: every file a rip writes is made here. Set by
     // the entry point before any module is asked.
     Outputs* outputs = nullptr;
+    // Where a rip counts its objects; nothing when nobody asks.
+    RunTally* tally = nullptr;
 };
 
 // One file format. The frame asks each module whether it recognises the input
@@ -58,6 +71,21 @@ public:
     // (DefaultException, FileOpenException or another standard exception).
     virtual void rip(RipInput& input, const std::string& outputBase, RipSettings& settings,
                      ModuleContext& context) = 0;
+
+    // Prints what a recognised input holds on `out`: one object a line,
+    // fields separated by tabs, each line starting with `linePrefix`, the
+    // file column naming the files a rip would write with `outputBase`; or
+    // as JSON. Oddities of the input go to RipLog. A module that cannot
+    // list prints nothing.
+    virtual void list(RipInput& /*input*/, const std::string& /*outputBase*/, RipSettings& /*settings*/,
+                      ModuleContext& /*context*/, std::ostream& /*out*/, ListForm /*form*/,
+                      const std::string& /*linePrefix*/)
+    {
+    }
+
+    // Reads a recognised input whole, writing nothing; what is wrong with it
+    // goes to RipLog.
+    virtual void check(RipInput& /*input*/, RipSettings& /*settings*/, ModuleContext& /*context*/) {}
 
     const std::string moduleName;
     const std::string moduleDescription;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "frame/Bytes.h"
+#include "frame/Options.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,9 @@ namespace RipUtil {
 struct RipSettings {
     int32_t argCount = 0;
     std::vector<std::string> args; // program name, input path, parameters
+    // The options of a run of the command words, read by their rules; when
+    // present, modules take their options from here rather than from `args`.
+    std::optional<std::vector<OptionUse>> commandOptions;
     std::string output;
     bool ripAllRaw = false;
     bool copyCommon = false;

@@ -224,24 +224,6 @@ void Catalogue::select(const Selection& selection)
     }
 }
 
-std::string printableText(std::string_view text)
-{
-    std::string shown;
-    shown.reserve(text.size());
-    for (const char character : text) {
-        const auto byte = static_cast<unsigned char>(character);
-        if (byte == '\\') {
-            shown += "\\\\";
-        } else if (byte >= 0x20 && byte <= 0x7E) {
-            shown += character;
-        } else {
-            shown += "\\x";
-            appendHex(shown, byte);
-        }
-    }
-    return shown;
-}
-
 std::string hexText(std::span<const uint8_t> bytes)
 {
     std::string text;

@@ -37,6 +37,49 @@ bool fieldHoldsTag(const std::array<uint8_t, tagSize>& field, std::string_view t
 constexpr const char* switchedOff = "switched off";
 constexpr const char* unsupportedType = "unsupported type";
 
+// True when the switches leave out objects of `kind`.
+bool kindSwitchedOff(const LegoIslandRip& module, MediaKind kind)
+{
+    switch (kind) {
+    case MediaKind::smackerVideo:
+        return !module.smackerEnabled;
+    case MediaKind::flcAnimation:
+        return !module.partialFlcEnabled && !module.gifEnabled;
+    case MediaKind::phonemeAnimation:
+        return !module.partialPhonemeEnabled && !module.gifEnabled;
+    case MediaKind::sound:
+        return !module.waveEnabled;
+    case MediaKind::stillImage:
+        return !module.bmapEnabled;
+    case MediaKind::unhandled:
+    case MediaKind::noObject:
+        break;
+    }
+    return false;
+}
+
+// The kind of an object as one word, as the command words show it.
+std::string kindWord(MediaKind kind, int32_t typeId)
+{
+    switch (kind) {
+    case MediaKind::sound:
+        return "sound";
+    case MediaKind::stillImage:
+        return "image";
+    case MediaKind::smackerVideo:
+        return "smacker";
+    case MediaKind::flcAnimation:
+        return "flc";
+    case MediaKind::phonemeAnimation:
+        return "phoneme";
+    case MediaKind::noObject:
+        return "orphan";
+    case MediaKind::unhandled:
+        break;
+    }
+    return typeId == static_cast<int32_t>(ObjectType::composite) ? "composite" : "type-" + RipUtil::intToText(typeId);
+}
+
 // Hands one group of data chunks to the extractor of its object's kind, or to
 // the raw copy when that is asked for and no extractor knows the kind.
 // Returns why nothing was attempted, or nullptr when something was.
@@ -50,25 +93,22 @@ const char* extractGroup(const LegoIslandRip& module, ObjectFiles& files, RipInp
         RipLog::warning("Missing MxOb for object " + RipUtil::intToText(files.objectId()));
     } else {
         // The first chunk settles the kind of a moving picture even when its extraction is off.
+        if (kindSwitchedOff(module, group.kind)) {
+            return switchedOff;
+        }
         switch (group.kind) {
         case MediaKind::smackerVideo:
-            return module.smackerEnabled ? (ripSmacker(files, input, chunks), nullptr) : switchedOff;
+            return ripSmacker(files, input, chunks), nullptr;
         case MediaKind::flcAnimation:
-            if (!module.partialFlcEnabled && !module.gifEnabled) {
-                return switchedOff;
-            }
             ripFlc(files, input, chunks, {.bmpSeries = module.partialFlcEnabled, .gif = module.gifEnabled});
             return nullptr;
         case MediaKind::phonemeAnimation:
-            if (!module.partialPhonemeEnabled && !module.gifEnabled) {
-                return switchedOff;
-            }
             ripPhoneme(files, input, chunks, {.bmpSeries = module.partialPhonemeEnabled, .gif = module.gifEnabled});
             return nullptr;
         case MediaKind::sound:
-            return module.waveEnabled ? (ripSound(files, input, chunks, module), nullptr) : switchedOff;
+            return ripSound(files, input, chunks, module), nullptr;
         case MediaKind::stillImage:
-            return module.bmapEnabled ? (ripBitmap(files, input, chunks), nullptr) : switchedOff;
+            return ripBitmap(files, input, chunks), nullptr;
         case MediaKind::unhandled:
         case MediaKind::noObject:
             break;
@@ -108,6 +148,136 @@ std::vector<std::string> writtenFileNames(const ObjectFiles& files)
 }
 
 } // namespace
+
+void LegoIslandRip::warnOfSelection(Catalogue& catalogue, const RipSettings& settings) const
+{
+    // Only the command words say so: the old form's console stays as it was.
+    if (RipLog::style() == RipLog::Style::explained) {
+        for (const OptionUse& use : RipUtil::readCommandLine(settings)) {
+            const bool byId = use.option->id == OptionId::ids;
+            if ((!byId && use.option->id != OptionId::namePattern) || !use.value) {
+                continue;
+            }
+            Selection alone;
+            if (byId) {
+                alone.addIdList(*use.value);
+            } else {
+                alone.addNamePattern(*use.value);
+            }
+            catalogue.select(alone);
+            bool any = false;
+            bool anyOn = false;
+            std::vector<std::string> offKinds;
+            for (const Catalogue::Object& object : catalogue.objects()) {
+                any = any || object.selected;
+            }
+            for (const Catalogue::Group& group : catalogue.groups()) {
+                if (!group.selected) {
+                    continue;
+                }
+                any = true;
+                if (!kindSwitchedOff(*this, group.kind)) {
+                    anyOn = true;
+                } else if (const std::string word = kindWord(group.kind, 0);
+                           std::find(offKinds.begin(), offKinds.end(), word) == offKinds.end()) {
+                    offKinds.push_back(word);
+                }
+            }
+            std::string asked(use.option->commandName);
+            asked += byId ? " " : " '";
+            asked += *use.value;
+            asked += byId ? "" : "'";
+            if (!any) {
+                RipLog::note("WARNING: " + asked + " matches no object");
+            } else if (!anyOn && !offKinds.empty()) {
+                std::string kinds;
+                for (const std::string& word : offKinds) {
+                    if (!kinds.empty()) {
+                        kinds += ", ";
+                    }
+                    kinds += word;
+                }
+                RipLog::note("WARNING: " + asked + " matches only objects whose kind is switched off (" + kinds + ")");
+            }
+        }
+    }
+    catalogue.select(selection);
+}
+
+void LegoIslandRip::list(RipInput& input, const std::string& outputBase, RipSettings& settings,
+                         RipUtil::ModuleContext&, std::ostream& out, RipUtil::ListForm form,
+                         const std::string& linePrefix)
+{
+    input.reopen();
+    RIFFOMNIChunk file;
+    parseRIFFOMNI(file, input);
+    Catalogue catalogue(file.listMxSt, input);
+    warnOfSelection(catalogue, settings);
+    if (form == RipUtil::ListForm::json) {
+        printManifest(out, input, catalogue);
+        return;
+    }
+    // Names only: nothing is made.
+    RipUtil::Outputs noFiles;
+    const auto fileOf = [&](int32_t id, const MxObChunk* object, MediaKind kind) -> std::string {
+        const ObjectFiles files(noFiles, outputBase, id,
+                                namesInFileNames && object != nullptr ? safeName(object->name) : std::string());
+        if (kindSwitchedOff(*this, kind)) {
+            return "-";
+        }
+        switch (kind) {
+        case MediaKind::sound:
+            return files.name("wav", ".wav");
+        case MediaKind::stillImage:
+            return files.name("bmp", ".bmp");
+        case MediaKind::smackerVideo:
+            return files.name("smk", ".smk");
+        case MediaKind::flcAnimation:
+            return partialFlcEnabled ? files.name("flc", "-1.bmp") : "-";
+        case MediaKind::phonemeAnimation:
+            return partialPhonemeEnabled ? files.name("phoneme", "-1.bmp") : "-";
+        case MediaKind::unhandled:
+        case MediaKind::noObject:
+            break;
+        }
+        return rawEnabled ? files.name("raw", ".bin") : "-";
+    };
+    const auto& groups = catalogue.groups();
+    std::string text;
+    const auto line = [&](int32_t id, const std::string& kind, const ChunkList& chunks, const std::string& fileName,
+                          std::string_view name) {
+        text += linePrefix + RipUtil::intToText(id) + '\t' + kind + '\t' + std::to_string(chunks.size()) + '\t' +
+                std::to_string(mediaBytesPresent(input, chunks)) + '\t' + fileName + '\t' + printableText(name) +
+                '\n';
+        // Printed in pieces, so a file of a hundred thousand objects never holds its whole text.
+        if (text.size() >= (1u << 16)) {
+            out << text;
+            text.clear();
+        }
+    };
+    for (const Catalogue::Object& object : catalogue.objects()) {
+        if (!object.selected) {
+            continue;
+        }
+        const MxObChunk& record = *object.record;
+        const bool hasData = object.group != Catalogue::none;
+        line(record.objectId, kindWord(object.kind, record.typeId), hasData ? groups[object.group].chunks : ChunkList(),
+             hasData ? fileOf(record.objectId, &record, object.kind) : "-", record.name);
+    }
+    for (const Catalogue::Group& group : groups) {
+        if (group.object == Catalogue::none && group.selected) {
+            line(group.id, kindWord(MediaKind::noObject, 0), group.chunks, fileOf(group.id, nullptr, group.kind), {});
+        }
+    }
+    out << text;
+}
+
+void LegoIslandRip::check(RipInput& input, RipSettings&, RipUtil::ModuleContext&)
+{
+    input.reopen();
+    RIFFOMNIChunk file;
+    parseRIFFOMNI(file, input);
+}
 
 LegoIslandRip::LegoIslandRip() : RipModule("LEGO Island", "Ripper for LEGO Island scripts") {}
 
@@ -272,13 +442,19 @@ bool LegoIslandRip::recognise(RipInput& input, RipSettings& settings, RipUtil::M
     return false;
 }
 
-void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSettings&,
+void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSettings& settings,
                         RipUtil::ModuleContext& context)
 {
     RipUtil::Outputs& outputs = *context.outputs;
     // A listing writes nothing but the manifest.
     if (logEnabled && !listOnly) {
-        RipLog::open(outputs.create(outputBase + "-log.txt", RipUtil::OutputFile::Counting::uncounted));
+        const std::string logName = outputBase + "-log.txt";
+        if (RipLog::style() == RipLog::Style::explained) {
+            RipLog::openLater(
+                [&outputs, logName] { return outputs.create(logName, RipUtil::OutputFile::Counting::uncounted); });
+        } else {
+            RipLog::open(outputs.create(logName, RipUtil::OutputFile::Counting::uncounted));
+        }
     }
     input.reopen();
 
@@ -286,16 +462,16 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
     parseRIFFOMNI(file, input);
     if (reportEnabled && !listOnly) {
         const std::string reportName = outputBase + "-report.txt";
-        reportUnwritten(writeReport(file, outputs.create(reportName)), reportName);
+        reportUnwritten(writeReport(file, outputs.create(reportName)), outputs, reportName);
     }
 
     Catalogue catalogue(file.listMxSt, input);
-    catalogue.select(selection);
+    warnOfSelection(catalogue, settings);
     const auto& groups = catalogue.groups();
     std::vector<Outcome> outcomes(manifestEnabled ? groups.size() : 0);
     const auto writeManifestFile = [&] {
         const std::string manifestName = outputBase + "-objects.json";
-        reportUnwritten(writeManifest(outputs.create(manifestName), input, catalogue, outcomes, listOnly),
+        reportUnwritten(writeManifest(outputs.create(manifestName), input, catalogue, outcomes, listOnly), outputs,
                         manifestName);
     };
     if (listOnly) {
@@ -317,15 +493,25 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
                           namesInFileNames && object != nullptr ? safeName(object->name) : std::string());
         try {
             const char* passedOver = extractGroup(*this, files, input, object, group);
+            if (context.tally != nullptr) {
+                RipUtil::RunTally& tally = *context.tally;
+                ++(!files.firstFailure().empty() ? tally.failed
+                   : !files.written().empty()    ? tally.objectsWritten
+                                                 : tally.skipped);
+            }
             if (manifestEnabled) {
                 Outcome& outcome = outcomes[g];
                 outcome.outputs = writtenFileNames(files);
                 // An animation of fewer than two chunks has no frame to write.
                 outcome.skipped = passedOver != nullptr          ? passedOver
                                   : !files.firstFailure().empty() ? files.firstFailure()
+                                  : files.keptAny()               ? "kept existing file"
                                                                   : "no frames";
             }
         } catch (const std::exception& failure) {
+            if (context.tally != nullptr) {
+                ++context.tally->failed;
+            }
             // The manifest still tells what this run wrote before the failure ended it.
             if (manifestEnabled) {
                 outcomes[g].outputs = writtenFileNames(files);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/RipModule.h"
+#include "module/Catalogue.h"
 #include "module/Selection.h"
 
 namespace LegoIsland {
@@ -35,6 +36,18 @@ public:
     // manifest is written last, also when a fatal failure ends the rip.
     void rip(RipUtil::RipInput& input, const std::string& outputBase, RipUtil::RipSettings& settings,
              RipUtil::ModuleContext& context) override;
+
+    // Parses the whole file and prints one line per selected object, in file
+    // order (children after their parent), then the selected data chunks
+    // without an object: id, kind word, data chunks, media bytes, the file a
+    // rip with these options would write first for it ("-" for none), the
+    // stored name escaped. With the JSON form, the manifest of a listing.
+    void list(RipUtil::RipInput& input, const std::string& outputBase, RipUtil::RipSettings& settings,
+              RipUtil::ModuleContext& context, std::ostream& out, RipUtil::ListForm form,
+              const std::string& linePrefix) override;
+
+    // Parses the whole file; its oddities go to RipLog.
+    void check(RipUtil::RipInput& input, RipUtil::RipSettings& settings, RipUtil::ModuleContext& context) override;
 
     // Applies the module's options from the settings' raw command line, in
     // order, and takes the loop values unless they are exactly -1. The values
@@ -72,6 +85,11 @@ public:
     Selection selection;
 
 private:
+    // Marks what the selection takes in `catalogue`. In the explained style,
+    // first says of each --id and --name that matches no object, or only
+    // objects whose kind is switched off.
+    void warnOfSelection(Catalogue& catalogue, const RipUtil::RipSettings& settings) const;
+
     std::string nearMiss_;
 };
 

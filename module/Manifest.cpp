@@ -4,6 +4,8 @@
 #include "frame/OutputNames.h"
 #include "frame/Version.h"
 
+#include <ostream>
+
 // The manifest is the one part written with a library; a build without it
 // refuses --manifest before anything is read (LegoIslandRip::checkOptions).
 #if TARNEX_MANIFEST
@@ -98,8 +100,8 @@ Json objectEntry(RipUtil::RipInput& input, const Catalogue& catalogue, const Cat
 }
 
 // Writes `entries` as the members of an array, one to a line.
-template <typename Entries>
-void writeArray(RipUtil::OutputFile& file, const char* key, const Entries& entries)
+template <typename Sink, typename Entries>
+void writeArray(Sink& file, const char* key, const Entries& entries)
 {
     std::string text = "  \"" + std::string(key) + "\": [";
     bool first = true;
@@ -117,14 +119,11 @@ void writeArray(RipUtil::OutputFile& file, const char* key, const Entries& entri
     file.write(text.data(), text.size());
 }
 
-} // namespace
-
-bool writeManifest(RipUtil::OutputFile file, RipUtil::RipInput& input, const Catalogue& catalogue,
-                   const std::vector<Outcome>& outcomes, bool listOnly)
+// Where the text goes: anything with write(bytes, count).
+template <typename Sink>
+void writeManifestText(Sink& file, RipUtil::RipInput& input, const Catalogue& catalogue,
+                       const std::vector<Outcome>& outcomes, bool listOnly)
 {
-    if (!file.isOpen()) {
-        return false;
-    }
     // The top level is laid out by hand, one member to a line, so that the
     // objects can be written one at a time; every value is the library's.
     const std::string head = "{\n  \"input\": " + systemNameText(RipUtil::outputBaseName(input.path())) +
@@ -154,7 +153,30 @@ bool writeManifest(RipUtil::OutputFile file, RipUtil::RipInput& input, const Cat
         }
     });
     file.write("\n}\n", 3);
+}
+
+struct StreamSink {
+    std::ostream& out;
+    void write(const char* bytes, size_t count) { out.write(bytes, static_cast<std::streamsize>(count)); }
+};
+
+} // namespace
+
+bool writeManifest(RipUtil::OutputFile file, RipUtil::RipInput& input, const Catalogue& catalogue,
+                   const std::vector<Outcome>& outcomes, bool listOnly)
+{
+    if (!file.isOpen()) {
+        return false;
+    }
+    writeManifestText(file, input, catalogue, outcomes, listOnly);
     return file.close();
+}
+
+bool printManifest(std::ostream& out, RipUtil::RipInput& input, const Catalogue& catalogue)
+{
+    StreamSink sink{out};
+    writeManifestText(sink, input, catalogue, std::vector<Outcome>(catalogue.groups().size()), true);
+    return true;
 }
 
 } // namespace LegoIsland
@@ -164,6 +186,11 @@ bool writeManifest(RipUtil::OutputFile file, RipUtil::RipInput& input, const Cat
 namespace LegoIsland {
 
 bool writeManifest(RipUtil::OutputFile, RipUtil::RipInput&, const Catalogue&, const std::vector<Outcome>&, bool)
+{
+    return false;
+}
+
+bool printManifest(std::ostream&, RipUtil::RipInput&, const Catalogue&)
 {
     return false;
 }

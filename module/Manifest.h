@@ -4,6 +4,7 @@
 #include "files/RipInput.h"
 #include "module/Catalogue.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,5 +30,9 @@ struct Outcome {
 // are not UTF-8 become U+FFFD. False when the file could not be written.
 bool writeManifest(RipUtil::OutputFile file, RipUtil::RipInput& input, const Catalogue& catalogue,
                    const std::vector<Outcome>& outcomes, bool listOnly);
+
+// The same document for a listing (nothing extracted) on `out`. False, with
+// nothing printed, in a build without the manifest.
+bool printManifest(std::ostream& out, RipUtil::RipInput& input, const Catalogue& catalogue);
 
 } // namespace LegoIsland

@@ -1,10 +1,12 @@
 #include "module/MediaChunks.h"
 
 #include "files/OutputFile.h"
+#include "files/Outputs.h"
 #include "frame/RipLog.h"
 #include "script/ChunkHeads.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace LegoIsland {
@@ -59,15 +61,28 @@ bool writeJoinedMedia(RipUtil::OutputFile file, RipUtil::RipInput& input, const 
     return file.close();
 }
 
-std::string unwrittenMessage(const std::string& name)
+std::string reportUnwritten(const RipUtil::Outputs& outputs, const std::string& name)
 {
-    return "Could not write file " + name;
+    using RipUtil::RipLog;
+    const std::optional<RipUtil::Outputs::Unwritten> unwritten = outputs.unwrittenOf(name);
+    if (unwritten && unwritten->kept) {
+        RipLog::note("kept existing " + name);
+        return {};
+    }
+    std::string message = "Could not write file " + name;
+    if (RipLog::style() == RipLog::Style::explained) {
+        const RipUtil::Outputs::Unwritten failure = unwritten.value_or(RipUtil::Outputs::Unwritten{});
+        message = (failure.atCreate ? "cannot create " : "cannot write ") + name + ": " +
+                  RipUtil::Outputs::failureReason(failure);
+    }
+    RipLog::fileNotWritten(message);
+    return message;
 }
 
-void reportUnwritten(bool written, const std::string& name)
+void reportUnwritten(bool written, const RipUtil::Outputs& outputs, const std::string& name)
 {
     if (!written) {
-        RipUtil::RipLog::error(unwrittenMessage(name));
+        reportUnwritten(outputs, name);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/OutputFile.h"
+#include "files/Outputs.h"
 #include "files/RipInput.h"
 #include "script/Chunks.h"
 
@@ -45,12 +46,16 @@ RipUtil::InputRun mediaRun(const RipUtil::RipInput& input, const MxChChunk& chun
 // limit would be passed.
 bool writeJoinedMedia(RipUtil::OutputFile file, RipUtil::RipInput& input, const ChunkList& chunks);
 
-// "Could not write file " + name: the text of the ERROR line for a file that
-// could not be written.
-std::string unwrittenMessage(const std::string& name);
+// Tells of `name`, a file of the run that holds no file of this run: a line
+// on the console when an existing file was kept ("kept existing " + name),
+// else the ERROR line of a file not written, counted as such: "Could not
+// write file " + name, or in the explained style "cannot create " or
+// "cannot write " + name + ": " + the system's reason. Returns that ERROR
+// line's message, empty for a kept file.
+std::string reportUnwritten(const RipUtil::Outputs& outputs, const std::string& name);
 
-// Logs that ERROR line unless `written`: a picture, a video or the report that
-// cannot be written costs that file alone, and the rip goes on.
-void reportUnwritten(bool written, const std::string& name);
+// The same unless `written`: a picture, a video or the report that cannot be
+// written costs that file alone, and the rip goes on.
+void reportUnwritten(bool written, const RipUtil::Outputs& outputs, const std::string& name);
 
 } // namespace LegoIsland

@@ -59,7 +59,12 @@ void ObjectFiles::note(const std::string& name, bool written)
         written_.push_back(name);
         return;
     }
-    fail(unwrittenMessage(name));
+    std::string message = reportUnwritten(outputs_, name);
+    if (message.empty()) {
+        keptAny_ = true;
+    } else if (firstFailure_.empty()) {
+        firstFailure_ = std::move(message);
+    }
 }
 
 void ObjectFiles::fail(std::string message)

@@ -32,8 +32,8 @@ public:
     // Creates the file `name` (one of this object's names) among the run's outputs.
     RipUtil::OutputFile create(const std::string& name) { return outputs_.create(name); }
 
-    // Records the outcome of one file. A file that could not be written gives
-    // the ERROR line "Could not write file " + name, and the object goes on.
+    // Records the outcome of one file. A file that was not written is told
+    // by reportUnwritten, and the object goes on.
     void note(const std::string& name, bool written);
 
     // Records a failure that left a file unmade before it was begun: the
@@ -42,6 +42,8 @@ public:
 
     // The names written, in the order written.
     const std::vector<std::string>& written() const { return written_; }
+    // True when an existing file was kept in place of one of this object's.
+    bool keptAny() const { return keptAny_; }
     // The message of the first file that could not be written; empty when none failed.
     const std::string& firstFailure() const { return firstFailure_; }
 
@@ -52,6 +54,7 @@ private:
     std::string label_;
     std::vector<std::string> written_;
     std::string firstFailure_;
+    bool keptAny_ = false;
 };
 
 } // namespace LegoIsland

@@ -1,4 +1,5 @@
 #include "frame/Exceptions.h"
+#include "frame/RipLog.h"
 #include "module/Extractors.h"
 #include "module/LegoIslandRip.h"
 #include "writers/WaveWriter.h"
@@ -10,13 +11,16 @@ namespace LegoIsland {
 
 namespace {
 
-// A WAV file that cannot be written ends the run, unlike a picture, a video or
-// the report, which give an ERROR line and let the rip go on.
-void requireWritten(bool written)
+// A WAV file that cannot be written ends a run of the compatible command
+// line, unlike a picture, a video or the report, which give an ERROR line and
+// let the rip go on. Told in the explained style it is one file among the
+// others, and a file kept is never a failure.
+void noteSound(ObjectFiles& files, const std::string& name, bool written)
 {
-    if (!written) {
+    if (!written && RipUtil::RipLog::style() == RipUtil::RipLog::Style::compatible) {
         throw RipUtil::DefaultException(RipUtil::FailureKind::writeFailure);
     }
+    files.note(name, written);
 }
 
 } // namespace
@@ -46,8 +50,7 @@ void ripSound(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chu
     const std::string name = files.name("wav", ".wav");
     if (!module.forceWaveLoop || !Writers::canFormLoop(wave, byteCount)) {
         // Copied from the input file by the system: a sound costs no memory of its own.
-        requireWritten(Writers::writeWave(wave, input.source(), runs, files.create(name)));
-        files.note(name, true);
+        noteSound(files, name, Writers::writeWave(wave, input.source(), runs, files.create(name)));
         return;
     }
     if (byteCount > std::numeric_limits<int32_t>::max()) {
@@ -64,8 +67,7 @@ void ripSound(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chu
                              wave)) {
         throw RipUtil::DefaultException(RipUtil::FailureKind::loopTailTooLong);
     }
-    requireWritten(Writers::writeWave(wave, files.create(name)));
-    files.note(name, true);
+    noteSound(files, name, Writers::writeWave(wave, files.create(name)));
 }
 
 } // namespace LegoIsland
