@@ -82,10 +82,22 @@ TEST(OptionTable, EveryFeatureHasOneEntryAndEverySpellingOneOption)
 {
     std::set<OptionId> ids;
     std::set<std::string_view> spellings;
+    std::set<std::string_view> commandSpellings;
     for (const OptionSpec& option : optionTable()) {
-        SCOPED_TRACE(std::string(option.name));
+        SCOPED_TRACE(std::string(option.name) + " " + std::string(option.commandName));
         EXPECT_TRUE(ids.insert(option.id).second);
-        EXPECT_FALSE(option.name.empty());
+        // Only the command words' own options lack a spelling in the old form.
+        EXPECT_EQ(option.name.empty(), option.helpPlace == OptionHelpPlace::commandsOnly);
+        EXPECT_FALSE(option.name.empty() && option.commandName.empty());
+        if (!option.commandName.empty()) {
+            EXPECT_TRUE(commandSpellings.insert(option.commandName).second);
+            EXPECT_EQ(findCommandOption(option.commandName), &option);
+            EXPECT_NE(option.commands, 0);
+            EXPECT_FALSE(option.commandHelp.empty());
+        }
+        if (option.commandLetter != 0) {
+            EXPECT_EQ(findCommandLetter(option.commandLetter), &option);
+        }
         for (const std::string_view name : {option.name, option.shortName}) {
             if (!name.empty()) {
                 EXPECT_TRUE(spellings.insert(name).second);

@@ -388,7 +388,8 @@ TEST(AnimationRip, FrameThatCannotBeWrittenIsLoggedAndSkipped)
         const std::string blocked = dir.file(frameName(kind, 2));
         std::filesystem::create_directory(blocked);
         const RunResult run = ripInto(dir, animationFile(media), {kind.option, "--gif"});
-        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.status, 6);
+        EXPECT_TRUE(run.err.ends_with("Error: output files not written: 1\n"));
         EXPECT_EQ(readText(dir.file("out-log.txt")), "ERROR: Could not write file " + blocked + "\r\n");
         EXPECT_NE(run.out.find("ERROR: Could not write file " + blocked + "\n"), std::string::npos);
         expectFrames(dir, kind, {{1, solid(4, 1, 0)}, {3, Picture{4, 1, {1, 2, 3, 4}}}});
@@ -408,7 +409,8 @@ TEST(AnimationRip, FrameNamedLikeTheInputLeavesTheInputAlone)
         TempDir dir;
         const std::string inputName = frameName(kind, 1);
         const RunResult run = ripInto(dir, file, kind.option, inputName);
-        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.status, 6);
+        EXPECT_TRUE(run.err.ends_with("Error: output files not written: 1\n"));
         EXPECT_EQ(readFile(dir.file(inputName)), file);
         EXPECT_EQ(readText(dir.file("out-log.txt")), "ERROR: Could not write file " + dir.file(inputName) + "\r\n");
         expectFrames(dir, kind, {{2, Picture{2, 1, {1, 2}}}});
@@ -570,7 +572,8 @@ TEST(AnimationGif, GifThatCannotBeWrittenIsLoggedAndTheRipGoesOn)
             const std::string blocked = dir.file(gifName(kind));
             std::filesystem::create_directory(blocked);
             const RunResult run = ripInto(dir, file, {"--gif", kind.option});
-            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.status, 6);
+            EXPECT_EQ(run.err, "Error: output files not written: 1\n");
             EXPECT_EQ(readText(dir.file("out-log.txt")), "ERROR: Could not write file " + blocked + "\r\n");
             EXPECT_NE(run.out.find("ERROR: Could not write file " + blocked + "\n"), std::string::npos);
             expectFrames(dir, kind, {{1, frames[0]}, {2, frames[1]}});
@@ -579,7 +582,8 @@ TEST(AnimationGif, GifThatCannotBeWrittenIsLoggedAndTheRipGoesOn)
             // The input itself may carry the GIF's name: it is left as it is.
             TempDir dir;
             const RunResult run = ripInto(dir, file, "--gif", gifName(kind));
-            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.status, 6);
+            EXPECT_EQ(run.err, "Error: output files not written: 1\n");
             EXPECT_EQ(readFile(dir.file(gifName(kind))), file);
             EXPECT_EQ(readText(dir.file("out-log.txt")),
                       "ERROR: Could not write file " + dir.file(gifName(kind)) + "\r\n");

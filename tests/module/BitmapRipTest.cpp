@@ -99,7 +99,8 @@ TEST(BitmapRip, UnwritableFileIsAnErrorLineAndTheRunGoesOn)
     TestSupport::TempDir dir;
     const std::string input = dir.write("in.si", imageFile(1, info, {{0, 3}, {}}));
     const auto result = TestSupport::runTarnex({input, "-o", dir.file("missing/out")});
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 6);
+    EXPECT_EQ(result.err, "Error: output files not written: 1\n");
     EXPECT_NE(result.out.find("ERROR: Could not write file " + dir.file("missing/out-bmp-1.bmp") + "\n"),
               std::string::npos);
 }

@@ -173,7 +173,8 @@ TEST(Manifest, NamesTheFailuresOfTheRun)
     const std::string input = dir.write("in.si", everyOutcomeFile());
     std::filesystem::create_directory(dir.file("out-bmp-2.bmp"));
     const auto unwritable = TestSupport::runTarnex({input, "-o", dir.file("out"), "--manifest"});
-    EXPECT_EQ(unwritable.status, 0);
+    EXPECT_EQ(unwritable.status, 6);
+    EXPECT_EQ(unwritable.err, "Error: output files not written: 1\n");
     std::ifstream in(dir.file("out-objects.json"));
     EXPECT_EQ(outcomesOf(Json::parse(in)),
               "1: out-wav-1.wav\n2: (Could not write file " + dir.file("out-bmp-2.bmp") +

@@ -205,7 +205,8 @@ TEST(RipDriver, AReportThatCannotBeWrittenIsAnErrorLineAndTheRipGoesOn)
     const std::string input = dir.write("in.si", fileOf({stillImage(2)}));
     const std::string base = dir.file("missing/out");
     const auto result = TestSupport::runTarnex({input, "-o", base, "--enable_report"});
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 6);
+    EXPECT_EQ(result.err, "Error: output files not written: 2\n");
     // The log file cannot be made either, so the lines reach the console alone.
     EXPECT_EQ(withoutElapsed(result.out), "Input file: in.si\nERROR: Could not write file " + base +
                                               "-report.txt\nERROR: Could not write file " + base + "-bmp-2.bmp\n");

@@ -58,7 +58,8 @@ TEST(SmackerRip, UnwritableFileIsAnErrorLineAndTheRunGoesOn)
     // sound after it is still written.
     std::filesystem::create_directory(dir.file("out-smk-1.smk"));
     const auto result = TestSupport::runTarnex({input, "-o", dir.file("out")});
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 6);
+    EXPECT_EQ(result.err, "Error: output files not written: 1\n");
     EXPECT_NE(result.out.find("ERROR: Could not write file " + dir.file("out-smk-1.smk") + "\n"), std::string::npos);
     EXPECT_EQ(TestSupport::readText(dir.file("out-log.txt")),
               "ERROR: Could not write file " + dir.file("out-smk-1.smk") + "\r\n");
