@@ -403,6 +403,11 @@ int runInputs(const RunPlan& plan, const std::vector<std::string>& folders)
         threads = 1;
     }
 
+    // Column heads help a person reading a terminal; a script reading the
+    // lines would have to skip them.
+    if (line.command == Command::list && !collectJson && System::isTerminal(System::StandardStream::output)) {
+        std::cout << (plan.several ? "INPUT\t" : "") << "ID\tKIND\tCHUNKS\tBYTES\tFILE\tNAME\n";
+    }
     if (count == 1 && !collectJson) {
         // One input: its lines reach the console as they come.
         ModuleList modules = plan.buildModules();

@@ -1,0 +1,514 @@
+#include "frame/Commands.h"
+
+#include "tests/ChildProcess.h"
+#include "tests/module/RipSupport.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <regex>
+
+using namespace RipSupport;
+using TestSupport::readText;
+using TestSupport::RunResult;
+using TestSupport::runTarnex;
+using TestSupport::TempDir;
+
+namespace {
+
+// While it lives, the current folder is `folder`: the command words name
+// their output folders after the inputs' relative paths.
+class InFolder {
+public:
+    explicit InFolder(const std::filesystem::path& folder) : previous_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~InFolder() { std::filesystem::current_path(previous_); }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
+
+const Bytes soundFormat = ScriptBuild::waveFormatPayload({});
+
+StreamShape sound(uint32_t id, const std::string& name, const Bytes& samples)
+{
+    return streamOf(leafObject(ObjectType::sound, id, name), {soundFormat, samples, {}});
+}
+
+// Two sounds, one of them the child of a composite object, and a video: a
+// file without a fault.
+Bytes cleanFile()
+{
+    ObjectShape scene{.typeId = typeCode(ObjectType::composite), .name = "scene", .objectId = 10};
+    scene.children.push_back(leafObject(ObjectType::sound, 11, "voice"));
+    return fileOf({sound(1, "chord", {1, 2}), streamOf(leafObject(ObjectType::movingPicture, 3, "in\\tro\x01"),
+                                                       {smackerPayload(8)}),
+                   StreamShape{scene, dataChunks(11, {soundFormat, {7}, {}})}});
+}
+
+// The clean file's objects, then an object of a type nothing handles, an
+// object without data and data chunks that no object describes.
+Bytes fileWithOddities()
+{
+    ObjectShape scene{.typeId = typeCode(ObjectType::composite), .name = "scene", .objectId = 10};
+    scene.children.push_back(leafObject(ObjectType::sound, 11, "voice"));
+    return fileOf({sound(1, "chord", {1, 2}),
+                   streamOf(leafObject(ObjectType::movingPicture, 3, "in\\tro\x01"), {smackerPayload(8)}),
+                   StreamShape{scene, dataChunks(11, {soundFormat, {7}, {}})},
+                   objectStream(13, 20, {{1, 2, 3}}),
+                   StreamShape{leafObject(ObjectType::quiet6, 99, "carrier"), dataChunks(42, {{3, 4, 5}})}});
+}
+
+// The summary line with its time, which no run can predict, as "T".
+std::string withoutTime(const std::string& text)
+{
+    return std::regex_replace(text, std::regex(R"(, \d+\.\d\d s\n)"), ", T s\n");
+}
+
+RunResult runIn(const TempDir& dir, const std::vector<std::string>& args)
+{
+    const InFolder here(dir.path());
+    return runTarnex(args);
+}
+
+} // namespace
+
+// A command line that cannot be run is refused on standard error with one
+// line and status 1, before anything is read or written.
+TEST(CommandWords, RefusedBeforeAnythingIsReadOrWritten)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"NearMissOfAnOption", {"extract", "--wavonly", "in.si"}, "unknown option --wavonly; did you mean --waveonly?\n"},
+        {"OldFormSpelling", {"extract", "--enable_report", "in.si"}, "unknown option --enable_report; did you mean --report?\n"},
+        {"OldFormShortSpelling", {"extract", "-lf", "2", "in.si"}, "unknown option -lf; did you mean --loop-fade?\n"},
+        {"NothingClose", {"extract", "--bogus", "in.si"}, "unknown option --bogus\n"},
+        {"NoAbbreviations", {"extract", "--verbos", "in.si"}, "unknown option --verbos; did you mean --verbose?\n"},
+        {"UnknownLetterInBundle", {"extract", "-qx", "in.si"}, "unknown option -x\n"},
+        {"OldOutputOption", {"extract", "-o", "d", "in.si"}, "unknown option -o\n"},
+        {"MissingValueAtEnd", {"extract", "in.si", "--name"}, "missing value for --name\n"},
+        {"ValueIsAnOptionName", {"extract", "--name", "--raw", "in.si"}, "missing value for --name\n"},
+        {"ShortValueIsAnOptionName", {"extract", "-C", "-q", "in.si"}, "missing value for --directory\n"},
+        {"ShortValueMissing", {"extract", "in.si", "-j"}, "missing value for --jobs\n"},
+        {"NoJobs", {"extract", "-j0", "in.si"}, "bad value for --jobs: 0\n"},
+        {"JobsNotANumber", {"extract", "--jobs=two", "in.si"}, "bad value for --jobs: two\n"},
+        {"BadSeconds", {"extract", "--loop-fade", "1s", "in.si"}, "bad value for --loop-fade: 1s\n"},
+        {"FlagWithValue", {"extract", "--quiet=yes", "in.si"}, "option --quiet takes no value\n"},
+        {"OptionOfAnotherCommand", {"list", "--gif", "in.si"}, "option --gif does not apply to tarnex list\n"},
+        {"ShortOptionOfAnotherCommand", {"check", "-k", "in.si"}, "option --keep-existing does not apply to tarnex check\n"},
+        {"JsonForExtract", {"extract", "--json", "in.si"}, "option --json does not apply to tarnex extract\n"},
+        {"NoInput", {"extract"}, "no input file; usage: tarnex extract [OPTIONS] FILE...\n"},
+        {"FlagsButNoInput", {"list", "-q", "--"}, "no input file; usage: tarnex list [OPTIONS] FILE...\n"},
+        {"BadIdList", {"extract", "--id", "3..1", "in.si"}, "Bad object id list: 3..1\n"},
+        {"BadSize", {"extract", "--max-output=12Q", "in.si"}, "Bad value for --max-output: 12Q\n"},
+        {"SharedFolder", {"extract", "in.si", "./in.si"}, "inputs in.si and ./in.si would share the folder in\n"},
+        {"SharedFolderUnderDirectory", {"extract", "-C", "out", "a/../in.si", "in.si"},
+         "inputs a/../in.si and in.si would share the folder out/in\n"},
+        {"UnknownHelpTopic", {"help", "bogus"}, "unknown command bogus\n"},
+        {"HelpTopicNearMiss", {"help", "extarct"}, "unknown command extarct; did you mean extract?\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("in.si", cleanFile());
+        const RunResult result = runIn(dir, c.args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"in.si"});
+    }
+}
+
+// "--name=-x" is always a value, "--" ends the options, "-j4" and "-j 4" are
+// one option, and flags bundle.
+TEST(CommandWords, ValuesAndBundlesReadAsGnuToolsReadThem)
+{
+    const std::string_view args[] = {"-qvj4", "--name=-x", "-C", "out", "--", "-k", "--id", "-"};
+    RipUtil::CommandLine line;
+    ASSERT_EQ(RipUtil::readCommandWords(RipUtil::Command::extract, args, line), std::nullopt);
+    EXPECT_TRUE(line.quiet);
+    EXPECT_TRUE(line.verbose);
+    EXPECT_FALSE(line.keepExisting);
+    EXPECT_EQ(line.jobs, 4u);
+    EXPECT_EQ(line.directory, "out");
+    EXPECT_EQ(line.inputs, (std::vector<std::string>{"-k", "--id", "-"}));
+    ASSERT_EQ(line.uses.size(), 1u);
+    EXPECT_EQ(line.uses[0].option->id, RipUtil::OptionId::namePattern);
+    EXPECT_EQ(line.uses[0].value, "-x");
+
+    const std::string_view separate[] = {"in.si", "-j", "4", "-Cdir", "--loop-fade", "2.5"};
+    RipUtil::CommandLine spaced;
+    ASSERT_EQ(RipUtil::readCommandWords(RipUtil::Command::extract, separate, spaced), std::nullopt);
+    EXPECT_EQ(spaced.jobs, 4u);
+    EXPECT_EQ(spaced.directory, "dir");
+    EXPECT_EQ(spaced.inputs, std::vector<std::string>{"in.si"});
+    ASSERT_EQ(spaced.uses.size(), 1u);
+    EXPECT_EQ(spaced.uses[0].value, "2.5");
+}
+
+TEST(CommandWords, EachInputHasAFolderOfItsOwn)
+{
+    struct Case {
+        const char* name;
+        std::string directory;
+        std::string input;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"Bare", "", "INTRO.SI", "INTRO"},
+        {"RelativePathKept", "out", "Scripts/Act1/INTRO.SI", "out/Scripts/Act1/INTRO"},
+        {"NormalisedInside", "", "./Scripts/x/../INTRO.SI", "Scripts/INTRO"},
+        {"LeavesTheFolder", "out", "../Scripts/INTRO.SI", "out/INTRO"},
+        {"Absolute", "out/", "/data/INTRO.SI", "out/INTRO"},
+        {"OnlyTheLastExtension", "", "a.b.si", "a.b"},
+        {"NoDot", "", "script", "script"},
+        {"LeadingDotOnly", "", ".hidden", ".hidden"},
+        {"StandardInput", "d", "-", "d/stdin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RipUtil::inputFolder(c.directory, c.input), c.folder);
+    }
+}
+
+TEST(CommandWords, SizesInTheSummary)
+{
+    const std::pair<uint64_t, const char*> cases[] = {
+        {0, "0 bytes"},          {1023, "1023 bytes"},      {1024, "1.0 KB"},
+        {1258291, "1.2 MB"},     {uint64_t{3} << 30, "3.0 GB"}, {uint64_t{5} << 40, "5120.0 GB"},
+    };
+    for (const auto& [bytes, text] : cases) {
+        EXPECT_EQ(RipUtil::sizeText(bytes), text);
+    }
+}
+
+// A clean file: its files in a folder made with its parents, a summary line,
+// no log (nothing to log), -v naming each file on standard output.
+TEST(CommandWords, ExtractWritesAnInputIntoItsFolder)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "Scripts");
+    dir.write("Scripts/INTRO.SI", cleanFile());
+    const RunResult run = runIn(dir, {"extract", "-v", "-C", "out/x", "Scripts/INTRO.SI"});
+    EXPECT_EQ(run.status, 0);
+    const std::string folder = "out/x/Scripts/INTRO/";
+    EXPECT_EQ(run.out, folder + "INTRO-wav-1.wav\n" + folder + "INTRO-smk-3.smk\n" + folder + "INTRO-wav-11.wav\n");
+    const uint64_t bytes = (44 + 2) + 8 + (44 + 1);
+    EXPECT_EQ(withoutTime(run.err), "Scripts/INTRO.SI: 3 files (" + RipUtil::sizeText(bytes) + ") in " + folder +
+                                        ", 3 objects written, 0 skipped, 0 failed, 0 messages, T s\n");
+    EXPECT_EQ(TestSupport::readFile(dir.file(folder + "INTRO-smk-3.smk")), smackerPayload(8));
+    EXPECT_FALSE(TestSupport::fileExists(dir.file(folder + "INTRO-log.txt")));
+
+    // Quiet, and again: the files are replaced whole.
+    const RunResult again = runIn(dir, {"extract", "-q", "-C", "out/x", "Scripts/INTRO.SI"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(again.out, "");
+}
+
+TEST(CommandWords, KeptFilesAreReportedAndAreNoFailure)
+{
+    TempDir dir;
+    dir.write("in.si", cleanFile());
+    std::filesystem::create_directory(dir.path() / "in");
+    dir.write("in/in-wav-1.wav", {9});
+    const RunResult run = runIn(dir, {"extract", "-k", "in.si"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(withoutTime(run.err), "kept existing in/in-wav-1.wav\nin.si: 2 files (" +
+                                        RipUtil::sizeText(44 + 1 + 8) +
+                                        ") in in/, 2 objects written, 1 skipped, 0 failed, 0 messages, T s\n");
+    EXPECT_EQ(TestSupport::readFile(dir.file("in/in-wav-1.wav")), Bytes{9});
+}
+
+// A file that cannot be made names itself and the system's reason, goes to
+// the log, and gives status 6; a damaged input gives 7; the log holds the
+// lines (CRLF) and exists only then.
+TEST(CommandWords, FailuresAndDamageGiveTheirStatuses)
+{
+    {
+        TempDir dir;
+        dir.write("in.si", cleanFile());
+        std::filesystem::create_directories(dir.path() / "in" / "in-smk-3.smk");
+        const RunResult run = runIn(dir, {"extract", "-q", "in.si"});
+        EXPECT_EQ(run.status, 6);
+        EXPECT_EQ(run.err, "ERROR: cannot create in/in-smk-3.smk: Is a directory\n");
+        EXPECT_EQ(readText(dir.file("in/in-log.txt")), "ERROR: cannot create in/in-smk-3.smk: Is a directory\r\n");
+    }
+    {
+        // A sound is one file among the others here: the run goes on.
+        TempDir dir;
+        dir.write("in.si", cleanFile());
+        std::filesystem::create_directories(dir.path() / "in" / "in-wav-1.wav");
+        const RunResult run = runIn(dir, {"extract", "in.si"});
+        const std::string logLine = "ERROR: cannot create in/in-wav-1.wav: Is a directory\r\n";
+        EXPECT_EQ(run.status, 6);
+        EXPECT_EQ(withoutTime(run.err), "ERROR: cannot create in/in-wav-1.wav: Is a directory\n"
+                                        "in.si: 3 files (" + RipUtil::sizeText(44 + 1 + 8 + logLine.size()) +
+                                            ") in in/, 2 objects written, 0 skipped, 1 failed, 1 messages, T s\n");
+    }
+    {
+        TempDir dir;
+        dir.write("in.si", fileWithOddities());
+        const RunResult run = runIn(dir, {"extract", "-q", "--nolog", "in.si"});
+        EXPECT_EQ(run.status, 7);
+        EXPECT_EQ(run.err, "WARNING: Unrecognized MxOb ID 13 for object 20 (address: " +
+                               run.err.substr(run.err.find("address: ") + 9, run.err.find(')') -
+                                                                                   run.err.find("address: ") - 9) +
+                               ")\nWARNING: Missing MxOb for object 42\n");
+        EXPECT_FALSE(TestSupport::fileExists(dir.file("in/in-log.txt")));
+    }
+}
+
+TEST(CommandWords, InputsThatAreNoScriptFiles)
+{
+    TempDir dir;
+    dir.write("text.si", {'h', 'e', 'l', 'l', 'o'});
+    Bytes cut = cleanFile();
+    cut.resize(cut.size() - 3);
+    dir.write("cut.si", cut);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::string sizeNote = "The file's RIFF header states a size of " + std::to_string(cut.size() + 3) +
+                                 " bytes, but the file has " + std::to_string(cut.size()) +
+                                 " bytes: it may be cut short or have bytes appended; --salvage extracts what it can\n";
+    const Case cases[] = {
+        {"NotAScriptFile", {"extract", "text.si"}, 4, "text.si: not a script file\n"},
+        {"Missing", {"extract", "none.si"}, 4, "cannot open none.si: No such file or directory\n"},
+        {"Folder", {"list", "."}, 4, "cannot open .: Is a directory\n"},
+        {"SizeAloneWrong", {"extract", "cut.si"}, 7, sizeNote},
+        {"CheckSizeAloneWrong", {"check", "cut.si"}, 7, sizeNote},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult run = runIn(dir, c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "cut"));
+    // Salvaged, it is extracted as far as it goes.
+    const RunResult salvaged = runIn(dir, {"extract", "-q", "--salvage", "cut.si"});
+    EXPECT_TRUE(TestSupport::fileExists(dir.file("cut/cut-wav-1.wav")));
+    EXPECT_NE(salvaged.status, 4);
+}
+
+TEST(CommandWords, SelectionsThatTakeNothingSaySo)
+{
+    TempDir dir;
+    dir.write("in.si", cleanFile());
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"NoSuchId", {"--id", "99"}, "WARNING: --id 99 matches no object\n"},
+        {"NoSuchName", {"--name", "foo*"}, "WARNING: --name 'foo*' matches no object\n"},
+        {"KindSwitchedOff", {"--nowave", "--name", "chord"},
+         "WARNING: --name 'chord' matches only objects whose kind is switched off (sound)\n"},
+        {"OneOfTwo", {"--id", "1", "--id=77"}, "WARNING: --id 77 matches no object\n"},
+        {"SomethingTaken", {"--smackeronly", "--name", "*"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{"extract", "-q", "in.si"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const RunResult run = runIn(dir, args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
+TEST(CommandWords, ListPrintsOneObjectALine)
+{
+    TempDir dir;
+    dir.write("in.si", fileWithOddities());
+    const std::string sound1 = std::to_string(soundFormat.size() + 2);
+    const std::string sound11 = std::to_string(soundFormat.size() + 1);
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"Plain", {},
+         "1\tsound\t3\t" + sound1 + "\tin-wav-1.wav\tchord\n"
+         "3\tsmacker\t1\t8\tin-smk-3.smk\tin\\\\tro\\x01\n"
+         "10\tcomposite\t0\t0\t-\tscene\n"
+         "11\tsound\t3\t" + sound11 + "\tin-wav-11.wav\tvoice\n"
+         "20\ttype-13\t1\t3\t-\tobject\n"
+         "99\ttype-6\t0\t0\t-\tcarrier\n"
+         "42\torphan\t1\t3\t-\t\n"},
+        {"NamesRawAndSoundsOff", {"--names", "--raw", "--nowave"},
+         "1\tsound\t3\t" + sound1 + "\t-\tchord\n"
+         "3\tsmacker\t1\t8\tin-smk-3-in_tro_.smk\tin\\\\tro\\x01\n"
+         "10\tcomposite\t0\t0\t-\tscene\n"
+         "11\tsound\t3\t" + sound11 + "\t-\tvoice\n"
+         "20\ttype-13\t1\t3\tin-raw-20-object.bin\tobject\n"
+         "99\ttype-6\t0\t0\t-\tcarrier\n"
+         "42\torphan\t1\t3\tin-raw-42.bin\t\n"},
+        {"Selected", {"--name", "scene"},
+         "10\tcomposite\t0\t0\t-\tscene\n"
+         "11\tsound\t3\t" + sound11 + "\tin-wav-11.wav\tvoice\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{"list", "in.si"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const RunResult run = runIn(dir, args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, "");
+    }
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"in.si"});
+}
+
+TEST(CommandWords, ListAndCheckSpeakJson)
+{
+    TempDir dir;
+    dir.write("in.si", cleanFile());
+    dir.write("odd.si", fileWithOddities());
+    const RunResult one = runIn(dir, {"list", "--json", "in.si"});
+    EXPECT_EQ(one.status, 0);
+    const nlohmann::json document = nlohmann::json::parse(one.out);
+    EXPECT_EQ(document.at("input"), "in.si");
+    EXPECT_EQ(document.at("objects").size(), 4u);
+
+    const RunResult two = runIn(dir, {"list", "--json", "in.si", "odd.si"});
+    const nlohmann::json both = nlohmann::json::parse(two.out);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0], document);
+    EXPECT_EQ(both[1].at("input"), "odd.si");
+    EXPECT_EQ(both[1].at("orphans").size(), 1u);
+
+    const RunResult checked = runIn(dir, {"check", "--json", "in.si"});
+    EXPECT_EQ(checked.status, 0);
+    EXPECT_EQ(nlohmann::json::parse(checked.out),
+              nlohmann::json::parse(R"([{"input": "in.si", "ok": true, "messages": []}])"));
+}
+
+TEST(CommandWords, CheckSaysOkOrWhatItFound)
+{
+    TempDir dir;
+    dir.write("in.si", cleanFile());
+    Bytes damaged = cleanFile();
+    // The second stream's "MxSt" tag made unknown: the parse says so and goes on.
+    const auto at = std::search(damaged.begin() + 60, damaged.end(), std::begin("MxSt"), std::end("MxSt") - 1);
+    ASSERT_NE(at, damaged.end());
+    *at = 'Q';
+    dir.write("bad.si", damaged);
+    const RunResult fine = runIn(dir, {"check", "in.si"});
+    EXPECT_EQ(fine.status, 0);
+    EXPECT_EQ(fine.out, "in.si: OK\n");
+    EXPECT_EQ(fine.err, "");
+
+    const RunResult both = runIn(dir, {"check", "in.si", "bad.si"});
+    EXPECT_EQ(both.status, 7);
+    EXPECT_TRUE(both.out.starts_with("in.si: OK\nbad.si: ERROR: "));
+    EXPECT_EQ(both.out.find("bad.si: OK"), std::string::npos);
+    EXPECT_EQ(both.err, "");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"bad.si", "in.si"}));
+}
+
+// Twenty script files, three of them INTRO.SI in three folders, one command:
+// each into its own folder, in parallel, the summaries in command-line order.
+TEST(CommandWords, TwentyFilesInOneCommand)
+{
+    TempDir dir;
+    std::vector<std::string> inputs;
+    for (const char* act : {"Act1", "Act2", "Act3"}) {
+        std::filesystem::create_directories(dir.path() / "Scripts" / act);
+        inputs.push_back(std::string("Scripts/") + act + "/INTRO.SI");
+        dir.write(inputs.back(), cleanFile());
+    }
+    for (int k = 0; k < 17; ++k) {
+        inputs.push_back("Scripts/S" + std::to_string(k) + ".SI");
+        dir.write(inputs.back(), fileOf({sound(static_cast<uint32_t>(k + 1), "s", Bytes(static_cast<size_t>(k + 1), 5))}));
+    }
+    std::vector<std::string> args{"extract", "-j", "4", "-C", "out"};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    TestSupport::ProcessRun run;
+    {
+        const InFolder here(dir.path());
+        run = TestSupport::runProcess(TARNEX_BINARY, args, std::chrono::seconds(120));
+    }
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    std::string expected;
+    for (size_t k = 0; k < inputs.size(); ++k) {
+        const std::string folder = "out/" + inputs[k].substr(0, inputs[k].size() - 3);
+        const uint64_t bytes = k < 3 ? (44 + 2) + 8 + (44 + 1) : 44 + (k - 3) + 1;
+        const int files = k < 3 ? 3 : 1;
+        expected += inputs[k] + ": " + std::to_string(files) + " files (" + RipUtil::sizeText(bytes) + ") in " +
+                    folder + "/, " + std::to_string(files) + " objects written, 0 skipped, 0 failed, 0 messages, T s\n";
+    }
+    EXPECT_EQ(withoutTime(run.err), expected);
+    for (const char* act : {"Act1", "Act2", "Act3"}) {
+        EXPECT_EQ(TestSupport::readFile(dir.file(std::string("out/Scripts/") + act + "/INTRO/INTRO-smk-3.smk")),
+                  smackerPayload(8));
+    }
+    EXPECT_TRUE(TestSupport::fileExists(dir.file("out/Scripts/S16/S16-wav-17.wav")));
+}
+
+// With several inputs, each input's lines come as one block, each line
+// naming its input, and the most serious status wins.
+TEST(CommandWords, SeveralInputsKeepTheirLinesTogether)
+{
+    TempDir dir;
+    dir.write("a.si", fileWithOddities());
+    dir.write("b.si", {'n', 'o'});
+    dir.write("c.si", cleanFile());
+    TestSupport::ProcessRun run;
+    {
+        const InFolder here(dir.path());
+        run = TestSupport::runProcess(TARNEX_BINARY, {"extract", "-q", "-j2", "a.si", "b.si", "c.si", "none.si"},
+                                      std::chrono::seconds(60));
+    }
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.status, 4);
+    const std::string address = run.err.substr(run.err.find("address: ") + 9, run.err.find(')') - run.err.find("address: ") - 9);
+    EXPECT_EQ(run.err, "a.si: WARNING: Unrecognized MxOb ID 13 for object 20 (address: " + address + ")\n"
+                       "a.si: WARNING: Missing MxOb for object 42\n"
+                       "b.si: not a script file\n"
+                       "cannot open none.si: No such file or directory\n");
+    EXPECT_EQ(readText(dir.file("a/a-log.txt")), "WARNING: Unrecognized MxOb ID 13 for object 20 (address: " + address +
+                                                     ")\r\nWARNING: Missing MxOb for object 42\r\n");
+}
+
+TEST(CommandWords, HelpComesFromTheOptionTable)
+{
+    const RunResult overview = runTarnex({"help"});
+    EXPECT_EQ(overview.status, 0);
+    EXPECT_EQ(overview.out, RipUtil::commandsOverview());
+    EXPECT_NE(overview.out.find("\t6\tthe run completed but some output files were not written\n"), std::string::npos);
+    for (const RipUtil::Command command : {RipUtil::Command::extract, RipUtil::Command::list, RipUtil::Command::check}) {
+        const std::string word(RipUtil::commandWord(command));
+        SCOPED_TRACE(word);
+        const RunResult help = runTarnex({"help", word});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_TRUE(help.out.starts_with("usage: tarnex " + word + " [OPTIONS] FILE...\n\nOptions:\n"));
+        EXPECT_EQ(runTarnex({word, "--help"}).out, help.out);
+        for (const RipUtil::OptionSpec& option : RipUtil::optionTable()) {
+            if (!option.commandName.empty()) {
+                // Each label ends at a blank or a tab; its long name is the last word before that.
+                const std::regex label("(^|\\t|, )" + std::string(option.commandName) + "[ \t]");
+                EXPECT_EQ(std::regex_search(help.out, label), option.appliesTo(command)) << option.commandName;
+            }
+        }
+    }
+    EXPECT_NE(runTarnex({"help", "extract"}).out.find("\t-C, --directory DIR\t"), std::string::npos);
+}
