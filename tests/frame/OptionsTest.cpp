@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <algorithm>
 #include <fstream>
 #include <regex>
@@ -117,15 +119,38 @@ TEST(OptionTable, EveryFeatureHasOneEntryAndEverySpellingOneOption)
     EXPECT_EQ(findOption("-O"), nullptr);
 }
 
+// Every spelling of the command words with its value word, as "-C DIR".
+std::set<std::string> commandSpellings()
+{
+    std::set<std::string> spellings;
+    for (const OptionSpec& option : optionTable()) {
+        std::string word;
+        if (option.value != OptionValue::none) {
+            word = " ";
+            for (const char letter : option.valueWord) {
+                word += static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+            }
+        }
+        if (!option.commandName.empty()) {
+            spellings.insert(std::string(option.commandName) + word);
+        }
+        if (option.commandLetter != 0) {
+            spellings.insert(std::string("-") + option.commandLetter + word);
+        }
+    }
+    return spellings;
+}
+
 // The manual page lists every option of the table with its value word, and
 // nothing more: described ones as items, the ignored ones by name in one
-// paragraph.
+// paragraph, the command words' spellings in a list of their own.
 TEST(OptionTable, MatchesTheManualPage)
 {
     std::ifstream page(std::string(TARNEX_SOURCE_DIR) + "/docs/tarnex.1");
     ASSERT_TRUE(page);
     std::multiset<std::string> items;
     std::multiset<std::string> general;
+    std::multiset<std::string> commands;
     std::string section;
     std::string subsection;
     for (std::string line; std::getline(page, line);) {
@@ -137,6 +162,11 @@ TEST(OptionTable, MatchesTheManualPage)
         } else if (section == "DESCRIPTION" && subsection == "General options") {
             for (const std::string& option : manualOptions(line)) {
                 general.insert(option);
+            }
+        } else if (section == "DESCRIPTION" && subsection == "Options of the commands" &&
+                   line.rfind(".It Fl ", 0) == 0) {
+            for (const std::string& option : manualOptions(line)) {
+                commands.insert(option);
             }
         } else if (section == "DESCRIPTION" && line.rfind(".It Fl ", 0) == 0) {
             for (const std::string& option : manualOptions(line)) {
@@ -150,6 +180,9 @@ TEST(OptionTable, MatchesTheManualPage)
               std::vector<std::string>(described.begin(), described.end()));
     EXPECT_EQ(std::vector<std::string>(general.begin(), general.end()),
               std::vector<std::string>(ignored.begin(), ignored.end()));
+    const std::set<std::string> spelt = commandSpellings();
+    EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.end()),
+              std::vector<std::string>(spelt.begin(), spelt.end()));
 }
 
 // The defaults the table states are the ones the readers start from.
