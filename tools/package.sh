@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the release archives of tarnex into a folder (default build/package/):
-#   tarnex-<version>-linux-x86_64.tar.gz    tarnex, README.md, LICENSE, tarnex.1
-#   tarnex-<version>-windows-x86_64.zip     tarnex.exe, README.md, LICENSE, tarnex.txt
-# Each unpacks into a folder of its own name. The Windows program is built
+#   tarnex-<version>-linux-x86_64.tar.gz    tarnex, README.md, LICENSE, tarnex.1, demo.si
+#   tarnex-<version>-windows-x86_64.zip     tarnex.exe, README.md, LICENSE, tarnex.txt, demo.si
+# Each unpacks into a folder of its own name. README.md there is the users'
+# short one (docs/README-user.md), not the developers'. The Linux program has
+# the C++ runtime linked in, and its README names the oldest C library it
+# runs with, read from the program's symbols. The Windows program is built
 # with MinGW-w64 (`windows-program` preset) and linked statically, so it runs on a
 # bare Windows; tarnex.txt is the manual page as plain text, for a system
 # without man. Usage: tools/package.sh [folder]
@@ -12,15 +15,28 @@ root=$(pwd)
 target=${1:-build/package}
 
 tools/setup.sh --package
-cmake --workflow --preset program >/dev/null
+cmake --preset program -B build/package-linux -DTARNEX_STATIC_RUNTIME=ON >/dev/null
+cmake --build build/package-linux >/dev/null
 cmake --preset windows-program >/dev/null
 cmake --build --preset windows-program >/dev/null
 
-version=$(build/program/tarnex --version | sed -n 's/^tarnex //p')
+version=$(build/package-linux/tarnex --version | sed -n 's/^tarnex //p')
 if [ -z "$version" ]; then
-    echo "build/program/tarnex does not tell its version" >&2
+    echo "build/package-linux/tarnex does not tell its version" >&2
     exit 1
 fi
+# The newest symbol version the program asks of the C library is the oldest
+# C library it runs with; nothing of the C++ runtime may be asked for.
+glibc=$(objdump -T build/package-linux/tarnex | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -V | tail -n 1)
+if objdump -T build/package-linux/tarnex | grep -q 'GLIBCXX_\|CXXABI_'; then
+    echo "build/package-linux/tarnex still needs the C++ runtime" >&2
+    exit 1
+fi
+
+# The users' README, with the version and what the program needs.
+userReadme() {
+    sed -e "s/@VERSION@/$version/" -e "s/@SYSTEM@/$1/" docs/README-user.md
+}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,15 +45,17 @@ target=$(cd "$target" && pwd)
 
 # The installs strip the programs, as their own install rules place them.
 linux=tarnex-$version-linux-x86_64
-cmake --install build/program --prefix "$work/linux-install" --strip >/dev/null
+cmake --install build/package-linux --prefix "$work/linux-install" --strip >/dev/null
 mkdir "$work/$linux"
-cp "$work/linux-install/bin/tarnex" "$work/linux-install/share/man/man1/tarnex.1" README.md LICENSE "$work/$linux/"
+cp "$work/linux-install/bin/tarnex" "$work/linux-install/share/man/man1/tarnex.1" LICENSE samples/demo.si "$work/$linux/"
+userReadme "Linux on x86-64 with the GNU C library $glibc or later; nothing else." >"$work/$linux/README.md"
 tar -C "$work" --owner=0 --group=0 --numeric-owner -czf "$target/$linux.tar.gz" "$linux"
 
 windows=tarnex-$version-windows-x86_64
 cmake --install build/windows-program --prefix "$work/windows-install" --strip >/dev/null
 mkdir "$work/$windows"
-cp "$work/windows-install/bin/tarnex.exe" README.md LICENSE "$work/$windows/"
+cp "$work/windows-install/bin/tarnex.exe" LICENSE samples/demo.si "$work/$windows/"
+userReadme "64-bit Windows; nothing else (no DLL is needed)." >"$work/$windows/README.md"
 # The page as man shows it on an 80-column terminal, without the backspaces
 # that make bold and underlined letters.
 MANWIDTH=80 MAN_KEEP_FORMATTING=0 man -l docs/tarnex.1 2>/dev/null | col -bx >"$work/$windows/tarnex.txt"
@@ -46,3 +64,4 @@ rm -f "$target/$windows.zip"
 
 cd "$root"
 ls -l "$target/$linux.tar.gz" "$target/$windows.zip"
+echo "The Linux program needs the GNU C library $glibc or later."
