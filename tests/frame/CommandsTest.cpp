@@ -234,6 +234,9 @@ TEST(CommandWords, KeptFilesAreReportedAndAreNoFailure)
 // lines (CRLF) and exists only then.
 TEST(CommandWords, FailuresAndDamageGiveTheirStatuses)
 {
+#if !defined(_WIN32)
+    // Left out on Windows: the system's reason for a failed output is taken
+    // from errno, which the Windows calls of the file layer do not set.
     {
         TempDir dir;
         dir.write("in.si", cleanFile());
@@ -255,6 +258,7 @@ TEST(CommandWords, FailuresAndDamageGiveTheirStatuses)
                                         "in.si: 3 files (" + RipUtil::sizeText(44 + 1 + 8 + logLine.size()) +
                                             ") in in/, 2 objects written, 0 skipped, 1 failed, 1 messages, T s\n");
     }
+#endif
     {
         TempDir dir;
         dir.write("in.si", fileWithOddities());
