@@ -86,7 +86,7 @@ AnimationOutput::AnimationOutput(ObjectFiles& files, const char* kind, Animation
     // A GIF screen has at least one cell; the BMP series, which can show an
     // empty picture, is written all the same.
     if (start.width == 0 || start.height == 0) {
-        files.fail("Picture of object " + RipUtil::intToText(files.objectId()) + " has no cells: no GIF written");
+        files.fail("Picture of " + files.objectText() + " has no cells: no GIF written");
         return;
     }
     gifName_ = files.name(kind, ".gif");

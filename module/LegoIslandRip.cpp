@@ -90,7 +90,7 @@ const char* extractGroup(const LegoIslandRip& module, ObjectFiles& files, RipInp
     if (object == nullptr) {
         // Data chunks of an object the file does not describe: nothing says
         // how to extract them.
-        RipLog::warning("Missing MxOb for object " + RipUtil::intToText(files.objectId()));
+        RipLog::warning("Missing MxOb for " + files.objectText());
     } else {
         // The first chunk settles the kind of a moving picture even when its extraction is off.
         if (kindSwitchedOff(module, group.kind)) {
@@ -124,8 +124,8 @@ const char* extractGroup(const LegoIslandRip& module, ObjectFiles& files, RipInp
         // Nothing to extract either, but warned about like an unknown code.
         case ObjectType::warned5:
         default:
-            RipLog::warning("Unrecognized MxOb ID " + RipUtil::intToText(object->typeId) + " for object " +
-                            RipUtil::intToText(object->objectId) + " (address: " +
+            RipLog::warning("Unrecognized MxOb ID " + RipUtil::intToText(object->typeId) + " for " +
+                            files.objectText() + " (address: " +
                             RipUtil::uintToText(static_cast<uint32_t>(object->offset)) + ")");
             break;
         }
@@ -490,7 +490,8 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
         }
         const MxObChunk* object = group.object != Catalogue::none ? catalogue.objects()[group.object].record : nullptr;
         ObjectFiles files(outputs, outputBase, group.id,
-                          namesInFileNames && object != nullptr ? safeName(object->name) : std::string());
+                          namesInFileNames && object != nullptr ? safeName(object->name) : std::string(),
+                          object != nullptr ? object->name : std::string());
         try {
             const char* passedOver = extractGroup(*this, files, input, object, group);
             if (context.tally != nullptr) {

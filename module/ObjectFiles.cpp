@@ -33,9 +33,22 @@ std::string safeName(std::string_view name)
     return safe;
 }
 
-ObjectFiles::ObjectFiles(RipUtil::Outputs& outputs, std::string base, int32_t objectId, std::string label)
-    : outputs_(outputs), base_(std::move(base)), objectId_(objectId), label_(std::move(label))
+ObjectFiles::ObjectFiles(RipUtil::Outputs& outputs, std::string base, int32_t objectId, std::string label,
+                         std::string objectName)
+    : outputs_(outputs), base_(std::move(base)), objectId_(objectId), label_(std::move(label)),
+      objectName_(std::move(objectName))
 {
+}
+
+std::string ObjectFiles::objectText() const
+{
+    std::string text = "object " + RipUtil::intToText(objectId_);
+    if (!objectName_.empty() && RipUtil::RipLog::style() == RipUtil::RipLog::Style::explained) {
+        text += " \"";
+        text += RipUtil::printableText(objectName_);
+        text += '"';
+    }
+    return text;
 }
 
 std::string ObjectFiles::name(std::string_view kind, std::string_view suffix) const

@@ -21,9 +21,14 @@ std::string safeName(std::string_view name);
 class ObjectFiles {
 public:
     // `label` goes after the id in every name (already made safe); empty for none.
-    ObjectFiles(RipUtil::Outputs& outputs, std::string base, int32_t objectId, std::string label = {});
+    // `objectName` is the object's stored name (empty for none).
+    ObjectFiles(RipUtil::Outputs& outputs, std::string base, int32_t objectId, std::string label = {},
+                std::string objectName = {});
 
     int32_t objectId() const { return objectId_; }
+    // The object as messages name it: "object " + id, and in the explained
+    // style its name after it, quoted and escaped, when it has one.
+    std::string objectText() const;
 
     // base + "-" + kind + "-" + id, then "-" + label when there is one, then
     // `suffix` (".wav", "-3.bmp").
@@ -52,6 +57,7 @@ private:
     std::string base_;
     int32_t objectId_;
     std::string label_;
+    std::string objectName_;
     std::vector<std::string> written_;
     std::string firstFailure_;
     bool keptAny_ = false;

@@ -264,7 +264,7 @@ TEST(CommandWords, FailuresAndDamageGiveTheirStatuses)
         dir.write("in.si", fileWithOddities());
         const RunResult run = runIn(dir, {"extract", "-q", "--nolog", "in.si"});
         EXPECT_EQ(run.status, 7);
-        EXPECT_EQ(run.err, "WARNING: Unrecognized MxOb ID 13 for object 20 (address: " +
+        EXPECT_EQ(run.err, "WARNING: Unrecognized MxOb ID 13 for object 20 \"object\" (address: " +
                                run.err.substr(run.err.find("address: ") + 9, run.err.find(')') -
                                                                                    run.err.find("address: ") - 9) +
                                ")\nWARNING: Missing MxOb for object 42\n");
@@ -485,11 +485,11 @@ TEST(CommandWords, SeveralInputsKeepTheirLinesTogether)
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(run.status, 4);
     const std::string address = run.err.substr(run.err.find("address: ") + 9, run.err.find(')') - run.err.find("address: ") - 9);
-    EXPECT_EQ(run.err, "a.si: WARNING: Unrecognized MxOb ID 13 for object 20 (address: " + address + ")\n"
+    EXPECT_EQ(run.err, "a.si: WARNING: Unrecognized MxOb ID 13 for object 20 \"object\" (address: " + address + ")\n"
                        "a.si: WARNING: Missing MxOb for object 42\n"
                        "b.si: not a script file\n"
                        "cannot open none.si: No such file or directory\n");
-    EXPECT_EQ(readText(dir.file("a/a-log.txt")), "WARNING: Unrecognized MxOb ID 13 for object 20 (address: " + address +
+    EXPECT_EQ(readText(dir.file("a/a-log.txt")), "WARNING: Unrecognized MxOb ID 13 for object 20 \"object\" (address: " + address +
                                                      ")\r\nWARNING: Missing MxOb for object 42\r\n");
 }
 
