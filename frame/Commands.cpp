@@ -194,6 +194,8 @@ struct RunPlan {
     RunLimits limits;
     ModuleList (*buildModules)() = nullptr;
     bool several = false;
+    // Files completed by every input's run so far, for the progress line.
+    mutable std::atomic<uint64_t> filesWritten{0};
 };
 
 // One input's run of a command. Lines for standard output go to `out`, the
@@ -250,9 +252,12 @@ int InputRun::run(ModuleList& modules)
     const bool extracting = line_.command == Command::extract;
     Outputs outputs(inputPath, plan_.limits.outputBytes, plan_.limits.outputText);
     outputs.keepExisting(line_.keepExisting);
-    if (line_.verbose) {
-        outputs.onWritten([this](const std::string& name, uint64_t) { out_ << name << '\n' << std::flush; });
-    }
+    outputs.onWritten([this](const std::string& name, uint64_t) {
+        ++plan_.filesWritten;
+        if (line_.verbose) {
+            out_ << name << '\n' << std::flush;
+        }
+    });
     // A check tells what it found on standard output.
     std::ostringstream found;
     std::ostream& messages = line_.command == Command::check ? static_cast<std::ostream&>(found) : err_;
@@ -408,7 +413,12 @@ int runInputs(const RunPlan& plan, const std::vector<std::string>& folders)
     if (line.command == Command::list && !collectJson && System::isTerminal(System::StandardStream::output)) {
         std::cout << (plan.several ? "INPUT\t" : "") << "ID\tKIND\tCHUNKS\tBYTES\tFILE\tNAME\n";
     }
-    if (count == 1 && !collectJson) {
+    // Progress only where a person watches: then even one input runs on a
+    // thread of its own, its lines held, so that the main thread can redraw
+    // the progress line without ever writing into the middle of one.
+    const bool showProgress = line.command == Command::extract && !line.verbose &&
+                              System::isTerminal(System::StandardStream::error);
+    if (count == 1 && !collectJson && !showProgress) {
         // One input: its lines reach the console as they come.
         ModuleList modules = plan.buildModules();
         InputRun run(plan, line.inputs[0], folders[0], std::cout, std::cerr);
@@ -437,7 +447,7 @@ int runInputs(const RunPlan& plan, const std::vector<std::string>& folders)
     };
 
     std::vector<std::thread> workers;
-    if (threads > 1) {
+    if (threads > 1 || showProgress) {
         for (size_t t = 0; t < threads; ++t) {
             workers.emplace_back(work);
         }
@@ -445,10 +455,9 @@ int runInputs(const RunPlan& plan, const std::vector<std::string>& folders)
         work();
     }
 
-    // Progress only where a person watches, and only for a run long enough to wait for.
-    const bool showProgress = System::isTerminal(System::StandardStream::error) && threads > 1;
     const auto start = std::chrono::steady_clock::now();
-    bool progressShown = false;
+    // Length of the progress line on the terminal, 0 when none is shown.
+    size_t progressShown = 0;
     for (size_t index = 0; index < count; ++index) {
         HeldBlocks::Block& block = held.blocks[index];
         {
@@ -458,15 +467,20 @@ int runInputs(const RunPlan& plan, const std::vector<std::string>& folders)
                 if (showProgress && !block.done && std::chrono::steady_clock::now() - start > std::chrono::seconds(1)) {
                     const auto done = static_cast<size_t>(std::count_if(
                         held.blocks.begin(), held.blocks.end(), [](const HeldBlocks::Block& b) { return b.done; }));
-                    std::cerr << "\r" << done << " of " << count << " inputs done" << std::flush;
-                    progressShown = true;
+                    const std::string progress = std::to_string(done) + " of " + std::to_string(count) +
+                                                 " inputs done, " + std::to_string(plan.filesWritten.load()) +
+                                                 " files written";
+                    // Blanks over what a longer line before left.
+                    std::cerr << '\r' << progress << std::string(progressShown > progress.size() ? progressShown - progress.size() : 0, ' ')
+                              << std::flush;
+                    progressShown = std::max(progressShown, progress.size());
                 }
             }
         }
-        if (progressShown) {
+        if (progressShown > 0) {
             // Cleared before a block, so no line ever starts after it.
-            std::cerr << "\r\033[K" << std::flush;
-            progressShown = false;
+            std::cerr << '\r' << std::string(progressShown, ' ') << '\r' << std::flush;
+            progressShown = 0;
         }
         finish(index, block.out.str(), block.err.str(), block.status);
     }
