@@ -137,7 +137,9 @@ int run(int argc, const char* const argv[], ModuleList (*buildModules)())
 
     const int32_t elapsed = millisecondsBetween(startTime, std::clock());
     std::cout << "Time elapsed: " << elapsed / 1000.0 << " secs\n";
-    return 0;
+    // The run completed, but what came out is not all the input was meant to hold.
+    constexpr int damagedInputStatus = 7;
+    return context.inputDamaged ? damagedInputStatus : 0;
 }
 
 } // namespace

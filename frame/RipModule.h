@@ -21,6 +21,9 @@ struct ModuleContext {
     // The run's output files: every file a rip writes is made here. Set by
     // the entry point before any module is asked.
     Outputs* outputs = nullptr;
+    // Set by a rip that completed on an input it found damaged and said so:
+    // the run then ends with status 7.
+    bool inputDamaged = false;
 };
 
 // One file format. The frame asks each module whether it recognises the input

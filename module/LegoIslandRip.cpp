@@ -5,6 +5,7 @@
 #include "frame/OutputNames.h"
 #include "frame/RipLog.h"
 #include "module/Catalogue.h"
+#include "module/DamageAccount.h"
 #include "module/Extractors.h"
 #include "module/Manifest.h"
 #include "module/ObjectFiles.h"
@@ -15,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -292,14 +294,35 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
     Catalogue catalogue(file.listMxSt, input);
     catalogue.select(selection);
     const auto& groups = catalogue.groups();
+    // Salvaging is asking what the damage cost; without it every output stays as it always was.
+    std::unique_ptr<DamageAccount> damage;
+    if (salvageEnabled) {
+        damage = std::make_unique<DamageAccount>(file, catalogue, input);
+    }
+    std::vector<std::string> firstOutputs(damage ? groups.size() : 0);
+    const auto tellDamage = [&] {
+        if (!damage || damage->whole()) {
+            return;
+        }
+        const auto outputOf = [&](size_t object) {
+            const size_t group = catalogue.objects()[object].group;
+            return group != Catalogue::none && group < firstOutputs.size() ? firstOutputs[group] : std::string();
+        };
+        for (const std::string& line : damageLines(catalogue, *damage, outputOf)) {
+            RipLog::warning(line);
+        }
+        context.inputDamaged = true;
+    };
     std::vector<Outcome> outcomes(manifestEnabled ? groups.size() : 0);
     const auto writeManifestFile = [&] {
         const std::string manifestName = outputBase + "-objects.json";
-        reportUnwritten(writeManifest(outputs.create(manifestName), input, catalogue, outcomes, listOnly),
-                        manifestName);
+        reportUnwritten(
+            writeManifest(outputs.create(manifestName), input, catalogue, outcomes, listOnly, damage.get()),
+            manifestName);
     };
     if (listOnly) {
-        printListing(std::cout, input, catalogue);
+        printListing(std::cout, input, catalogue, damage.get());
+        tellDamage();
         if (manifestEnabled) {
             writeManifestFile();
         }
@@ -317,6 +340,9 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
                           namesInFileNames && object != nullptr ? safeName(object->name) : std::string());
         try {
             const char* passedOver = extractGroup(*this, files, input, object, group);
+            if (damage && !files.written().empty()) {
+                firstOutputs[g] = writtenFileNames(files).front();
+            }
             if (manifestEnabled) {
                 Outcome& outcome = outcomes[g];
                 outcome.outputs = writtenFileNames(files);
@@ -335,6 +361,7 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
             throw;
         }
     }
+    tellDamage();
     if (manifestEnabled) {
         writeManifestFile();
     }
