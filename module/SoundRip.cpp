@@ -32,12 +32,12 @@ void ripSound(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chu
     wave.sampleRate = static_cast<int32_t>(readMediaField(input, format, SoundFormat::sampleRateAt, 4));
     wave.bitsPerSample = static_cast<int32_t>(readMediaField(input, format, SoundFormat::bitsPerSampleAt, 2));
 
-    // The last chunk carries no samples. A last chunk that the end of the
-    // input cuts off is not the sound's last but one whose successors are
-    // gone: its samples are kept.
+    // The last chunk carries no samples. Salvaged, a last chunk that the end
+    // of the input cuts off is taken for what it is, one whose successors
+    // are gone, and its samples are kept.
     const MxChChunk& last = *chunks.back();
-    const size_t sampleEnd =
-        chunks.size() > 1 && mediaRun(input, last).length < mediaLength(last) ? chunks.size() : chunks.size() - 1;
+    const bool lastCutOff = module.salvageEnabled && mediaRun(input, last).length < mediaLength(last);
+    const size_t sampleEnd = chunks.size() > 1 && lastCutOff ? chunks.size() : chunks.size() - 1;
     std::vector<RipUtil::InputRun> runs;
     int64_t byteCount = 0;
     for (size_t k = 1; k < sampleEnd; ++k) {
