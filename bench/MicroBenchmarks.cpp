@@ -206,9 +206,21 @@ void checkInput(benchmark::State& state)
     for (auto _ : state) {
         RipUtil::RipInput input(path);
         const LegoIsland::InputCheck check(input);
-        benchmark::DoNotOptimize(check.whole());
+        benchmark::DoNotOptimize(check.text("bench.si"));
     }
 }
 BENCHMARK(checkInput)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same with every object's verdict made, as the JSON rendering does.
+void checkInputAsJson(benchmark::State& state)
+{
+    const std::string& path = checkedFile(state.range(0));
+    for (auto _ : state) {
+        RipUtil::RipInput input(path);
+        const LegoIsland::InputCheck check(input);
+        benchmark::DoNotOptimize(check.json("bench.si"));
+    }
+}
+BENCHMARK(checkInputAsJson)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

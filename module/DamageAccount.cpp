@@ -114,6 +114,18 @@ size_t streamHolding(const LISTMxStChunk& list, int32_t offset)
     return inside ? static_cast<size_t>(std::prev(after) - streams.begin()) : streams.size();
 }
 
+// The offset-table entries at or past the end of the input, in table order.
+std::vector<uint32_t> entriesPastEnd(const MxOfChunk& table, const RipUtil::RipInput& input)
+{
+    std::vector<uint32_t> past;
+    for (const uint32_t entry : table.entries) {
+        if (entry >= static_cast<uint32_t>(input.size())) {
+            past.push_back(entry);
+        }
+    }
+    return past;
+}
+
 } // namespace
 
 std::string_view verdictText(Verdict verdict)
@@ -219,11 +231,7 @@ DamageAccount::DamageAccount(const RIFFOMNIChunk& file, const Catalogue& catalog
         }
     }
 
-    for (const uint32_t entry : file.mxOf.entries) {
-        if (entry >= static_cast<uint32_t>(input.size())) {
-            unreached_.push_back(entry);
-        }
-    }
+    unreached_ = entriesPastEnd(file.mxOf, input);
     whole_ = whole_ && file.damage.empty() && unreached_.empty();
 }
 
@@ -280,7 +288,7 @@ protected:
 
 } // namespace
 
-InputCheck::InputCheck(RipUtil::RipInput& input)
+InputCheck::InputCheck(RipUtil::RipInput& input) : input_(input)
 {
     DiscardingBuffer discard;
     std::ostream nowhere(&discard);
@@ -289,8 +297,24 @@ InputCheck::InputCheck(RipUtil::RipInput& input)
         input.seekTo(0);
         parseRIFFOMNI(file_, input);
     }
-    catalogue_ = std::make_unique<Catalogue>(file_.listMxSt, input);
-    account_ = std::make_unique<DamageAccount>(file_, *catalogue_, input);
+    // Every way an object can lose bytes leaves an event, so without one nothing is lost.
+    whole_ = file_.damage.empty() && entriesPastEnd(file_.mxOf, input).empty();
+}
+
+const Catalogue& InputCheck::catalogue() const
+{
+    if (!catalogue_) {
+        catalogue_ = std::make_unique<Catalogue>(file_.listMxSt, input_);
+    }
+    return *catalogue_;
+}
+
+const DamageAccount& InputCheck::damage() const
+{
+    if (!account_) {
+        account_ = std::make_unique<DamageAccount>(file_, catalogue(), input_);
+    }
+    return *account_;
 }
 
 std::string InputCheck::text(const std::string& name) const
@@ -299,7 +323,7 @@ std::string InputCheck::text(const std::string& name) const
         return name + ": OK\n";
     }
     std::string text;
-    for (const std::string& line : damageLines(*catalogue_, *account_, [](size_t) { return std::string(); })) {
+    for (const std::string& line : damageLines(catalogue(), damage(), [](size_t) { return std::string(); })) {
         text += name + ": " + line + "\n";
     }
     return text;
@@ -307,7 +331,7 @@ std::string InputCheck::text(const std::string& name) const
 
 std::string InputCheck::json(const std::string& name) const
 {
-    return checkJson(name, *catalogue_, *account_);
+    return checkJson(name, catalogue(), damage());
 }
 
 } // namespace LegoIsland

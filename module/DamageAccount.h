@@ -86,17 +86,20 @@ std::vector<std::string> damageLines(const Catalogue& catalogue, const DamageAcc
 
 // A whole check of one input, writing nothing: the parse, its catalogue and
 // its damage. The input is parsed from its start whatever its RIFF size
-// says; the parse's ERROR and WARNING lines are not shown. Throws only what
-// reading the input throws.
+// says; the parse's ERROR and WARNING lines are not shown. A file whose parse
+// met no damage and whose offset table points nowhere past its end is whole
+// without a look at its objects (no object can then be cut short or
+// damaged), so the catalogue and the verdicts are made on first use only.
+// `input` must outlive the check. Throws only what reading the input throws.
 class InputCheck {
 public:
     explicit InputCheck(RipUtil::RipInput& input);
     InputCheck(const InputCheck&) = delete;
     InputCheck& operator=(const InputCheck&) = delete;
 
-    const Catalogue& catalogue() const { return *catalogue_; }
-    const DamageAccount& damage() const { return *account_; }
-    bool whole() const { return account_->whole(); }
+    const Catalogue& catalogue() const;
+    const DamageAccount& damage() const;
+    bool whole() const { return whole_; }
 
     // "<name>: OK" when whole, else "<name>: " before each of damageLines; each line ends in "\n".
     std::string text(const std::string& name) const;
@@ -105,9 +108,11 @@ public:
     std::string json(const std::string& name) const;
 
 private:
+    RipUtil::RipInput& input_;
     RIFFOMNIChunk file_;
-    std::unique_ptr<Catalogue> catalogue_;
-    std::unique_ptr<DamageAccount> account_;
+    bool whole_ = true;
+    mutable std::unique_ptr<Catalogue> catalogue_;
+    mutable std::unique_ptr<DamageAccount> account_;
 };
 
 } // namespace LegoIsland

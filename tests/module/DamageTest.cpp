@@ -49,7 +49,10 @@ Bytes cutTo(const Bytes& file, size_t length)
 std::string checkText(const Bytes& file)
 {
     RipUtil::RipInput input("in.si", file);
-    return InputCheck(input).text("in.si");
+    const InputCheck check(input);
+    // Told from the events alone, before any object is looked at: it must agree with the verdicts.
+    EXPECT_EQ(check.whole(), check.damage().whole());
+    return check.text("in.si");
 }
 
 struct KindCase {
@@ -291,6 +294,7 @@ TEST(DamageAccount, VerdictsAtEveryCutAgreeWithTheWholeFile)
         RipUtil::RipInput input("cut.si", file);
         const InputCheck check(input);
         EXPECT_FALSE(check.whole());
+        EXPECT_FALSE(check.damage().whole());
         size_t unreached = 0;
         for (const uint32_t entry : parsed.mxOf.entries) {
             unreached += entry >= cut ? 1 : 0;
