@@ -3,6 +3,7 @@
 #include "builder/FlcEncoding.h"
 #include "files/Outputs.h"
 #include "files/RipInput.h"
+#include "module/DamageAccount.h"
 #include "module/FrameDecoders.h"
 #include "script/Parser.h"
 #include "script/Report.h"
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <random>
 #include <sstream>
@@ -169,5 +171,56 @@ void extendLoop(benchmark::State& state)
     }
 }
 BENCHMARK(extendLoop)->Unit(benchmark::kMillisecond);
+
+// The check of an input (parse, catalogue, verdicts) against the parse alone,
+// both reading the file from disk as a run does: 0 is the 256 MB mixed-media
+// file, 1 the file of 100,000 objects. Each file is written once.
+const std::string& checkedFile(int64_t which)
+{
+    static std::string paths[2];
+    std::string& path = paths[which];
+    if (path.empty()) {
+        path = scratch + (which == 0 ? "-mixed.si" : "-objects.si");
+        const auto bytes = which == 0 ? Samples::mixedScript(size_t{256} << 20) : Samples::manyObjectsScript(100000);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                     static_cast<std::streamsize>(bytes.size()));
+    }
+    return path;
+}
+
+void parseAlone(benchmark::State& state)
+{
+    const std::string& path = checkedFile(state.range(0));
+    for (auto _ : state) {
+        RipUtil::RipInput input(path);
+        LegoIsland::RIFFOMNIChunk parsed;
+        LegoIsland::parseRIFFOMNI(parsed, input);
+        benchmark::DoNotOptimize(parsed.listMxSt.streams.size());
+    }
+}
+BENCHMARK(parseAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void checkInput(benchmark::State& state)
+{
+    const std::string& path = checkedFile(state.range(0));
+    for (auto _ : state) {
+        RipUtil::RipInput input(path);
+        const LegoIsland::InputCheck check(input);
+        benchmark::DoNotOptimize(check.text("bench.si"));
+    }
+}
+BENCHMARK(checkInput)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same with every object's verdict made, as the JSON rendering does.
+void checkInputAsJson(benchmark::State& state)
+{
+    const std::string& path = checkedFile(state.range(0));
+    for (auto _ : state) {
+        RipUtil::RipInput input(path);
+        const LegoIsland::InputCheck check(input);
+        benchmark::DoNotOptimize(check.json("bench.si"));
+    }
+}
+BENCHMARK(checkInputAsJson)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

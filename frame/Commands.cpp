@@ -157,37 +157,6 @@ std::string openFailureReason(const std::string& path, int error)
     return error != 0 ? std::strerror(error) : "cannot be read";
 }
 
-// JSON text of `text` (UTF-8 kept, control bytes escaped).
-std::string jsonString(std::string_view text)
-{
-    std::string quoted = "\"";
-    for (const char character : text) {
-        const auto byte = static_cast<unsigned char>(character);
-        if (character == '"' || character == '\\') {
-            quoted += '\\';
-            quoted += character;
-        } else if (byte < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-            quoted += escape;
-        } else {
-            quoted += character;
-        }
-    }
-    return quoted + "\"";
-}
-
-// The lines of `text`, without their line feeds.
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // Everything one input's run needs that is the same for all inputs.
 struct RunPlan {
     const CommandLine* line = nullptr;
@@ -258,17 +227,15 @@ int InputRun::run(ModuleList& modules)
             out_ << name << '\n' << std::flush;
         }
     });
-    // A check tells what it found on standard output.
-    std::ostringstream found;
-    std::ostream& messages = line_.command == Command::check ? static_cast<std::ostream&>(found) : err_;
-    const RipLog::ConsoleSink sink(messages);
-    RipLog::beginRun(plan_.limits.messages, line_.command == Command::check && !line_.json ? path_ + ": " : prefix());
+    const RipLog::ConsoleSink sink(err_);
+    RipLog::beginRun(plan_.limits.messages, prefix());
     struct EndRun {
         ~EndRun() { RipLog::endRun(); }
     } endRun;
 
     ModuleContext context;
     context.outputs = &outputs;
+    context.reportDamage = true;
     RunTally tally;
     context.tally = &tally;
 
@@ -283,12 +250,30 @@ int InputRun::run(ModuleList& modules)
     if (recognised == nullptr) {
         for (const auto& module : modules) {
             if (const std::string note = module->nearMiss(); !note.empty()) {
+                // A file cut short is what a check is for: it tells what each object lost.
+                if (line_.command == Command::check) {
+                    recognised = module.get();
+                    break;
+                }
                 err_ << prefix() << note << '\n';
                 return 7;
             }
         }
+    }
+    if (recognised == nullptr) {
         err_ << path_ << ": not a script file\n";
         return 4;
+    }
+    if (line_.command == Command::check) {
+        try {
+            return recognised->check(*input, settings, context, out_, line_.json ? ListForm::json : ListForm::lines,
+                                     path_)
+                       ? 0
+                       : 7;
+        } catch (const std::exception& failure) {
+            err_ << prefix() << "Error: " << failure.what() << '\n';
+            return 3;
+        }
     }
 
     int status = 0;
@@ -301,28 +286,10 @@ int InputRun::run(ModuleList& modules)
     }
     RipLog::close();
 
-    if (line_.command == Command::check) {
-        if (line_.json) {
-            std::string entry = "{\"input\": " + jsonString(path_) +
-                                ", \"ok\": " + (RipLog::messageCount() == 0 && status == 0 ? "true" : "false") +
-                                ", \"messages\": [";
-            bool first = true;
-            for (const std::string& message : linesOf(found.str())) {
-                entry += (first ? "" : ", ") + jsonString(message);
-                first = false;
-            }
-            out_ << entry << "]}";
-        } else {
-            out_ << found.str();
-            if (RipLog::messageCount() == 0 && status == 0) {
-                out_ << path_ << ": OK\n";
-            }
-        }
-    }
     if (status == 0) {
         if (RipLog::unwrittenCount() > 0) {
             status = 6;
-        } else if (RipLog::messageCount() > RipLog::unwrittenCount()) {
+        } else if (context.inputDamaged || RipLog::messageCount() > RipLog::unwrittenCount()) {
             status = 7;
         }
     }
@@ -355,7 +322,6 @@ int InputRun::runRecognised(RipModule& module, RipInput& input, RipSettings& set
                     plan_.several ? path_ + "\t" : std::string());
         break;
     case Command::check:
-        module.check(input, settings, context);
         break;
     }
     RipLog::reportHeldBack();

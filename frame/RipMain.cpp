@@ -183,7 +183,9 @@ int run(int argc, const char* const argv[], ModuleList (*buildModules)())
         std::cerr << "Error: output files not written: " << unwritten << '\n';
         return 6;
     }
-    return 0;
+    // The run completed, but what came out is not all the input was meant to hold.
+    constexpr int damagedInputStatus = 7;
+    return context.inputDamaged ? damagedInputStatus : 0;
 }
 
 } // namespace

@@ -34,6 +34,12 @@ struct ModuleContext {
     Outputs* outputs = nullptr;
     // Where a rip counts its objects; nothing when nobody asks.
     RunTally* tally = nullptr;
+    // Asked by the commands: tell what damage cost each object, as the
+    // compatible form does only with its salvage option.
+    bool reportDamage = false;
+    // Set by a rip that completed on an input it found damaged and said so:
+    // the run then ends with status 7.
+    bool inputDamaged = false;
 };
 
 // One file format. The frame asks each module whether it recognises the input
@@ -83,9 +89,14 @@ public:
     {
     }
 
-    // Reads a recognised input whole, writing nothing; what is wrong with it
-    // goes to RipLog.
-    virtual void check(RipInput& /*input*/, RipSettings& /*settings*/, ModuleContext& /*context*/) {}
+    // Reads an input it recognised, or came close to, whole, writing no file:
+    // prints on `out` what it found (`name` heading each line, or one JSON
+    // document), and returns true when the input is whole.
+    virtual bool check(RipInput& /*input*/, RipSettings& /*settings*/, ModuleContext& /*context*/,
+                       std::ostream& /*out*/, ListForm /*form*/, const std::string& /*name*/)
+    {
+        return true;
+    }
 
     const std::string moduleName;
     const std::string moduleDescription;

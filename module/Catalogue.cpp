@@ -2,6 +2,7 @@
 
 #include "frame/Bytes.h"
 #include "frame/OutputNames.h"
+#include "module/DamageAccount.h"
 #include "module/Selection.h"
 
 #include <algorithm>
@@ -56,11 +57,12 @@ void appendHex(std::string& text, uint8_t byte)
 }
 
 // One line of the listing, cell by cell.
-using ListingRow = std::array<std::string, 6>;
+// The last cell, without a heading, marks an object that is not complete.
+using ListingRow = std::array<std::string, 7>;
 // Numbers stand right-aligned under their heading, texts left-aligned.
-constexpr std::array<bool, 6> alignedRight{false, false, true, true, false, false};
+constexpr std::array<bool, 7> alignedRight{false, false, true, true, false, false, false};
 
-void appendRow(std::string& text, const ListingRow& row, const std::array<size_t, 6>& widths)
+void appendRow(std::string& text, const ListingRow& row, const std::array<size_t, 7>& widths)
 {
     // Trailing empty cells add nothing, not even the blanks before them.
     size_t cells = row.size();
@@ -125,7 +127,8 @@ Catalogue::Catalogue(const LISTMxStChunk& streams, RipUtil::RipInput& input)
         size_t parent;
     };
     std::vector<Pending> pending;
-    for (const MxStChunk& stream : streams.streams) {
+    for (size_t s = 0; s < streams.streams.size(); ++s) {
+        const MxStChunk& stream = streams.streams[s];
         if (stream.mxOb.kind != ChunkKind::MxOb) {
             continue;
         }
@@ -138,6 +141,7 @@ Catalogue::Catalogue(const LISTMxStChunk& streams, RipUtil::RipInput& input)
             objects_.back().record = current.record;
             objects_.back().depth = current.depth;
             objects_.back().parent = current.parent;
+            objects_.back().stream = s;
             const auto& children = current.record->listMxCh.children;
             for (auto child = children.rbegin(); child != children.rend(); ++child) {
                 pending.push_back({&*child, current.depth + 1, index});
@@ -234,15 +238,18 @@ std::string hexText(std::span<const uint8_t> bytes)
     return text;
 }
 
-void printListing(std::ostream& out, const RipUtil::RipInput& input, const Catalogue& catalogue)
+void printListing(std::ostream& out, const RipUtil::RipInput& input, const Catalogue& catalogue,
+                  const DamageAccount* damage)
 {
     // Rows are made twice, once for the column widths and once to print
     // them, rather than held: a file of a hundred thousand objects would
     // otherwise hold six texts for each.
     const auto forEachRow = [&](auto visit) {
-        visit(ListingRow{"ID", "KIND", "CHUNKS", "BYTES", "NAME", "FILE"});
+        visit(ListingRow{"ID", "KIND", "CHUNKS", "BYTES", "NAME", "FILE", {}});
         const auto& groups = catalogue.groups();
-        for (const Catalogue::Object& object : catalogue.objects()) {
+        const auto& objects = catalogue.objects();
+        for (size_t index = 0; index < objects.size(); ++index) {
+            const Catalogue::Object& object = objects[index];
             if (!object.selected) {
                 continue;
             }
@@ -252,18 +259,20 @@ void printListing(std::ostream& out, const RipUtil::RipInput& input, const Catal
                                  RipUtil::intToText(record.objectId),
                              kindText(object.kind, record.typeId),
                              std::to_string(chunks.size()), std::to_string(mediaBytesPresent(input, chunks)),
-                             printableText(record.name), printableText(record.filename)});
+                             printableText(record.name), printableText(record.filename),
+                             damage != nullptr ? std::string(verdictMark(damage->object(index).verdict))
+                                               : std::string()});
         }
         for (const Catalogue::Group& group : groups) {
             if (group.object == Catalogue::none && group.selected) {
                 visit(ListingRow{RipUtil::intToText(group.id), kindText(group.kind, 0),
                                  std::to_string(group.chunks.size()),
-                                 std::to_string(mediaBytesPresent(input, group.chunks)), {}, {}});
+                                 std::to_string(mediaBytesPresent(input, group.chunks)), {}, {}, {}});
             }
         }
     };
 
-    std::array<size_t, 6> widths{};
+    std::array<size_t, 7> widths{};
     forEachRow([&](const ListingRow& row) {
         for (size_t cell = 0; cell < row.size(); ++cell) {
             widths[cell] = std::max(widths[cell], row[cell].size());

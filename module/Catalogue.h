@@ -14,6 +14,7 @@
 
 namespace LegoIsland {
 
+class DamageAccount;
 class Selection;
 
 // What an object's media is: by its type code and, for a moving picture, by
@@ -50,6 +51,8 @@ public:
         int32_t depth = 0;
         // Index of the parent object, `none` at the top.
         size_t parent = none;
+        // Index of the stream whose object tree holds the record.
+        size_t stream = 0;
         // Index of the group of data chunks the object takes, `none` when it
         // takes none.
         size_t group = none;
@@ -101,8 +104,12 @@ private:
 // then the selected groups of chunks without an object, under a header line,
 // in aligned columns: id, kind, data chunks, media bytes, name, stored file
 // name. Bytes of names outside printable ASCII are shown as "\xNN", a
-// backslash as "\\", so nothing in a file can drive the terminal.
-void printListing(std::ostream& out, const RipUtil::RipInput& input, const Catalogue& catalogue);
+// backslash as "\\", so nothing in a file can drive the terminal. With
+// `damage`, an object that is not complete has its verdict's mark ("cut",
+// "damaged", "no-data") in a last column of its own; a complete object's
+// line is as without.
+void printListing(std::ostream& out, const RipUtil::RipInput& input, const Catalogue& catalogue,
+                  const DamageAccount* damage = nullptr);
 
 using RipUtil::printableText;
 

@@ -5,6 +5,7 @@
 #include "frame/OutputNames.h"
 #include "frame/RipLog.h"
 #include "module/Catalogue.h"
+#include "module/DamageAccount.h"
 #include "module/Extractors.h"
 #include "module/Manifest.h"
 #include "module/ObjectFiles.h"
@@ -15,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -272,11 +274,13 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, RipSett
     out << text;
 }
 
-void LegoIslandRip::check(RipInput& input, RipSettings&, RipUtil::ModuleContext&)
+bool LegoIslandRip::check(RipInput& input, RipSettings&, RipUtil::ModuleContext&, std::ostream& out,
+                          RipUtil::ListForm form, const std::string& name)
 {
     input.reopen();
-    RIFFOMNIChunk file;
-    parseRIFFOMNI(file, input);
+    const InputCheck found(input);
+    out << (form == RipUtil::ListForm::json ? found.json(name) : found.text(name));
+    return found.whole();
 }
 
 LegoIslandRip::LegoIslandRip() : RipModule("LEGO Island", "Ripper for LEGO Island scripts") {}
@@ -468,14 +472,35 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
     Catalogue catalogue(file.listMxSt, input);
     warnOfSelection(catalogue, settings);
     const auto& groups = catalogue.groups();
+    // Salvaging is asking what the damage cost; without it every output stays as it always was.
+    std::unique_ptr<DamageAccount> damage;
+    if (salvageEnabled || context.reportDamage) {
+        damage = std::make_unique<DamageAccount>(file, catalogue, input);
+    }
+    std::vector<std::string> firstOutputs(damage ? groups.size() : 0);
+    const auto tellDamage = [&] {
+        if (!damage || damage->whole()) {
+            return;
+        }
+        const auto outputOf = [&](size_t object) {
+            const size_t group = catalogue.objects()[object].group;
+            return group != Catalogue::none && group < firstOutputs.size() ? firstOutputs[group] : std::string();
+        };
+        for (const std::string& line : damageLines(catalogue, *damage, outputOf)) {
+            RipLog::warning(line);
+        }
+        context.inputDamaged = true;
+    };
     std::vector<Outcome> outcomes(manifestEnabled ? groups.size() : 0);
     const auto writeManifestFile = [&] {
         const std::string manifestName = outputBase + "-objects.json";
-        reportUnwritten(writeManifest(outputs.create(manifestName), input, catalogue, outcomes, listOnly), outputs,
-                        manifestName);
+        reportUnwritten(
+            writeManifest(outputs.create(manifestName), input, catalogue, outcomes, listOnly, damage.get()), outputs,
+            manifestName);
     };
     if (listOnly) {
-        printListing(std::cout, input, catalogue);
+        printListing(std::cout, input, catalogue, damage.get());
+        tellDamage();
         if (manifestEnabled) {
             writeManifestFile();
         }
@@ -500,6 +525,9 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
                    : !files.written().empty()    ? tally.objectsWritten
                                                  : tally.skipped);
             }
+            if (damage && !files.written().empty()) {
+                firstOutputs[g] = writtenFileNames(files).front();
+            }
             if (manifestEnabled) {
                 Outcome& outcome = outcomes[g];
                 outcome.outputs = writtenFileNames(files);
@@ -522,6 +550,7 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
             throw;
         }
     }
+    tellDamage();
     if (manifestEnabled) {
         writeManifestFile();
     }

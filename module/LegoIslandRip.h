@@ -46,8 +46,11 @@ public:
               RipUtil::ModuleContext& context, std::ostream& out, RipUtil::ListForm form,
               const std::string& linePrefix) override;
 
-    // Parses the whole file; its oddities go to RipLog.
-    void check(RipUtil::RipInput& input, RipUtil::RipSettings& settings, RipUtil::ModuleContext& context) override;
+    // Parses the whole file whatever its RIFF size says and tells what each
+    // object lost: "<name>: OK", or a line per object not complete and per
+    // damage of the file's own; or the same as one JSON document.
+    bool check(RipUtil::RipInput& input, RipUtil::RipSettings& settings, RipUtil::ModuleContext& context,
+               std::ostream& out, RipUtil::ListForm form, const std::string& name) override;
 
     // Applies the module's options from the settings' raw command line, in
     // order, and takes the loop values unless they are exactly -1. The values

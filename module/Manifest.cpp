@@ -63,9 +63,50 @@ void addOutcome(Json& entry, const Outcome* outcome, bool selected, bool listOnl
     }
 }
 
-Json objectEntry(RipUtil::RipInput& input, const Catalogue& catalogue, const Catalogue::Object& object,
-                 const Outcome* outcome, bool listOnly)
+Json eventsJson(const std::vector<DamageEvent>& events)
 {
+    Json list = Json::array();
+    for (const DamageEvent& event : events) {
+        Json entry;
+        entry["offset"] = static_cast<uint32_t>(event.offset);
+        entry["kind"] = damageWord(event.kind);
+        if (!event.tag.empty()) {
+            entry["tag"] = latin1ToUtf8(event.tag.view());
+        }
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
+
+// The file's own events, then one entry for the unreached offset-table entries.
+Json fileDamageJson(const DamageAccount& damage)
+{
+    Json list = eventsJson(damage.fileEvents());
+    if (!damage.unreachedEntries().empty()) {
+        Json entry;
+        entry["kind"] = "offset-table";
+        entry["unreached"] = damage.unreachedEntries();
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
+
+// "verdict" and "damage" of an object that is not complete, "declaredBytes" where it differs.
+void addDamage(Json& entry, const ObjectDamage& damage)
+{
+    if (damage.declaredBytes != damage.presentBytes) {
+        entry["declaredBytes"] = damage.declaredBytes;
+    }
+    if (damage.verdict != Verdict::complete) {
+        entry["verdict"] = verdictText(damage.verdict);
+        entry["damage"] = eventsJson(damage.events);
+    }
+}
+
+Json objectEntry(RipUtil::RipInput& input, const Catalogue& catalogue, size_t index, const Outcome* outcome,
+                 bool listOnly, const DamageAccount* damage)
+{
+    const Catalogue::Object& object = catalogue.objects()[index];
     const MxObChunk& record = *object.record;
     const ChunkList chunks =
         object.group != Catalogue::none ? catalogue.groups()[object.group].chunks : ChunkList();
@@ -88,6 +129,9 @@ Json objectEntry(RipUtil::RipInput& input, const Catalogue& catalogue, const Cat
     entry["children"] = std::move(children);
     entry["dataChunks"] = chunks.size();
     entry["mediaBytes"] = mediaBytesPresent(input, chunks);
+    if (damage != nullptr) {
+        addDamage(entry, damage->object(index));
+    }
     entry["unk1"] = static_cast<uint32_t>(record.unk1);
     entry["unk5"] = static_cast<uint32_t>(record.unk5);
     entry["unk6"] = static_cast<uint32_t>(record.unk6);
@@ -122,7 +166,7 @@ void writeArray(Sink& file, const char* key, const Entries& entries)
 // Where the text goes: anything with write(bytes, count).
 template <typename Sink>
 void writeManifestText(Sink& file, RipUtil::RipInput& input, const Catalogue& catalogue,
-                       const std::vector<Outcome>& outcomes, bool listOnly)
+                       const std::vector<Outcome>& outcomes, bool listOnly, const DamageAccount* damage)
 {
     // The top level is laid out by hand, one member to a line, so that the
     // objects can be written one at a time; every value is the library's.
@@ -133,9 +177,10 @@ void writeManifestText(Sink& file, RipUtil::RipInput& input, const Catalogue& ca
 
     const auto& groups = catalogue.groups();
     writeArray(file, "objects", [&](auto emit) {
-        for (const Catalogue::Object& object : catalogue.objects()) {
-            const Outcome* outcome = object.group != Catalogue::none ? &outcomes[object.group] : nullptr;
-            emit(objectEntry(input, catalogue, object, outcome, listOnly));
+        const auto& objects = catalogue.objects();
+        for (size_t index = 0; index < objects.size(); ++index) {
+            const Outcome* outcome = objects[index].group != Catalogue::none ? &outcomes[objects[index].group] : nullptr;
+            emit(objectEntry(input, catalogue, index, outcome, listOnly, damage));
         }
     });
     file.write(",\n", 2);
@@ -148,10 +193,17 @@ void writeManifestText(Sink& file, RipUtil::RipInput& input, const Catalogue& ca
             entry["id"] = groups[g].id;
             entry["dataChunks"] = groups[g].chunks.size();
             entry["mediaBytes"] = mediaBytesPresent(input, groups[g].chunks);
+            if (damage != nullptr && damage->groupDeclaredBytes(g) != damage->groupPresentBytes(g)) {
+                entry["declaredBytes"] = damage->groupDeclaredBytes(g);
+            }
             addOutcome(entry, &outcomes[g], groups[g].selected, listOnly);
             emit(entry);
         }
     });
+    if (damage != nullptr && (!damage->fileEvents().empty() || !damage->unreachedEntries().empty())) {
+        const std::string text = ",\n  \"damage\": " + fileDamageJson(*damage).dump();
+        file.write(text.data(), text.size());
+    }
     file.write("\n}\n", 3);
 }
 
@@ -163,20 +215,45 @@ struct StreamSink {
 } // namespace
 
 bool writeManifest(RipUtil::OutputFile file, RipUtil::RipInput& input, const Catalogue& catalogue,
-                   const std::vector<Outcome>& outcomes, bool listOnly)
+                   const std::vector<Outcome>& outcomes, bool listOnly, const DamageAccount* damage)
 {
     if (!file.isOpen()) {
         return false;
     }
-    writeManifestText(file, input, catalogue, outcomes, listOnly);
+    writeManifestText(file, input, catalogue, outcomes, listOnly, damage);
     return file.close();
 }
 
-bool printManifest(std::ostream& out, RipUtil::RipInput& input, const Catalogue& catalogue)
+bool printManifest(std::ostream& out, RipUtil::RipInput& input, const Catalogue& catalogue,
+                   const DamageAccount* damage)
 {
     StreamSink sink{out};
-    writeManifestText(sink, input, catalogue, std::vector<Outcome>(catalogue.groups().size()), true);
+    writeManifestText(sink, input, catalogue, std::vector<Outcome>(catalogue.groups().size()), true, damage);
     return true;
+}
+
+std::string checkJson(const std::string& inputName, const Catalogue& catalogue, const DamageAccount& damage)
+{
+    Json objects = Json::array();
+    const auto& records = catalogue.objects();
+    for (size_t index = 0; index < records.size(); ++index) {
+        const ObjectDamage& verdict = damage.object(index);
+        if (verdict.verdict == Verdict::complete) {
+            continue;
+        }
+        const MxObChunk& record = *records[index].record;
+        Json entry;
+        entry["id"] = record.objectId;
+        entry["name"] = latin1ToUtf8(record.name);
+        entry["kind"] = kindText(records[index].kind, record.typeId);
+        entry["verdict"] = verdictText(verdict.verdict);
+        entry["mediaBytes"] = verdict.presentBytes;
+        entry["declaredBytes"] = verdict.declaredBytes;
+        entry["damage"] = eventsJson(verdict.events);
+        objects.push_back(std::move(entry));
+    }
+    return "{\"input\":" + systemNameText(inputName) + ",\"ok\":" + (damage.whole() ? "true" : "false") +
+           ",\"objects\":" + objects.dump() + ",\"damage\":" + fileDamageJson(damage).dump() + "}\n";
 }
 
 } // namespace LegoIsland
@@ -185,14 +262,20 @@ bool printManifest(std::ostream& out, RipUtil::RipInput& input, const Catalogue&
 
 namespace LegoIsland {
 
-bool writeManifest(RipUtil::OutputFile, RipUtil::RipInput&, const Catalogue&, const std::vector<Outcome>&, bool)
+bool writeManifest(RipUtil::OutputFile, RipUtil::RipInput&, const Catalogue&, const std::vector<Outcome>&, bool,
+                   const DamageAccount*)
 {
     return false;
 }
 
-bool printManifest(std::ostream&, RipUtil::RipInput&, const Catalogue&)
+bool printManifest(std::ostream&, RipUtil::RipInput&, const Catalogue&, const DamageAccount*)
 {
     return false;
+}
+
+std::string checkJson(const std::string&, const Catalogue&, const DamageAccount&)
+{
+    return {};
 }
 
 } // namespace LegoIsland

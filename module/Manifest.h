@@ -3,6 +3,7 @@
 #include "files/OutputFile.h"
 #include "files/RipInput.h"
 #include "module/Catalogue.h"
+#include "module/DamageAccount.h"
 
 #include <ostream>
 #include <string>
@@ -27,12 +28,25 @@ struct Outcome {
 // Texts from the file go in byte by byte as the characters of the same code
 // (Latin-1), so the manifest is valid UTF-8 and gives the bytes back. The
 // input's name is the system's, UTF-8, and goes in as it is; bytes of it that
-// are not UTF-8 become U+FFFD. False when the file could not be written.
+// are not UTF-8 become U+FFFD. With `damage`, an object that is not
+// complete also gets "verdict" and "damage" (its events), "declaredBytes"
+// where its chunk heads state more media bytes than the input holds, and the
+// file its own "damage" when there is any; without, none of these. False when
+// the file could not be written.
 bool writeManifest(RipUtil::OutputFile file, RipUtil::RipInput& input, const Catalogue& catalogue,
-                   const std::vector<Outcome>& outcomes, bool listOnly);
+                   const std::vector<Outcome>& outcomes, bool listOnly, const DamageAccount* damage = nullptr);
 
-// The same document for a listing (nothing extracted) on `out`. False, with
-// nothing printed, in a build without the manifest.
-bool printManifest(std::ostream& out, RipUtil::RipInput& input, const Catalogue& catalogue);
+// The damage of one checked input as one line of JSON and a line end:
+// {"input": name, "ok": whole, "objects": [every object cut short, damaged or
+// without data: id, name, kind, verdict, media bytes, events], "damage":
+// [the file's events, then the unreached offset-table entries]}. Empty in a
+// build without the JSON library.
+std::string checkJson(const std::string& inputName, const Catalogue& catalogue, const DamageAccount& damage);
+
+// The same document for a listing (nothing extracted) on `out`, with what
+// `damage` found as in the manifest. False, with nothing printed, in a build
+// without the manifest.
+bool printManifest(std::ostream& out, RipUtil::RipInput& input, const Catalogue& catalogue,
+                   const DamageAccount* damage = nullptr);
 
 } // namespace LegoIsland

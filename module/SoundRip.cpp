@@ -36,10 +36,15 @@ void ripSound(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chu
     wave.sampleRate = static_cast<int32_t>(readMediaField(input, format, SoundFormat::sampleRateAt, 4));
     wave.bitsPerSample = static_cast<int32_t>(readMediaField(input, format, SoundFormat::bitsPerSampleAt, 2));
 
-    // The last chunk carries no samples.
+    // The last chunk carries no samples. Salvaged, a last chunk that the end
+    // of the input cuts off is taken for what it is, one whose successors
+    // are gone, and its samples are kept.
+    const MxChChunk& last = *chunks.back();
+    const bool lastCutOff = module.salvageEnabled && mediaRun(input, last).length < mediaLength(last);
+    const size_t sampleEnd = chunks.size() > 1 && lastCutOff ? chunks.size() : chunks.size() - 1;
     std::vector<RipUtil::InputRun> runs;
     int64_t byteCount = 0;
-    for (size_t k = 1; k + 1 < chunks.size(); ++k) {
+    for (size_t k = 1; k < sampleEnd; ++k) {
         // As in any wave file, values of up to 8 bits are unsigned, wider ones signed.
         wave.signedness =
             wave.bitsPerSample > 8 ? RipUtil::Signedness::signedValue : RipUtil::Signedness::unsignedValue;
@@ -57,7 +62,7 @@ void ripSound(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chu
         throw RipUtil::DefaultException(RipUtil::FailureKind::loopTailTooLong);
     }
     wave.samples.reserve(static_cast<size_t>(byteCount));
-    for (size_t k = 1; k + 1 < chunks.size(); ++k) {
+    for (size_t k = 1; k < sampleEnd; ++k) {
         const auto piece = readMedia(input, *chunks[k]);
         wave.samples.insert(wave.samples.end(), piece.begin(), piece.end());
     }

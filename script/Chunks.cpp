@@ -32,4 +32,25 @@ int32_t LISTChunkBase::bodyOffset() const
     return wrappingAdd(offset, listHeadSize);
 }
 
+std::string_view damageWord(DamageKind kind)
+{
+    switch (kind) {
+    case DamageKind::skipped:
+        return "skipped";
+    case DamageKind::resynchronised:
+        return "resynchronised";
+    case DamageKind::pastEnd:
+        return "past-end";
+    case DamageKind::pastContainer:
+        return "past-container";
+    case DamageKind::listCutShort:
+        return "list-cut-short";
+    case DamageKind::sizeWraps:
+        return "size-wraps";
+    case DamageKind::tooDeep:
+        return "too-deep";
+    }
+    return "skipped";
+}
+
 } // namespace LegoIsland

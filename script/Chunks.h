@@ -26,6 +26,7 @@ public:
     std::string text() const { return std::string(view()); }
 
     friend bool operator==(const ChunkTag& tag, std::string_view text) { return tag.view() == text; }
+    friend bool operator==(const ChunkTag& a, const ChunkTag& b) { return a.view() == b.view(); }
     friend std::ostream& operator<<(std::ostream& out, const ChunkTag& tag) { return out << tag.view(); }
 
 private:
@@ -157,11 +158,48 @@ struct LISTMxStChunk final : LISTChunkBase {
     padChunk pad;
 };
 
+// What a damaged file made the parser do, one kind per way of going on.
+enum class DamageKind : uint8_t {
+    // An unrecognised or misplaced chunk, passed over by its size.
+    skipped,
+    // Stray bytes inside a data list, passed over up to the next known tag.
+    resynchronised,
+    // A chunk or container whose size reaches past the end of the input.
+    pastEnd,
+    // A chunk whose size reaches past the end of the chunk holding it.
+    pastContainer,
+    // A child list that ends past its object: children after that end are not parsed.
+    listCutShort,
+    // A size that wraps around 2^32 to an end at or before the chunk's start.
+    sizeWraps,
+    // A child list past the nesting bound, not parsed.
+    tooDeep,
+};
+
+// The stable lower-case word of `kind` that machine-readable outputs carry:
+// "skipped", "resynchronised", "past-end", "past-container", "list-cut-short",
+// "size-wraps", "too-deep".
+std::string_view damageWord(DamageKind kind);
+
+// One place where the parse met damage: the offset of the chunk (or of the
+// stray bytes) concerned and, where there is one, its tag as read.
+struct DamageEvent {
+    int32_t offset = 0;
+    DamageKind kind = DamageKind::skipped;
+    ChunkTag tag;
+
+    friend bool operator==(const DamageEvent&, const DamageEvent&) = default;
+};
+
 // A whole script file.
 struct RIFFOMNIChunk final : ChunkBase {
     MxHdChunk mxHd;
     MxOfChunk mxOf;
     LISTMxStChunk listMxSt;
+    // Every damage event of the parse in the order met, beside the ERROR and
+    // WARNING lines it gave (which the parse writes whether or not anyone
+    // reads these).
+    std::vector<DamageEvent> damage;
 };
 
 } // namespace LegoIsland

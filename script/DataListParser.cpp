@@ -30,6 +30,7 @@ void resynchronise(const ChunkHead& head, RipInput& input, uint32_t listEnd)
         ChunkHead found;
         readChunkHead(found, input);
         if (found.kind != ChunkKind::unrecognized) {
+            recordDamage(head.offset, DamageKind::resynchronised, head.tag);
             RipUtil::RipLog::warning("Initially unrecognized LISTMxDa subchunk type " + found.tag + " at " +
                                      RipUtil::intToText(input.position()) + ", recovered in " +
                                      RipUtil::intToText(distance) + " bytes");

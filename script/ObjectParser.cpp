@@ -93,6 +93,7 @@ void parseMxOb(MxObChunk& record, RipInput& input, int32_t depth, uint32_t limit
 
     if (RipUtil::tagEquals(peekTag(input).data(), Tag::LIST.data())) {
         if (depth >= maxObjectDepth) {
+            recordDamage(input.position(), DamageKind::tooDeep, ChunkTag(Tag::LIST.data()));
             RipUtil::RipLog::error("LISTMxCh nested too deeply at " + RipUtil::intToText(input.position()));
         } else {
             parseLISTMxCh(record.listMxCh, input, depth, descentLimit(record, limit));
@@ -121,6 +122,8 @@ void parseLISTMxCh(LISTMxChChunk& record, RipInput& input, int32_t ownerDepth, u
 
     const uint32_t end = chunkEnd(record);
     const uint32_t childLimit = std::min(end, limit);
+    // Past its object's end the list loses the children there, which the parse leaves out.
+    recordChunkEnd(record, limit, input, DamageKind::listCutShort);
     forEachSubChunk(input, childLimit, end, [&](const ChunkHead& head) {
         switch (head.kind) {
         case ChunkKind::MxOb: {

@@ -4,7 +4,33 @@
 #include "script/ChunkHeads.h"
 #include "script/Chunks.h"
 
+#include <vector>
+
 namespace LegoIsland {
+
+// While it lives, the damage events of the parse go to `events` (appended in
+// the order met); without one they are dropped, so the parse steps can be
+// run alone. Recordings nest; each restores what it found.
+class DamageRecording {
+public:
+    explicit DamageRecording(std::vector<DamageEvent>& events);
+    ~DamageRecording();
+    DamageRecording(const DamageRecording&) = delete;
+    DamageRecording& operator=(const DamageRecording&) = delete;
+
+private:
+    std::vector<DamageEvent>* previous_;
+};
+
+// Adds one event to the current recording, if any.
+void recordDamage(int32_t offset, DamageKind kind, const ChunkTag& tag);
+
+// Records what is wrong with the end of `chunk`, if anything, once its size
+// has been read: a size that wraps, an end past `containerEnd` (the end of the
+// chunk holding it; recorded as `beyondContainer`), or an end past the
+// input's last byte.
+void recordChunkEnd(const ChunkBase& chunk, uint32_t containerEnd, const RipUtil::RipInput& input,
+                    DamageKind beyondContainer = DamageKind::pastContainer);
 
 // The loop of every container: reads the head of each sub-chunk from the
 // input's position on, while the position lies before `loopEnd` and inside the
@@ -18,6 +44,10 @@ void forEachSubChunk(RipUtil::RipInput& input, uint32_t loopEnd, uint32_t contai
     while (inside(input, loopEnd)) {
         ChunkHead head;
         readChunkHead(head, input);
+        // The size of four unknown bytes means nothing: such a chunk is told as skipped alone.
+        if (head.kind != ChunkKind::unrecognized) {
+            recordChunkEnd(head, containerEnd, input);
+        }
         if (handle(head)) {
             moveAfter(input, head, containerEnd);
         }

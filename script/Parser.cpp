@@ -12,7 +12,10 @@ using RipUtil::RipInput;
 
 void parseRIFFOMNI(RIFFOMNIChunk& file, RipInput& input)
 {
+    const DamageRecording recording(file.damage);
     readChunkHead(file, input);
+    // Nothing holds the file: only its own size and the input bound it.
+    recordChunkEnd(file, unlimited, input);
     // Past the head and the form type, which recognition has already checked.
     input.skip(listHeadSize);
     const uint32_t end = chunkEnd(file);

@@ -32,7 +32,8 @@ TEST(RipFuzzInput, SeedsChooseEveryCatalogueOptionAheadOfAScript)
             }
         }
         const auto ripped = rip(file, options);
-        EXPECT_EQ(ripped->result.status, 0) << ripped->result.err;
+        // Some seeds are cut short on purpose; salvaged, they complete with the status of damaged input.
+        EXPECT_TRUE(ripped->result.status == 0 || ripped->result.status == 7) << ripped->result.err;
         EXPECT_EQ(ripped->result.err, "");
     }
     EXPECT_EQ(chosen, (std::set<std::string>{"--id", "--list", "--manifest", "--name", "--names", "--raw"}));

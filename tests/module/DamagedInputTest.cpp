@@ -1,6 +1,6 @@
 // Damaged copies of valid files of every media kind, ripped by the real program
 // in a child process with every extractor switched on: each run must end in
-// time, with status 0, or status 3 and one of the messages with which an
+// time, with status 0 or 7, or status 3 and one of the messages with which an
 // extractor may end a run, and without a sanitizer report.
 #include "builder/MediaPayloads.h"
 #include "builder/ScriptBuilder.h"
@@ -80,7 +80,8 @@ std::string faultOf(const ChildRun& run)
     const bool namedFailure = std::any_of(std::begin(namedFailures), std::end(namedFailures), [&](FailureKind kind) {
         return run.err == "Error: " + std::string(RipUtil::messageOf(kind)) + "\n";
     });
-    if ((run.status == 0 && run.err.empty()) || (run.status == 3 && namedFailure)) {
+    // Every run here salvages, and a salvaged run that found damage completes with status 7.
+    if (((run.status == 0 || run.status == 7) && run.err.empty()) || (run.status == 3 && namedFailure)) {
         return "";
     }
     return "status " + std::to_string(run.status) + ", standard error: " + run.err;
