@@ -54,6 +54,9 @@ constexpr OptionSpec options[] = {
     {Id::manifest,        "--manifest",               {},     Reader::moduleOption, Value::none,  {},        Place::furtherParameters,
      "Also write <out>-objects.json, every\n"
      "object and the files written for it", {}},
+    {Id::html,            "--html",                   {},     Reader::moduleOption, Value::none,  {},        Place::furtherParameters,
+     "Also write <out>-index.html, a page that\n"
+     "shows every object and plays its files", {}},
     {Id::ids,             "--id",                     {},     Reader::moduleOption, Value::idList, "LIST",   Place::furtherParameters,
      "Rip only these object ids: ids and\n"
      "ranges a..b, separated by commas", {}},

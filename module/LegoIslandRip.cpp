@@ -6,6 +6,7 @@
 #include "frame/RipLog.h"
 #include "module/Catalogue.h"
 #include "module/Extractors.h"
+#include "module/HtmlPage.h"
 #include "module/Manifest.h"
 #include "module/ObjectFiles.h"
 #include "script/Parser.h"
@@ -193,6 +194,9 @@ void LegoIslandRip::parseModuleOptions(const RipSettings& settings)
         case OptionId::manifest:
             manifestEnabled = true;
             break;
+        case OptionId::html:
+            htmlEnabled = true;
+            break;
         case OptionId::ids:
             if (use.value) {
                 selection.addIdList(*use.value);
@@ -292,17 +296,23 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
     Catalogue catalogue(file.listMxSt, input);
     catalogue.select(selection);
     const auto& groups = catalogue.groups();
-    std::vector<Outcome> outcomes(manifestEnabled ? groups.size() : 0);
-    const auto writeManifestFile = [&] {
-        const std::string manifestName = outputBase + "-objects.json";
-        reportUnwritten(writeManifest(outputs.create(manifestName), input, catalogue, outcomes, listOnly),
-                        manifestName);
+    // The manifest and the page both tell what became of every group.
+    const bool outcomesKept = manifestEnabled || htmlEnabled;
+    std::vector<Outcome> outcomes(outcomesKept ? groups.size() : 0);
+    const auto writeCatalogues = [&] {
+        if (manifestEnabled) {
+            const std::string manifestName = outputBase + "-objects.json";
+            reportUnwritten(writeManifest(outputs.create(manifestName), input, catalogue, outcomes, listOnly),
+                            manifestName);
+        }
+        if (htmlEnabled) {
+            const std::string pageName = outputBase + "-index.html";
+            reportUnwritten(writeHtmlPage(outputs.create(pageName), input, catalogue, outcomes, listOnly), pageName);
+        }
     };
     if (listOnly) {
         printListing(std::cout, input, catalogue);
-        if (manifestEnabled) {
-            writeManifestFile();
-        }
+        writeCatalogues();
         return;
     }
 
@@ -317,7 +327,7 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
                           namesInFileNames && object != nullptr ? safeName(object->name) : std::string());
         try {
             const char* passedOver = extractGroup(*this, files, input, object, group);
-            if (manifestEnabled) {
+            if (outcomesKept) {
                 Outcome& outcome = outcomes[g];
                 outcome.outputs = writtenFileNames(files);
                 // An animation of fewer than two chunks has no frame to write.
@@ -326,18 +336,16 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
                                                                   : "no frames";
             }
         } catch (const std::exception& failure) {
-            // The manifest still tells what this run wrote before the failure ended it.
-            if (manifestEnabled) {
+            // The manifest and the page still tell what this run wrote before the failure ended it.
+            if (outcomesKept) {
                 outcomes[g].outputs = writtenFileNames(files);
                 outcomes[g].skipped = failure.what();
-                writeManifestFile();
+                writeCatalogues();
             }
             throw;
         }
     }
-    if (manifestEnabled) {
-        writeManifestFile();
-    }
+    writeCatalogues();
 }
 
 } // namespace LegoIsland

@@ -32,7 +32,8 @@ public:
     // Parses the whole file, writes the log (and the report when asked for) and
     // every supported object that is selected, in ascending object id; or,
     // with --list, prints what the file holds instead. With --manifest the
-    // manifest is written last, also when a fatal failure ends the rip.
+    // manifest, and with --html the page, are written last, also when a fatal
+    // failure ends the rip.
     void rip(RipUtil::RipInput& input, const std::string& outputBase, RipUtil::RipSettings& settings,
              RipUtil::ModuleContext& context) override;
 
@@ -59,10 +60,12 @@ public:
     bool salvageEnabled = false;
     double loopFadeLen = 5.0;
     double loopFadeSil = 1.0;
-    // --list: print the objects; nothing is written but the manifest.
+    // --list: print the objects; nothing is written but the manifest and the page.
     bool listOnly = false;
     // --manifest: write <base>-objects.json.
     bool manifestEnabled = false;
+    // --html: write <base>-index.html.
+    bool htmlEnabled = false;
     // --names: the object's name made safe after the id in output names.
     bool namesInFileNames = false;
     // --raw: the media bytes of objects no extractor handles, and of chunks
