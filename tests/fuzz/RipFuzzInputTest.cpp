@@ -35,5 +35,5 @@ TEST(RipFuzzInput, SeedsChooseEveryCatalogueOptionAheadOfAScript)
         EXPECT_EQ(ripped->result.status, 0) << ripped->result.err;
         EXPECT_EQ(ripped->result.err, "");
     }
-    EXPECT_EQ(chosen, (std::set<std::string>{"--id", "--list", "--manifest", "--name", "--names", "--raw"}));
+    EXPECT_EQ(chosen, (std::set<std::string>{"--html", "--id", "--list", "--manifest", "--name", "--names", "--raw"}));
 }
