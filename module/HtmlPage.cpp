@@ -356,8 +356,8 @@ std::optional<std::pair<uint32_t, uint32_t>> smackerFrameSize(RipUtil::RipInput&
     return std::pair{field(widthAt), field(heightAt)};
 }
 
-// Appends text to `out` and, once it holds enough, writes it: a page of a
-// hundred thousand objects is never held whole.
+// Writes what `out` gathered once it holds enough, so a page of a hundred
+// thousand objects is never held whole.
 void flushWhenFull(RipUtil::OutputFile& file, std::string& out)
 {
     if (out.size() >= (1u << 16)) {
