@@ -235,6 +235,46 @@ class Bench:
                  float("inf"))
         fresh(other)
 
+    def case_page(self):
+        """--manifest --html against --manifest on the file of case 2, then
+        how long headless Chromium takes from opening the page to showing its
+        first rows."""
+        count = max(1, int(100000 * self.args.scale))
+        script = self.generate(f"objects-{count}.si", "objects", str(count))
+        out = os.path.join(self.work, "out")
+        other = os.path.join(self.work, "other")
+        manifest = self.tarnex_command(script, ["--manifest"], other)
+        measured = self.against(script, ["--manifest", "--html"], out, lambda: fresh(other), manifest)
+        self.row(f"8 --manifest --html of {count} objects, against --manifest", "<= 1.3", measured, script, 1.3,
+                 float("inf"))
+        fresh(other)
+        subprocess.run(self.tarnex_command(script, ["--html"], out), check=True, stdout=subprocess.DEVNULL)
+        page = os.path.join(out, "x-index.html")
+        sys.path.insert(0, os.path.join(ROOT, "tests", "integration"))
+        import browser
+        chromium = browser.find_chromium()
+        if chromium is None:
+            self.rows.append((f"8 first rows of the page in Chromium", "no Chromium", "", "", "", "", "", "", "NO"))
+            return
+        times = []
+        for _ in range(self.args.runs):
+            window = browser.Browser(chromium)
+            try:
+                window.call("Page.enable")
+                start = time.perf_counter()
+                window.call("Page.navigate", url="file://" + page)
+                window.evaluate("""new Promise(done => {
+                  const look = () => document.querySelector("#rows tr") ? done() : requestAnimationFrame(look);
+                  look();
+                })""", timeout=60)
+                times.append(time.perf_counter() - start)
+            finally:
+                window.close()
+        seconds = statistics.median(times)
+        self.rows.append((f"8 first rows of that page ({os.path.getsize(page) / 2 ** 20:.1f} MB) in Chromium",
+                          f"{seconds:.3f}", "", "", "(<= 3 s)", "", "", "", "yes" if seconds <= 3 else "NO"))
+        fresh(out)
+
     def case_scaling(self):
         out = os.path.join(self.work, "out")
         base = max(1, int(64 * self.args.scale))
@@ -312,7 +352,8 @@ def main():
     args = parser.parse_args()
     bench = Bench(args)
     cases = {"1": bench.case_mixed, "2": bench.case_objects, "3": bench.case_report, "4": bench.case_animations,
-             "5": bench.case_scaling, "6": bench.case_gif, "7": bench.case_catalogue, "8": bench.case_commands}
+             "5": bench.case_scaling, "6": bench.case_gif, "7": bench.case_catalogue, "8": bench.case_commands,
+             "9": bench.case_page}
     for case in args.cases.split(","):
         cases[case.strip()]()
     print(f"machine: {os.cpu_count()} cores, {os.uname().machine}, {os.uname().release}; runs per figure: {args.runs}")

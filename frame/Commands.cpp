@@ -172,8 +172,8 @@ struct RunPlan {
 class InputRun {
 public:
     InputRun(const RunPlan& plan, const std::string& path, const std::string& folder, std::ostream& out,
-             std::ostream& err)
-        : plan_(plan), line_(*plan.line), path_(path), folder_(folder), out_(out), err_(err)
+             std::ostream& err, PageCounts* page)
+        : plan_(plan), line_(*plan.line), path_(path), folder_(folder), out_(out), err_(err), page_(page)
     {
     }
 
@@ -189,6 +189,7 @@ private:
     const std::string& folder_;
     std::ostream& out_;
     std::ostream& err_;
+    PageCounts* page_;
 };
 
 int InputRun::run(ModuleList& modules)
@@ -236,6 +237,9 @@ int InputRun::run(ModuleList& modules)
     ModuleContext context;
     context.outputs = &outputs;
     context.reportDamage = true;
+    // A page of objects is the folder's own index.
+    context.pageName = folder_ + "/index.html";
+    context.page = page_;
     RunTally tally;
     context.tally = &tally;
 
@@ -342,6 +346,36 @@ struct HeldBlocks {
     std::condition_variable completed;
 };
 
+// With several inputs, their pages of objects are linked from DIR/index.html.
+int writeLinkingPage(const RunPlan& plan, const std::vector<PageCounts>& pages)
+{
+    const CommandLine& line = *plan.line;
+    std::vector<LinkedPage> linked;
+    for (size_t index = 0; index < pages.size(); ++index) {
+        linked.push_back({inputFolder({}, line.inputs[index]) + "/index.html", line.inputs[index], pages[index]});
+    }
+    const std::string& directory = line.directory;
+    const bool separated = directory.empty() || directory.back() == '/' || directory.back() == '\\';
+    const std::string name = directory + (separated ? "" : "/") + "index.html";
+    Outputs outputs({}, plan.limits.outputBytes, plan.limits.outputText);
+    outputs.keepExisting(line.keepExisting);
+    const ModuleList modules = plan.buildModules();
+    if (modules.empty() || modules.front()->writeLinkingPage(outputs, name, linked)) {
+        return 0;
+    }
+    const std::optional<Outputs::Unwritten> unwritten = outputs.unwrittenOf(name);
+    if (unwritten && unwritten->kept) {
+        if (!line.quiet) {
+            std::cerr << "kept existing " << name << '\n';
+        }
+        return 0;
+    }
+    const Outputs::Unwritten failure = unwritten.value_or(Outputs::Unwritten{});
+    std::cerr << (failure.atCreate ? "cannot create " : "cannot write ") << name << ": "
+              << Outputs::failureReason(failure) << '\n';
+    return 6;
+}
+
 int runInputs(const RunPlan& plan, const std::vector<std::string>& folders)
 {
     const CommandLine& line = *plan.line;
@@ -387,18 +421,19 @@ int runInputs(const RunPlan& plan, const std::vector<std::string>& folders)
     if (count == 1 && !collectJson && !showProgress) {
         // One input: its lines reach the console as they come.
         ModuleList modules = plan.buildModules();
-        InputRun run(plan, line.inputs[0], folders[0], std::cout, std::cerr);
+        InputRun run(plan, line.inputs[0], folders[0], std::cout, std::cerr, nullptr);
         return moreSerious(0, run.run(modules));
     }
 
     HeldBlocks held;
     held.blocks = std::vector<HeldBlocks::Block>(count);
+    std::vector<PageCounts> pages(count);
     std::atomic<size_t> next{0};
     const auto work = [&] {
         ModuleList modules = plan.buildModules();
         for (size_t index = next++; index < count; index = next++) {
             HeldBlocks::Block& block = held.blocks[index];
-            InputRun run(plan, line.inputs[index], folders[index], block.out, block.err);
+            InputRun run(plan, line.inputs[index], folders[index], block.out, block.err, &pages[index]);
             int inputStatus = 2;
             try {
                 inputStatus = run.run(modules);
@@ -452,6 +487,11 @@ int runInputs(const RunPlan& plan, const std::vector<std::string>& folders)
     }
     for (std::thread& worker : workers) {
         worker.join();
+    }
+    if (line.command == Command::extract && count > 1 && std::any_of(pages.begin(), pages.end(), [](const PageCounts& page) {
+            return page.written;
+        })) {
+        status = moreSerious(status, writeLinkingPage(plan, pages));
     }
     if (collectJson && line.command == Command::list && count == 1) {
         // One input's listing is its document alone.

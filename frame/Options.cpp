@@ -95,6 +95,11 @@ constexpr OptionSpec options[] = {
      "object and the files written for it", {},
      "--manifest", 0, bit(Command::extract),
      "Also write <stem>-objects.json, every\nobject and the files written for it"},
+    {Id::html,            "--html",                   {},     Reader::moduleOption, Value::none,  {},        Place::furtherParameters,
+     "Also write <out>-index.html, a page that\n"
+     "shows every object and plays its files", {},
+     "--html", 0, bit(Command::extract),
+     "Also write index.html in each input's\nfolder, a page that shows every object\nand plays its files; with several\ninputs, DIR/index.html links them"},
     {Id::ids,             "--id",                     {},     Reader::moduleOption, Value::idList, "LIST",   Place::furtherParameters,
      "Rip only these object ids: ids and\n"
      "ranges a..b, separated by commas", {},

@@ -63,6 +63,7 @@ enum class OptionId : uint8_t {
     // Added to the module: what is in a file, selection, output names.
     list,
     manifest,
+    html,
     ids,
     namePattern,
     names,

@@ -21,6 +21,27 @@ struct RunTally {
     uint64_t failed = 0;
 };
 
+// What one input's page of objects holds, for the page that links the pages
+// of several inputs.
+struct PageCounts {
+    bool written = false;
+    // Objects of the file, and groups of chunks without an object.
+    uint64_t objects = 0;
+    uint64_t orphans = 0;
+    // Objects and groups that got at least one file; the files they got.
+    uint64_t withFiles = 0;
+    uint64_t files = 0;
+};
+
+// One input on the page that links the pages of several inputs.
+struct LinkedPage {
+    // The input's page, relative to the linking page, "/" between folders.
+    std::string page;
+    // The input's path as given.
+    std::string input;
+    PageCounts counts;
+};
+
 // How `list` prints an input.
 enum class ListForm { lines, json };
 
@@ -34,6 +55,12 @@ struct ModuleContext {
     Outputs* outputs = nullptr;
     // Where a rip counts its objects; nothing when nobody asks.
     RunTally* tally = nullptr;
+    // Where the page of the objects goes; empty: beside the other outputs,
+    // named after their base.
+    std::string pageName;
+    // Filled with what the page holds when one is written; nothing when
+    // nobody asks.
+    PageCounts* page = nullptr;
     // Asked by the commands: tell what damage cost each object, as the
     // compatible form does only with its salvage option.
     bool reportDamage = false;
@@ -96,6 +123,15 @@ public:
                        std::ostream& /*out*/, ListForm /*form*/, const std::string& /*name*/)
     {
         return true;
+    }
+
+    // Writes the page that links the pages of several inputs, in the order
+    // given, through `outputs` as `name`; false when it could not be written
+    // or the module writes no pages.
+    virtual bool writeLinkingPage(Outputs& /*outputs*/, const std::string& /*name*/,
+                                  const std::vector<LinkedPage>& /*pages*/)
+    {
+        return false;
     }
 
     const std::string moduleName;

@@ -28,6 +28,7 @@ constexpr uint8_t names = 4;
 constexpr uint8_t list = 8;
 constexpr uint8_t idList = 16;
 constexpr uint8_t namePattern = 32;
+constexpr uint8_t html = 64;
 } // namespace RipFuzzOption
 
 struct RipFuzzInput {
@@ -56,7 +57,7 @@ inline RipFuzzInput splitRipFuzzInput(std::span<const uint8_t> bytes)
     };
     using namespace RipFuzzOption;
     const std::pair<uint8_t, const char*> flags[] = {
-        {raw, "--raw"}, {manifest, "--manifest"}, {names, "--names"}, {list, "--list"}};
+        {raw, "--raw"}, {manifest, "--manifest"}, {names, "--names"}, {list, "--list"}, {html, "--html"}};
     for (const auto& [bit, option] : flags) {
         if ((chosen & bit) != 0) {
             input.options.emplace_back(option);

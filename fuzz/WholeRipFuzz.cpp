@@ -3,7 +3,7 @@
 // and GIFs, the report) into a scratch folder: the run must end, stay inside
 // its buffers and stop only through the failures the extractors name. The
 // input's first bytes choose the catalogue's options besides (--raw,
-// --manifest, --names, --list, an --id list and a --name pattern; see
+// --manifest, --html, --names, --list, an --id list and a --name pattern; see
 // RipFuzzInput.h); options the program would refuse end the input there.
 #include "files/Outputs.h"
 #include "files/RipInput.h"

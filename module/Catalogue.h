@@ -113,6 +113,10 @@ void printListing(std::ostream& out, const RipUtil::RipInput& input, const Catal
 
 using RipUtil::printableText;
 
+// Each byte as the character of the same code (Latin-1), in UTF-8: the file's
+// texts have no encoding of their own, and this one can be undone exactly.
+std::string latin1ToUtf8(std::string_view text);
+
 // Each byte as two lowercase hex digits, in order.
 std::string hexText(std::span<const uint8_t> bytes);
 

@@ -7,6 +7,7 @@
 #include "module/Catalogue.h"
 #include "module/DamageAccount.h"
 #include "module/Extractors.h"
+#include "module/HtmlPage.h"
 #include "module/Manifest.h"
 #include "module/ObjectFiles.h"
 #include "script/Parser.h"
@@ -283,6 +284,19 @@ bool LegoIslandRip::check(RipInput& input, RipSettings&, RipUtil::ModuleContext&
     return found.whole();
 }
 
+bool LegoIslandRip::writeLinkingPage(RipUtil::Outputs& outputs, const std::string& name,
+                                     const std::vector<RipUtil::LinkedPage>& pages)
+{
+    std::vector<PageSummary> summaries;
+    for (const RipUtil::LinkedPage& page : pages) {
+        if (page.counts.written) {
+            summaries.push_back({page.page, page.input, page.counts.objects, page.counts.orphans,
+                                 page.counts.withFiles, page.counts.files});
+        }
+    }
+    return writeTopPage(outputs.create(name), summaries);
+}
+
 LegoIslandRip::LegoIslandRip() : RipModule("LEGO Island", "Ripper for LEGO Island scripts") {}
 
 RipUtil::OptionRefusal LegoIslandRip::checkOptions(const RipSettings& settings) const
@@ -366,6 +380,9 @@ void LegoIslandRip::parseModuleOptions(const RipSettings& settings)
             break;
         case OptionId::manifest:
             manifestEnabled = true;
+            break;
+        case OptionId::html:
+            htmlEnabled = true;
             break;
         case OptionId::ids:
             if (use.value) {
@@ -491,19 +508,31 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
         }
         context.inputDamaged = true;
     };
-    std::vector<Outcome> outcomes(manifestEnabled ? groups.size() : 0);
-    const auto writeManifestFile = [&] {
-        const std::string manifestName = outputBase + "-objects.json";
-        reportUnwritten(
-            writeManifest(outputs.create(manifestName), input, catalogue, outcomes, listOnly, damage.get()), outputs,
-            manifestName);
+    // The manifest and the page both tell what became of every group.
+    const bool outcomesKept = manifestEnabled || htmlEnabled;
+    std::vector<Outcome> outcomes(outcomesKept ? groups.size() : 0);
+    const auto writeCatalogues = [&] {
+        if (manifestEnabled) {
+            const std::string manifestName = outputBase + "-objects.json";
+            reportUnwritten(
+                writeManifest(outputs.create(manifestName), input, catalogue, outcomes, listOnly, damage.get()),
+                outputs, manifestName);
+        }
+        if (htmlEnabled) {
+            const std::string pageName = context.pageName.empty() ? outputBase + "-index.html" : context.pageName;
+            const bool written =
+                writeHtmlPage(outputs.create(pageName), input, catalogue, outcomes, listOnly, damage.get());
+            reportUnwritten(written, outputs, pageName);
+            if (context.page != nullptr) {
+                const PageSummary summary = summarisePage(catalogue, outcomes, listOnly);
+                *context.page = {written, summary.objects, summary.orphans, summary.written, summary.files};
+            }
+        }
     };
     if (listOnly) {
         printListing(std::cout, input, catalogue, damage.get());
         tellDamage();
-        if (manifestEnabled) {
-            writeManifestFile();
-        }
+        writeCatalogues();
         return;
     }
 
@@ -528,7 +557,7 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
             if (damage && !files.written().empty()) {
                 firstOutputs[g] = writtenFileNames(files).front();
             }
-            if (manifestEnabled) {
+            if (outcomesKept) {
                 Outcome& outcome = outcomes[g];
                 outcome.outputs = writtenFileNames(files);
                 // An animation of fewer than two chunks has no frame to write.
@@ -541,19 +570,17 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
             if (context.tally != nullptr) {
                 ++context.tally->failed;
             }
-            // The manifest still tells what this run wrote before the failure ended it.
-            if (manifestEnabled) {
+            // The manifest and the page still tell what this run wrote before the failure ended it.
+            if (outcomesKept) {
                 outcomes[g].outputs = writtenFileNames(files);
                 outcomes[g].skipped = failure.what();
-                writeManifestFile();
+                writeCatalogues();
             }
             throw;
         }
     }
     tellDamage();
-    if (manifestEnabled) {
-        writeManifestFile();
-    }
+    writeCatalogues();
 }
 
 } // namespace LegoIsland

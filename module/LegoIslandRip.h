@@ -33,7 +33,8 @@ public:
     // Parses the whole file, writes the log (and the report when asked for) and
     // every supported object that is selected, in ascending object id; or,
     // with --list, prints what the file holds instead. With --manifest the
-    // manifest is written last, also when a fatal failure ends the rip.
+    // manifest, and with --html the page, are written last, also when a fatal
+    // failure ends the rip.
     void rip(RipUtil::RipInput& input, const std::string& outputBase, RipUtil::RipSettings& settings,
              RipUtil::ModuleContext& context) override;
 
@@ -51,6 +52,9 @@ public:
     // damage of the file's own; or the same as one JSON document.
     bool check(RipUtil::RipInput& input, RipUtil::RipSettings& settings, RipUtil::ModuleContext& context,
                std::ostream& out, RipUtil::ListForm form, const std::string& name) override;
+
+    bool writeLinkingPage(RipUtil::Outputs& outputs, const std::string& name,
+                          const std::vector<RipUtil::LinkedPage>& pages) override;
 
     // Applies the module's options from the settings' raw command line, in
     // order, and takes the loop values unless they are exactly -1. The values
@@ -75,10 +79,12 @@ public:
     bool salvageEnabled = false;
     double loopFadeLen = 5.0;
     double loopFadeSil = 1.0;
-    // --list: print the objects; nothing is written but the manifest.
+    // --list: print the objects; nothing is written but the manifest and the page.
     bool listOnly = false;
     // --manifest: write <base>-objects.json.
     bool manifestEnabled = false;
+    // --html: write <base>-index.html.
+    bool htmlEnabled = false;
     // --names: the object's name made safe after the id in output names.
     bool namesInFileNames = false;
     // --raw: the media bytes of objects no extractor handles, and of chunks

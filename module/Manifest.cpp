@@ -18,24 +18,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Each byte as the character of the same code, in UTF-8: the file's texts
-// have no encoding of their own, and this one can be undone exactly.
-std::string latin1ToUtf8(std::string_view bytes)
-{
-    std::string text;
-    text.reserve(bytes.size());
-    for (const char character : bytes) {
-        const auto byte = static_cast<unsigned char>(character);
-        if (byte < 0x80) {
-            text += character;
-        } else {
-            text += static_cast<char>(0xC0 | byte >> 6);
-            text += static_cast<char>(0x80 | (byte & 0x3F));
-        }
-    }
-    return text;
-}
-
 // A file name as the system gives it, as a JSON string. The name is UTF-8
 // (on Windows made so from UTF-16) and goes in as it is. A POSIX name may hold
 // any bytes: each stretch that starts no valid sequence or breaks one off
@@ -50,16 +32,11 @@ std::string systemNameText(const std::string& name)
 // why it did not look at them.
 void addOutcome(Json& entry, const Outcome* outcome, bool selected, bool listOnly)
 {
-    if (!selected) {
-        entry["skipped"] = "not selected";
-    } else if (listOnly) {
-        entry["skipped"] = "listed only";
-    } else if (outcome == nullptr) {
-        entry["skipped"] = "no data chunks";
-    } else if (!outcome->outputs.empty()) {
+    const std::string_view reason = skippedReason(outcome, selected, listOnly);
+    if (reason.empty()) {
         entry["outputs"] = outcome->outputs;
     } else {
-        entry["skipped"] = outcome->skipped.empty() ? "not reached" : outcome->skipped;
+        entry["skipped"] = std::string(reason);
     }
 }
 

@@ -4,21 +4,13 @@
 #include "files/RipInput.h"
 #include "module/Catalogue.h"
 #include "module/DamageAccount.h"
+#include "module/Outcome.h"
 
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace LegoIsland {
-
-// What became of the data chunks of one group in this run: the names of the
-// files written for them (without the folders of the output base), in the
-// order written, or why there are none. Neither, for a group the run did not
-// reach.
-struct Outcome {
-    std::vector<std::string> outputs;
-    std::string skipped;
-};
 
 // Writes the JSON manifest as `file` and completes it: the input's name and size, the program's
 // version, every object of `catalogue` in file order (with its fields, the

@@ -90,6 +90,7 @@ int main(int argc, char* argv[])
             {"", 0},
             {"-raw-manifest-names", raw | manifest | names},
             {"-selected-listed", list | manifest | idList | namePattern},
+            {"-page-names", html | names | raw},
         };
         fs::create_directories(root / "WholeRipFuzz");
         std::vector<ScriptBuild::SeedFile> ripSeeds = seeds;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what this machine lacks for building and testing tarnex, using
 # apt-get and only for what is missing. Usage:
-#   tools/setup.sh            build tools, GoogleTest, and the decoders the tests use (ffmpeg, Pillow)
+#   tools/setup.sh            build tools, GoogleTest, the decoders the tests use (ffmpeg, Pillow) and Chromium
 #   tools/setup.sh --minimal  only what building the program needs
 #   tools/setup.sh --windows  also the MinGW-w64 cross compiler, Wine and GoogleTest's sources
 #                             (the `windows` preset and its tests)
@@ -27,6 +27,8 @@ if [ "$mode" != "--minimal" ] && [ "$mode" != "--package" ]; then
     need_package python3-pil
     # man renders the manual page in the install test.
     need_package man-db
+    # The page that --html writes is checked in a real browser.
+    need_command chromium chromium
 fi
 if [ "$mode" = "--windows" ] || [ "$mode" = "--package" ] || [ "$mode" = "--all" ]; then
     # The -posix flavour: its C++ library has the threads GoogleTest and

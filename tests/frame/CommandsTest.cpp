@@ -293,7 +293,6 @@ TEST(CommandWords, InputsThatAreNoScriptFiles)
         {"Missing", {"extract", "none.si"}, 4, "cannot open none.si: No such file or directory\n"},
         {"Folder", {"list", "."}, 4, "cannot open .: Is a directory\n"},
         {"SizeAloneWrong", {"extract", "cut.si"}, 7, sizeNote},
-        {"CheckSizeAloneWrong", {"check", "cut.si"}, 7, sizeNote},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -401,7 +400,7 @@ TEST(CommandWords, ListAndCheckSpeakJson)
     const RunResult checked = runIn(dir, {"check", "--json", "in.si"});
     EXPECT_EQ(checked.status, 0);
     EXPECT_EQ(nlohmann::json::parse(checked.out),
-              nlohmann::json::parse(R"([{"input": "in.si", "ok": true, "messages": []}])"));
+              nlohmann::json::parse(R"([{"input": "in.si", "ok": true, "objects": [], "damage": []}])"));
 }
 
 TEST(CommandWords, CheckSaysOkOrWhatItFound)
@@ -421,7 +420,7 @@ TEST(CommandWords, CheckSaysOkOrWhatItFound)
 
     const RunResult both = runIn(dir, {"check", "in.si", "bad.si"});
     EXPECT_EQ(both.status, 7);
-    EXPECT_TRUE(both.out.starts_with("in.si: OK\nbad.si: ERROR: "));
+    EXPECT_TRUE(both.out.starts_with("in.si: OK\nbad.si: file: 1 chunk skipped at ")) << both.out;
     EXPECT_EQ(both.out.find("bad.si: OK"), std::string::npos);
     EXPECT_EQ(both.err, "");
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"bad.si", "in.si"}));

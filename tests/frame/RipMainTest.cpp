@@ -127,6 +127,8 @@ TEST(EntryPoint, HelpOrVersionAloneIsAnsweredUnlessSuchAFileExists)
                              "\t--list\t\t\t\tList the objects instead of ripping\n"
                              "\t--manifest\t\t\tAlso write <out>-objects.json, every\n"
                              "\t\t\t\t\tobject and the files written for it\n"
+                             "\t--html\t\t\t\tAlso write <out>-index.html, a page that\n"
+                             "\t\t\t\t\tshows every object and plays its files\n"
                              "\t--id LIST\t\t\tRip only these object ids: ids and\n"
                              "\t\t\t\t\tranges a..b, separated by commas\n"
                              "\t--name PATTERN\t\t\tRip only objects whose name matches\n"

@@ -36,5 +36,5 @@ TEST(RipFuzzInput, SeedsChooseEveryCatalogueOptionAheadOfAScript)
         EXPECT_TRUE(ripped->result.status == 0 || ripped->result.status == 7) << ripped->result.err;
         EXPECT_EQ(ripped->result.err, "");
     }
-    EXPECT_EQ(chosen, (std::set<std::string>{"--id", "--list", "--manifest", "--name", "--names", "--raw"}));
+    EXPECT_EQ(chosen, (std::set<std::string>{"--html", "--id", "--list", "--manifest", "--name", "--names", "--raw"}));
 }

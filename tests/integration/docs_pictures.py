@@ -4,7 +4,9 @@ file as tools/docs-pictures.sh does, then compares each PNG, named after the
 BMP it was made from, with that BMP (size, palette and every cell's index, so
 nothing was dithered or scaled), and each GIF byte for byte with the GIF of
 the same name. A file under docs/ that is neither, other than the manual page,
-fails. Pillow is Debian's python3-pil, so this runs under the system's Python."""
+fails, except the screenshot of the demo's page, which is checked for what
+can be checked on any machine (fonts differ): a PNG of the size the script
+takes it at. Pillow is Debian's python3-pil, so this runs under the system's Python."""
 
 import os
 import subprocess
@@ -12,6 +14,9 @@ import sys
 import tempfile
 
 SKIP = 77
+# Taken by tools/docs-pictures.sh.
+PAGE_SCREENSHOT = "demo-index-page.png"
+PAGE_SCREENSHOT_SIZE = (1100, 790)
 
 
 def main():
@@ -33,6 +38,12 @@ def main():
         for name in sorted(os.listdir(docs)):
             stem, extension = os.path.splitext(name)
             if name == "tarnex.1":
+                continue
+            if name == PAGE_SCREENSHOT:
+                with Image.open(os.path.join(docs, name)) as shown:
+                    if shown.format != "PNG" or shown.size != PAGE_SCREENSHOT_SIZE:
+                        failures.append(f"{name}: {shown.format} of {shown.size}, not the page's screenshot")
+                compared += 1
                 continue
             if extension == ".gif":
                 output = os.path.join(folder, name)

@@ -338,6 +338,45 @@ Bytes demoScript()
     return ScriptBuilder::scriptFile(streams, ScriptBuild::HeaderShape{.unk1 = 2, .unk2 = 2, .unk3 = 1, .unk5 = 0x10000});
 }
 
+Bytes hostileNamesScript()
+{
+    const WaveFormat mono8{.channels = 1, .sampleRate = 11025, .bitsPerSample = 8};
+    const ColourTable colours = testCardColours();
+    const auto named = [](StreamShape stream, const std::string& name, const std::string& fileName,
+                          const std::string& info) {
+        stream.object.name = name;
+        stream.object.filename = fileName;
+        stream.object.objinf = info;
+        return stream;
+    };
+    // A video whose header states a frame size of 320 x 200.
+    Bytes video = smackerStandIn(3000, 21);
+    for (size_t i = 4; i < 12; ++i) {
+        video[i] = 0;
+    }
+    video[4] = 320 & 0xFF;
+    video[5] = 320 >> 8;
+    video[8] = 200;
+    std::vector<StreamShape> streams = {
+        named(soundStream(1, "", mono8, monoTones(11025, 0.25, {440})), "<img src=x onerror=alert(1)>",
+              "</script><script>alert(2)</script>.wav", "<!-- <script>alert(3)</script>"),
+        named(stillImageStream(2, "", 8, 6, testCard(8, 6), colours), "\"'><svg onload=alert(4)>",
+              "a&amp;b<b>bold</b>.bmp", "\u2028 ${alert(5)} `x`"),
+        named(smackerStream(3, "", video), "caf\xe9 \xab\xbb", "<iframe src=javascript:alert(6)>.smk", ""),
+    };
+    StreamShape group = named(StreamShape{ObjectShape{.typeId = typeCode(ObjectType::composite), .objectId = 4}, {}},
+                              "<style>*{display:none}</style>", "", "");
+    for (StreamShape child : {named(soundStream(5, "", mono8, monoTones(11025, 0.5, {660})), "<b>child</b>",
+                                    "x.wav", ""),
+                              named(stillImageStream(6, "", 5, 3, testCard(5, 3), colours), "\\ \" \n\t", "y.bmp",
+                                    "")}) {
+        group.object.children.push_back(child.object);
+        group.chunks.insert(group.chunks.end(), child.chunks.begin(), child.chunks.end());
+    }
+    streams.push_back(group);
+    return ScriptBuilder::scriptFile(streams, ScriptBuild::HeaderShape{.unk1 = 2, .unk2 = 2, .unk3 = 1, .unk5 = 0x10000});
+}
+
 Bytes mixedScript(size_t totalBytes)
 {
     // A second of a tone, reused as the samples of every sound.

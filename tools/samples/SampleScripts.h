@@ -105,6 +105,11 @@ Bytes manyChunksScript(uint32_t count);
 // An FLC and a face texture animation of `frames` frames of width x height
 // each, both stating `speedMilliseconds` per frame.
 Bytes animationsScript(int32_t frames, int32_t width, int32_t height, uint32_t speedMilliseconds = 0);
+// Objects whose names, stored file names and info texts are markup and script
+// (and bytes outside ASCII): a sound, a still image, a stand-in video with a
+// frame size in its header, and a composite holding a sound and an image, so a
+// page of them can be checked for anything that runs or renders as markup.
+Bytes hostileNamesScript();
 // A composite object `levels` deep, each level holding `children` leaf children.
 Bytes deepScript(uint32_t levels, uint32_t children);
 
