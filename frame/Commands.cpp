@@ -660,7 +660,7 @@ std::string inputFolder(const std::string& directory, const std::string& path)
         // "Scripts/./Act1/INTRO.SI" and "Scripts/Act1/INTRO.SI" are one input;
         // "../INTRO.SI" or "/data/INTRO.SI" would lead the folder out of DIR.
         const std::filesystem::path normal = filePath(path).lexically_normal();
-        const bool inside = normal.is_relative() && !normal.has_root_name() && normal.has_filename() &&
+        const bool inside = !normal.has_root_name() && !normal.has_root_directory() && normal.has_filename() &&
                             *normal.begin() != std::filesystem::path("..");
         if (inside && normal.has_parent_path()) {
             folder = pathText(normal.parent_path() / filePath(folder));

@@ -3,7 +3,7 @@
 #   tarnex-<version>-linux-x86_64.tar.gz    tarnex, README.md, LICENSE, tarnex.1, demo.si
 #   tarnex-<version>-windows-x86_64.zip     tarnex.exe, README.md, LICENSE, tarnex.txt, demo.si
 # Each unpacks into a folder of its own name. README.md there is the users'
-# short one (docs/README-user.md), not the developers'. The Linux program has
+# short one (tools/users-README.md), not the developers'. The Linux program has
 # the C++ runtime linked in, and its README names the oldest C library it
 # runs with, read from the program's symbols. The Windows program is built
 # with MinGW-w64 (`windows-program` preset) and linked statically, so it runs on a
@@ -35,7 +35,7 @@ fi
 
 # The users' README, with the version and what the program needs.
 userReadme() {
-    sed -e "s/@VERSION@/$version/" -e "s/@SYSTEM@/$1/" docs/README-user.md
+    sed -e "s/@VERSION@/$version/" -e "s/@SYSTEM@/$1/" tools/users-README.md
 }
 
 work=$(mktemp -d)

@@ -238,8 +238,18 @@ TEST(ProcessRun, ConcurrentRunsLeaveEveryFileWholeAndFromOneRun)
                                     dir.file("runa-stderr.txt"));
         TestSupport::ChildProcess b(TARNEX_BINARY, {inputs[1], "-o", dir.file("both")}, dir.file("runb-stdout.txt"),
                                     dir.file("runb-stderr.txt"));
+#if defined(_WIN32)
+        // Windows cannot rename over a name while the other run holds that
+        // file open: the run says it could not write the file (status 6), and
+        // the name keeps the other run's whole file.
+        for (TestSupport::ChildProcess* child : {&a, &b}) {
+            const int status = waitFor(*child);
+            EXPECT_TRUE(status == 0 || status == 6) << status;
+        }
+#else
         EXPECT_EQ(waitFor(a), 0);
         EXPECT_EQ(waitFor(b), 0);
+#endif
         const auto written = filesOf(dir.path().string(), "both-");
         EXPECT_EQ(written.size(), versions[0].size());
         for (const auto& [name, bytes] : written) {
