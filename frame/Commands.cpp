@@ -260,6 +260,13 @@ int InputRun::run(ModuleList& modules)
                     break;
                 }
                 err_ << prefix() << note << '\n';
+                // Reading it harms nothing: the listing marks what each object lost.
+                if (line_.command == Command::list) {
+                    recognised = module.get();
+                    context.inputDamaged = true;
+                    input->reopen();
+                    break;
+                }
                 return 7;
             }
         }

@@ -128,6 +128,11 @@ std::vector<uint32_t> entriesPastEnd(const MxOfChunk& table, const RipUtil::RipI
 
 } // namespace
 
+bool parseMetDamage(const RIFFOMNIChunk& file, const RipUtil::RipInput& input)
+{
+    return !file.damage.empty() || !entriesPastEnd(file.mxOf, input).empty();
+}
+
 std::string_view verdictText(Verdict verdict)
 {
     switch (verdict) {
@@ -298,7 +303,7 @@ InputCheck::InputCheck(RipUtil::RipInput& input) : input_(input)
         parseRIFFOMNI(file_, input);
     }
     // Every way an object can lose bytes leaves an event, so without one nothing is lost.
-    whole_ = file_.damage.empty() && entriesPastEnd(file_.mxOf, input).empty();
+    whole_ = !parseMetDamage(file_, input);
 }
 
 const Catalogue& InputCheck::catalogue() const

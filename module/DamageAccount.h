@@ -71,6 +71,12 @@ private:
     bool whole_ = true;
 };
 
+// Whether the parse of `file` met anything that can cost an object bytes: a
+// damage event, or an offset-table entry at or past the end of the input.
+// Every way an object can lose bytes leaves an event, so without one the
+// file is whole and its verdicts need not be worked out.
+bool parseMetDamage(const RIFFOMNIChunk& file, const RipUtil::RipInput& input);
+
 // The lines that tell the damage, without a level or a line end: one per
 // object cut short or damaged, in catalogue order, then one for the file's own
 // events and one for the unreached offset-table entries, where there are any.

@@ -208,7 +208,7 @@ void LegoIslandRip::warnOfSelection(Catalogue& catalogue, const RipSettings& set
 }
 
 void LegoIslandRip::list(RipInput& input, const std::string& outputBase, RipSettings& settings,
-                         RipUtil::ModuleContext&, std::ostream& out, RipUtil::ListForm form,
+                         RipUtil::ModuleContext& context, std::ostream& out, RipUtil::ListForm form,
                          const std::string& linePrefix)
 {
     input.reopen();
@@ -216,8 +216,13 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, RipSett
     parseRIFFOMNI(file, input);
     Catalogue catalogue(file.listMxSt, input);
     warnOfSelection(catalogue, settings);
+    std::unique_ptr<DamageAccount> damage;
+    if (parseMetDamage(file, input)) {
+        damage = std::make_unique<DamageAccount>(file, catalogue, input);
+        context.inputDamaged = context.inputDamaged || !damage->whole();
+    }
     if (form == RipUtil::ListForm::json) {
-        printManifest(out, input, catalogue);
+        printManifest(out, input, catalogue, damage.get());
         return;
     }
     // Names only: nothing is made.
@@ -247,29 +252,40 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, RipSett
     };
     const auto& groups = catalogue.groups();
     std::string text;
+    // An object that is not complete gets its mark in a field of its own
+    // before the name, which stays last; a whole file's lines have none.
     const auto line = [&](int32_t id, const std::string& kind, const ChunkList& chunks, const std::string& fileName,
-                          std::string_view name) {
+                          std::string_view mark, std::string_view name) {
         text += linePrefix + RipUtil::intToText(id) + '\t' + kind + '\t' + std::to_string(chunks.size()) + '\t' +
-                std::to_string(mediaBytesPresent(input, chunks)) + '\t' + fileName + '\t' + printableText(name) +
-                '\n';
+                std::to_string(mediaBytesPresent(input, chunks)) + '\t' + fileName + '\t';
+        if (!mark.empty()) {
+            text += std::string(mark) + '\t';
+        }
+        text += printableText(name) + '\n';
         // Printed in pieces, so a file of a hundred thousand objects never holds its whole text.
         if (text.size() >= (1u << 16)) {
             out << text;
             text.clear();
         }
     };
-    for (const Catalogue::Object& object : catalogue.objects()) {
+    const auto& objects = catalogue.objects();
+    for (size_t index = 0; index < objects.size(); ++index) {
+        const Catalogue::Object& object = objects[index];
         if (!object.selected) {
             continue;
         }
         const MxObChunk& record = *object.record;
         const bool hasData = object.group != Catalogue::none;
         line(record.objectId, kindWord(object.kind, record.typeId), hasData ? groups[object.group].chunks : ChunkList(),
-             hasData ? fileOf(record.objectId, &record, object.kind) : "-", record.name);
+             hasData ? fileOf(record.objectId, &record, object.kind) : "-",
+             damage ? verdictMark(damage->object(index).verdict) : std::string_view(), record.name);
     }
-    for (const Catalogue::Group& group : groups) {
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const Catalogue::Group& group = groups[g];
         if (group.object == Catalogue::none && group.selected) {
-            line(group.id, kindWord(MediaKind::noObject, 0), group.chunks, fileOf(group.id, nullptr, group.kind), {});
+            const bool cut = damage && damage->groupPresentBytes(g) < damage->groupDeclaredBytes(g);
+            line(group.id, kindWord(MediaKind::noObject, 0), group.chunks, fileOf(group.id, nullptr, group.kind),
+                 cut ? verdictMark(Verdict::cutShort) : std::string_view(), {});
         }
     }
     out << text;
@@ -489,9 +505,11 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
     Catalogue catalogue(file.listMxSt, input);
     warnOfSelection(catalogue, settings);
     const auto& groups = catalogue.groups();
-    // Salvaging is asking what the damage cost; without it every output stays as it always was.
+    // Salvaging is asking what the damage cost; without it every output of
+    // the compatible form stays as it always was, and a whole file's outputs
+    // are the same either way.
     std::unique_ptr<DamageAccount> damage;
-    if (salvageEnabled || context.reportDamage) {
+    if ((salvageEnabled || context.reportDamage) && parseMetDamage(file, input)) {
         damage = std::make_unique<DamageAccount>(file, catalogue, input);
     }
     std::vector<std::string> firstOutputs(damage ? groups.size() : 0);
