@@ -2,6 +2,7 @@
 
 #include "tests/ChildProcess.h"
 #include "tests/module/RipSupport.h"
+#include "tools/samples/SampleScripts.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -514,4 +515,77 @@ TEST(CommandWords, HelpComesFromTheOptionTable)
         }
     }
     EXPECT_NE(runTarnex({"help", "extract"}).out.find("\t-C, --directory DIR\t"), std::string::npos);
+}
+
+// The demo cut where a download might have stopped: every command says what
+// each object lost, in the same words, and ends with status 7; the whole demo
+// beside it is told as whole.
+TEST(CommandWords, DamageIsToldObjectByObject)
+{
+    TempDir dir;
+    const Bytes whole = Samples::demoScript();
+    dir.write("demo.si", whole);
+    dir.write("cut.si", Bytes(whole.begin(), whole.begin() + 100000));
+    const std::string lost[] = {
+        "object 2 \"stereo\"",
+        ": cut short, 52 of 88216 media bytes missing\n",
+        "file: 2 chunks run past the end of the input at 0, 80\n",
+        "offset table: 7 entries point at or past the end of the input (first at 100074)\n",
+    };
+
+    const RunResult checked = runIn(dir, {"check", "demo.si", "cut.si"});
+    EXPECT_EQ(checked.status, 7);
+    EXPECT_EQ(checked.out, "demo.si: OK\ncut.si: " + lost[0] + lost[1] + "cut.si: " + lost[2] + "cut.si: " + lost[3]);
+    EXPECT_EQ(checked.err, "");
+
+    const RunResult listed = runIn(dir, {"list", "cut.si"});
+    EXPECT_EQ(listed.status, 7);
+    EXPECT_EQ(listed.out, "1\tsound\t4\t11041\tcut-wav-1.wav\tchord\n"
+                          "2\tsound\t12\t88164\tcut-wav-2.wav\tcut\tstereo\n");
+    EXPECT_TRUE(listed.err.starts_with("The file's RIFF header states a size of 162258 bytes")) << listed.err;
+
+    const RunResult extracted = runIn(dir, {"extract", "-q", "--salvage", "--manifest", "cut.si"});
+    EXPECT_EQ(extracted.status, 7);
+    EXPECT_EQ(extracted.err, "WARNING: " + lost[0] + " (cut-wav-2.wav)" + lost[1] + "WARNING: " + lost[2] +
+                                 "WARNING: " + lost[3]);
+    const nlohmann::json manifest = nlohmann::json::parse(readText(dir.file("cut/cut-objects.json")));
+    const nlohmann::json& stereo = manifest.at("objects").at(1);
+    EXPECT_EQ(stereo.at("verdict"), "cut short");
+    EXPECT_EQ(stereo.at("mediaBytes"), 88164);
+    EXPECT_EQ(stereo.at("declaredBytes"), 88216);
+    EXPECT_FALSE(manifest.at("objects").at(0).contains("verdict"));
+
+    // A whole file: no new line, no new field.
+    const RunResult fine = runIn(dir, {"extract", "-q", "--manifest", "demo.si"});
+    EXPECT_EQ(fine.status, 0);
+    EXPECT_EQ(fine.err, "");
+    EXPECT_EQ(readText(dir.file("demo/demo-objects.json")).find("verdict"), std::string::npos);
+}
+
+// Each input's page is its folder's index.html; several inputs' pages are
+// linked from one page at the top of DIR, one input's page alone is enough.
+TEST(CommandWords, PagesOfObjectsGoIntoTheInputsFolders)
+{
+    TempDir dir;
+    dir.write("one.si", cleanFile());
+    dir.write("two.si", cleanFile());
+    const RunResult alone = runIn(dir, {"extract", "-q", "--html", "-C", "single", "one.si"});
+    EXPECT_EQ(alone.status, 0);
+    EXPECT_TRUE(TestSupport::fileExists(dir.file("single/one/index.html")));
+    EXPECT_FALSE(TestSupport::fileExists(dir.file("single/one/one-index.html")));
+    EXPECT_FALSE(TestSupport::fileExists(dir.file("single/index.html")));
+
+    const RunResult both = runIn(dir, {"extract", "-q", "--html", "-C", "out", "one.si", "two.si"});
+    EXPECT_EQ(both.status, 0);
+    EXPECT_EQ(both.err, "");
+    const std::string top = readText(dir.file("out/index.html"));
+    EXPECT_LT(top.find("href=\"one/index.html\""), top.find("href=\"two/index.html\"")) << top;
+    EXPECT_NE(top.find("href=\"two/index.html\""), std::string::npos) << top;
+    EXPECT_TRUE(TestSupport::fileExists(dir.file("out/two/index.html")));
+
+    // Without --html nothing of it.
+    const RunResult plain = runIn(dir, {"extract", "-q", "-C", "plain", "one.si", "two.si"});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_FALSE(TestSupport::fileExists(dir.file("plain/index.html")));
+    EXPECT_FALSE(TestSupport::fileExists(dir.file("plain/one/index.html")));
 }
