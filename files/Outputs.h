@@ -34,8 +34,13 @@ public:
     Outputs& operator=(const Outputs&) = delete;
 
     // Creates `name` as a file of this run; its isOpen is false when that
-    // failed, also when `name` denotes the input file.
-    OutputFile create(const std::string& name, OutputFile::Counting counting = OutputFile::Counting::counted);
+    // failed. A name that denotes the input file is never replaced: its
+    // close fails.
+    OutputFile create(const std::string& name, OutputFile::Counting counting = OutputFile::Counting::counted,
+                      OutputFile::Naming naming = OutputFile::Naming::fromBase);
+    // Creates `name` as the run's log: uncounted, and put in place with what
+    // reached it also when a write fails (a full disk), never removed.
+    OutputFile createLog(const std::string& name);
 
     // True when `name` denotes the input file on disk (the same file, also
     // through a link or another spelling of its path). One query of the
@@ -48,6 +53,12 @@ private:
     // Takes `count` more bytes of the limit; false (taking none) when they
     // would pass it.
     bool charge(uint64_t count);
+    // Gives back bytes of a file that was removed.
+    void giveBack(uint64_t count);
+    // True when a complete file may take `name`: it holds nothing, a file
+    // (not the input) or a link (not to the input), never a device, a FIFO,
+    // a socket or a folder.
+    bool mayReplace(const std::string& name) const;
     // The message of the failure that passing the limit ends the run with.
     std::string limitMessage() const;
 
@@ -55,10 +66,11 @@ private:
     std::vector<uint8_t> takeBlock();
     void returnBlock(std::vector<uint8_t>&& block);
 
-    // A name beside `name` for writing a file that replaces it: unique for
-    // this process and file, so concurrent runs and the files of one run
-    // never meet.
-    std::string temporaryName(const std::string& name);
+    // A fresh temporary name in the folder of `name`: ".tarnex-" and twelve
+    // characters, as short whatever the name (a name near the system's
+    // limit still gets one). Names of concurrent runs meet rarely; they are
+    // created exclusively and drawn again when taken.
+    static std::string temporaryName(const std::string& name);
 
     std::optional<System::FileIdentity> input_;
     uint64_t limit_;
@@ -68,7 +80,6 @@ private:
     // costs the system a page fault for every 4 KB, which for many small
     // files would cost more than writing them.
     std::vector<std::vector<uint8_t>> spares_;
-    uint64_t temporaries_ = 0;
     // Files made and not yet closed or failed; none may be left at the end.
     uint64_t openFiles_ = 0;
 };

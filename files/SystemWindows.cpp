@@ -158,6 +158,46 @@ Created createNew(const std::string& name)
     return created;
 }
 
+Created createUnnamed(const std::string&)
+{
+    // No file here is without a name: createTemporary makes one that
+    // deletes itself instead.
+    Created created;
+    created.unsupported = true;
+    return created;
+}
+
+Linked linkUnnamed(const File&, const std::string&)
+{
+    return Linked::failed;
+}
+
+Created createTemporary(const std::string& name)
+{
+    // FIXME: the file is to delete itself until placeTemporary keeps it (its
+    // delete disposition set), so that a killed run leaves no temporary name.
+    return createNew(name);
+}
+
+bool placeTemporary(File&& file, const std::string& from, const std::string& to)
+{
+    // FIXME: rename through the handle with POSIX semantics, replacing a file
+    // another program holds open, and clear the delete disposition.
+    File closing = std::move(file);
+    return closing.close() && ::MoveFileExW(wideName(from).c_str(), wideName(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+File openToRewrite(const std::string& name)
+{
+    File file = fileOf(::CreateFileW(wideName(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                     TRUNCATE_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const std::optional<FileStatus> status = file.isOpen() ? statusOfOpen(file) : std::nullopt;
+    if (!status || status->kind != FileKind::regular) {
+        return File();
+    }
+    return file;
+}
+
 File openExisting(const std::string& name)
 {
     return fileOf(::CreateFileW(wideName(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -219,6 +259,20 @@ void removeIfHolds(const std::string& name, const File& file)
 
 void remove(const std::string& name)
 {
+    ::DeleteFileW(wideName(name).c_str());
+}
+
+void removeOnInterrupt(void (*)())
+{
+    // FIXME: a console control handler that calls it, restores the console
+    // and ends the process as Ctrl+C would. Files that delete themselves need
+    // no handler to go.
+}
+
+void removeNow(const char* name)
+{
+    // Console control handlers run on a thread of their own, where memory
+    // may be allocated.
     ::DeleteFileW(wideName(name).c_str());
 }
 

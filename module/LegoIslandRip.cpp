@@ -278,7 +278,7 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
     RipUtil::Outputs& outputs = *context.outputs;
     // A listing writes nothing but the manifest.
     if (logEnabled && !listOnly) {
-        RipLog::open(outputs.create(outputBase + "-log.txt", RipUtil::OutputFile::Counting::uncounted));
+        RipLog::open(outputs.createLog(outputBase + "-log.txt"));
     }
     input.reopen();
 
