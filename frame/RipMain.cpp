@@ -6,6 +6,7 @@
 #include "frame/Exceptions.h"
 #include "frame/Options.h"
 #include "frame/OutputNames.h"
+#include "frame/PrintableText.h"
 #include "frame/RipLog.h"
 #include "frame/Version.h"
 
@@ -150,7 +151,7 @@ int runRipper(int argc, const char* const argv[], ModuleList (*buildModules)())
     try {
         return run(argc, argv, buildModules);
     } catch (const FileOpenException& failure) {
-        std::cerr << "Error opening file " << failure.fileName << " for reading \n";
+        std::cerr << "Error opening file " << printableText(failure.fileName) << " for reading \n";
         return 4;
     } catch (const std::exception& failure) {
         std::cerr << "Error: " << failure.what() << '\n';

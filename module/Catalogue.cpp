@@ -2,6 +2,7 @@
 
 #include "frame/Bytes.h"
 #include "frame/OutputNames.h"
+#include "frame/PrintableText.h"
 #include "module/Selection.h"
 
 #include <algorithm>
@@ -224,24 +225,6 @@ void Catalogue::select(const Selection& selection)
     }
 }
 
-std::string printableText(std::string_view text)
-{
-    std::string shown;
-    shown.reserve(text.size());
-    for (const char character : text) {
-        const auto byte = static_cast<unsigned char>(character);
-        if (byte == '\\') {
-            shown += "\\\\";
-        } else if (byte >= 0x20 && byte <= 0x7E) {
-            shown += character;
-        } else {
-            shown += "\\x";
-            appendHex(shown, byte);
-        }
-    }
-    return shown;
-}
-
 std::string hexText(std::span<const uint8_t> bytes)
 {
     std::string text;
@@ -270,7 +253,7 @@ void printListing(std::ostream& out, const RipUtil::RipInput& input, const Catal
                                  RipUtil::intToText(record.objectId),
                              kindText(object.kind, record.typeId),
                              std::to_string(chunks.size()), std::to_string(mediaBytesPresent(input, chunks)),
-                             printableText(record.name), printableText(record.filename)});
+                             RipUtil::printableText(record.name), RipUtil::printableText(record.filename)});
         }
         for (const Catalogue::Group& group : groups) {
             if (group.object == Catalogue::none && group.selected) {

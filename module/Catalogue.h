@@ -103,10 +103,6 @@ private:
 // backslash as "\\", so nothing in a file can drive the terminal.
 void printListing(std::ostream& out, const RipUtil::RipInput& input, const Catalogue& catalogue);
 
-// `text` with every byte outside 0x20-0x7E written "\xNN" (lowercase hex)
-// and a backslash written "\\".
-std::string printableText(std::string_view text);
-
 // Each byte as two lowercase hex digits, in order.
 std::string hexText(std::span<const uint8_t> bytes);
 

@@ -3,6 +3,7 @@
 #include "files/Outputs.h"
 #include "frame/Bytes.h"
 #include "frame/OutputNames.h"
+#include "frame/PrintableText.h"
 #include "frame/RipLog.h"
 #include "module/Catalogue.h"
 #include "module/Extractors.h"
@@ -121,7 +122,7 @@ RipUtil::OptionRefusal LegoIslandRip::checkOptions(const RipSettings& settings) 
                 return {use.at, "Missing object id list after " + name};
             }
             if (!Selection().addIdList(*use.value)) {
-                return {use.at, "Bad object id list: " + std::string(*use.value)};
+                return {use.at, "Bad object id list: " + RipUtil::printableText(*use.value)};
             }
             break;
         case OptionId::namePattern:

@@ -1,6 +1,7 @@
 #include "module/MediaChunks.h"
 
 #include "files/OutputFile.h"
+#include "frame/PrintableText.h"
 #include "frame/RipLog.h"
 #include "script/ChunkHeads.h"
 
@@ -61,7 +62,7 @@ bool writeJoinedMedia(RipUtil::OutputFile file, RipUtil::RipInput& input, const 
 
 std::string unwrittenMessage(const std::string& name)
 {
-    return "Could not write file " + name;
+    return "Could not write file " + RipUtil::printableText(name);
 }
 
 void reportUnwritten(bool written, const std::string& name)
