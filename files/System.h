@@ -116,6 +116,11 @@ size_t readAt(const File& file, uint64_t offset, uint8_t* into, size_t count);
 // `into` (0 at its end), or nothing when the stream fails.
 std::optional<size_t> readNext(const File& file, uint8_t* into, size_t count);
 
+// Creates a file without a name for reading and writing, among the system's
+// temporary files, for bytes of a stream too many to keep in memory. Not
+// open when the system makes none.
+File createScratch();
+
 // --- Output files ---
 
 struct Created {

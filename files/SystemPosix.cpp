@@ -7,6 +7,8 @@
 #include <csignal>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -132,6 +134,27 @@ std::optional<size_t> readNext(const File& file, uint8_t* into, size_t count)
             return std::nullopt;
         }
     }
+}
+
+File createScratch()
+{
+    const char* folder = std::getenv("TMPDIR");
+    if (folder == nullptr || *folder == '\0') {
+        folder = "/tmp";
+    }
+#if defined(O_TMPFILE)
+    File file(::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (file.isOpen()) {
+        return file;
+    }
+#endif
+    // A name that goes at once leaves the file nameless all the same.
+    std::string name = std::string(folder) + "/.tarnex-XXXXXX";
+    File named(::mkostemp(name.data(), O_CLOEXEC));
+    if (named.isOpen()) {
+        ::unlink(name.c_str());
+    }
+    return named;
 }
 
 Created createNew(const std::string& name)

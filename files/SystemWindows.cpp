@@ -145,6 +145,13 @@ std::optional<size_t> readNext(const File& file, uint8_t* into, size_t count)
     return got;
 }
 
+File createScratch()
+{
+    // FIXME: a file in the temporary folder opened with
+    // FILE_FLAG_DELETE_ON_CLOSE; until then a stream is kept in memory.
+    return File();
+}
+
 Created createNew(const std::string& name)
 {
     Created created;

@@ -273,6 +273,23 @@ bool LegoIslandRip::recognise(RipInput& input, RipSettings& settings, RipUtil::M
     return false;
 }
 
+std::optional<uint64_t> LegoIslandRip::statedLength(std::span<const uint8_t> head) const
+{
+    // "RIFF", its size, "OMNI" and the tag of the first chunk.
+    constexpr size_t scriptHeadSize = chunkHeadSize + 2 * tagSize;
+    static_assert(scriptHeadSize <= RipUtil::streamHeadSize);
+    const auto tagAt = [&](size_t at, std::string_view tag) {
+        return RipUtil::tagEquals(reinterpret_cast<const char*>(head.data() + at), tag.data());
+    };
+    if (head.size() < scriptHeadSize || !tagAt(0, Tag::RIFF) || !tagAt(chunkHeadSize, Tag::OMNI) ||
+        !tagAt(chunkHeadSize + tagSize, Tag::MxHd)) {
+        return std::nullopt;
+    }
+    const auto riffSize = static_cast<uint32_t>(
+        RipUtil::bytesToInt(4, head.data() + tagSize, RipUtil::ByteOrder::little, RipUtil::Signedness::unsignedValue));
+    return uint64_t{riffSize} + chunkHeadSize;
+}
+
 void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSettings&,
                         RipUtil::ModuleContext& context)
 {
