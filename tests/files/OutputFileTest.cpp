@@ -118,8 +118,11 @@ TEST(OutputFile, NoNameShowsAnUnfinishedFile)
     const Case cases[] = {
         {"FreshName", "out", false},
         {"AnEarlierFile", "out", true},
+    // Names of 250 characters pass Windows' 260 for a whole path.
+#if !defined(_WIN32)
         {"LongFreshName", longName, false},
         {"LongNameOfAnEarlierFile", longName, true},
+#endif
     };
     const Bytes earlier{'o', 'l', 'd'};
     // More than a block, so that bytes reach the system before the close.
