@@ -29,6 +29,9 @@ OutputFile::OutputFile(Outputs& outputs, const std::string& name, Counting count
         if (found && found->kind == System::FileKind::other) {
             placement_ = Placement::asItStands;
             file_ = System::openExisting(name);
+            if (!file_.isOpen()) {
+                failedCall();
+            }
         }
     }
     if (placement_ != Placement::asItStands) {
@@ -75,15 +78,27 @@ void OutputFile::createBeside(Outputs& outputs)
     created = System::createNew(name_);
     if (created.file.isOpen()) {
         file_ = std::move(created.file);
-    } else if (created.nameTaken && outputs.mayReplace(name_)) {
-        file_ = System::openToRewrite(name_);
+        return;
+    }
+    if (!created.nameTaken) {
+        failedCall();
+        return;
+    }
+    if (std::string refusal = outputs.refusalAt(name_); !refusal.empty()) {
+        fail(std::move(refusal));
+        return;
+    }
+    file_ = System::openToRewrite(name_);
+    if (!file_.isOpen()) {
+        failedCall();
     }
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : outputs_(other.outputs_), name_(std::move(other.name_)), temporaryName_(std::move(other.temporaryName_)),
       unfinishedSlot_(std::exchange(other.unfinishedSlot_, -1)), placement_(other.placement_),
-      counted_(other.counted_), keeps_(other.keeps_), failed_(other.failed_), charged_(other.charged_),
+      counted_(other.counted_), keeps_(other.keeps_), failed_(other.failed_),
+      failure_(std::move(other.failure_)), charged_(other.charged_),
       opened_(std::exchange(other.opened_, false)), file_(std::move(other.file_)), staged_(std::move(other.staged_)),
       gathered_(std::move(other.gathered_))
 {
@@ -140,6 +155,7 @@ void OutputFile::charge(uint64_t count)
         return;
     }
     // Never a partial file: what this one holds so far goes with it.
+    fail(outputs_->limitMessage());
     discard();
     throw DefaultException(FailureKind::outputLimit, outputs_->limitMessage());
 }
@@ -177,7 +193,7 @@ void OutputFile::copyRun(ByteSource& source, InputRun run)
                 done += static_cast<int64_t>(copied.bytes);
                 break;
             case System::Copied::Outcome::failed:
-                failed_ = true;
+                failedCall();
                 break;
             // The input ends early (it lost bytes), or the system cannot copy
             // between these files: the rest goes through memory below.
@@ -238,7 +254,9 @@ void OutputFile::writeGathered()
     if (!staged_.empty()) {
         gathered_.insert(gathered_.begin(), std::span<const uint8_t>(staged_));
     }
-    failed_ = failed_ || !System::writeGathered(file_, gathered_);
+    if (!failed_ && !System::writeGathered(file_, gathered_)) {
+        failedCall();
+    }
     gathered_.clear();
     staged_.clear();
 }
@@ -254,7 +272,9 @@ void OutputFile::flush()
 
 void OutputFile::writeThrough(const uint8_t* bytes, size_t count)
 {
-    failed_ = failed_ || !System::writeAll(file_, bytes, count);
+    if (!failed_ && !System::writeAll(file_, bytes, count)) {
+        failedCall();
+    }
 }
 
 void OutputFile::letGo()
@@ -299,6 +319,7 @@ bool OutputFile::place()
             // Some file systems report a failed write only when the file is
             // closed; the name, made moments ago, then goes again.
             if (!release()) {
+                failedCall();
                 System::remove(name_);
                 return false;
             }
@@ -312,6 +333,7 @@ bool OutputFile::place()
             return replaced;
         }
         case System::Linked::failed:
+            failedCall();
             release();
             return false;
         }
@@ -319,11 +341,16 @@ bool OutputFile::place()
     case Placement::temporary: {
         // The name is looked at just before it is replaced: it may have
         // become a link to the input, or a FIFO, meanwhile.
-        bool placed = outputs_->mayReplace(name_);
+        std::string refusal = outputs_->refusalAt(name_);
+        bool placed = refusal.empty();
         if (placed) {
             letGo();
             placed = System::placeTemporary(std::move(file_), temporaryName_, name_);
+            if (!placed) {
+                failedCall();
+            }
         } else {
+            fail(std::move(refusal));
             release();
         }
         if (!placed) {
@@ -336,6 +363,7 @@ bool OutputFile::place()
         break;
     }
     if (!release()) {
+        failedCall();
         // Closed, so there is no file left to ask which one it was: a name
         // made or rewritten by this run moments ago holds this run's file
         // unless another run replaced it since; an incomplete file left
@@ -350,7 +378,8 @@ bool OutputFile::place()
 
 bool OutputFile::replaceWithUnnamed()
 {
-    if (!outputs_->mayReplace(name_)) {
+    if (std::string refusal = outputs_->refusalAt(name_); !refusal.empty()) {
+        fail(std::move(refusal));
         return false;
     }
     // The complete file gets a temporary name of its own, which then
@@ -364,8 +393,12 @@ bool OutputFile::replaceWithUnnamed()
             if (release() && System::rename(temporaryName_, name_)) {
                 return true;
             }
+            failedCall();
             System::remove(temporaryName_);
             return false;
+        }
+        if (linked != System::Linked::nameTaken) {
+            failedCall();
         }
         UnfinishedNames::release(std::exchange(unfinishedSlot_, -1));
         if (linked != System::Linked::nameTaken) {
@@ -373,6 +406,20 @@ bool OutputFile::replaceWithUnnamed()
         }
     }
     return false;
+}
+
+void OutputFile::fail(std::string reason)
+{
+    failed_ = true;
+    if (failure_.empty()) {
+        failure_ = std::move(reason);
+        outputs_->lastFailure_ = failure_;
+    }
+}
+
+void OutputFile::failedCall()
+{
+    fail(System::errorText());
 }
 
 void OutputFile::discard()

@@ -43,6 +43,13 @@ public:
     // False when the file could not be created, and after it failed or was closed.
     bool isOpen() const { return opened_; }
 
+    // Why the file could not be written, once that is known: the system's
+    // words where it refused ("Permission denied", "No space left on
+    // device"), "Is a directory", "Not a regular file" or "It is the input
+    // file" for what holds the name, or the output limit's message. Empty
+    // while nothing failed.
+    const std::string& failure() const { return failure_; }
+
     // Appends bytes. Throws DefaultException (kind outputLimit) after
     // removing the file when they would take the run past its output limit.
     void write(std::span<const uint8_t> bytes);
@@ -112,6 +119,10 @@ private:
     // Ends a failed or incomplete file that is still open: removes it (while
     // its name holds it) and closes it.
     void discard();
+    // Keeps the first reason the file failed, for it and for the run.
+    void fail(std::string reason);
+    // The same in the system's words for the call that just failed.
+    void failedCall();
 
     Outputs* outputs_;
     std::string name_;
@@ -124,6 +135,7 @@ private:
     bool counted_ = true;
     bool keeps_ = false;
     bool failed_ = false;
+    std::string failure_;
     // Bytes charged to the run's limit, given back when the file goes.
     uint64_t charged_ = 0;
     bool opened_ = false;

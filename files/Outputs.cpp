@@ -33,16 +33,19 @@ OutputFile Outputs::createLog(const std::string& name)
     return OutputFile(*this, name, OutputFile::Counting::uncounted, OutputFile::Naming::fromBase, true);
 }
 
-bool Outputs::mayReplace(const std::string& name) const
+std::string Outputs::refusalAt(const std::string& name) const
 {
     const std::optional<System::FileStatus> found = System::statusOf(name, System::Links::own);
     if (!found) {
-        return true;
+        return {};
     }
-    if (found->kind == System::FileKind::other || found->kind == System::FileKind::folder) {
-        return false;
+    if (found->kind == System::FileKind::folder) {
+        return "Is a directory";
     }
-    return !denotesInput(name);
+    if (found->kind == System::FileKind::other) {
+        return "Not a regular file";
+    }
+    return denotesInput(name) ? "It is the input file" : std::string();
 }
 
 bool Outputs::denotesInput(const std::string& name) const

@@ -38,6 +38,10 @@ public:
     // close fails.
     OutputFile create(const std::string& name, OutputFile::Counting counting = OutputFile::Counting::counted,
                       OutputFile::Naming naming = OutputFile::Naming::fromBase);
+    // Why the last file of this run that failed could not be written, as
+    // OutputFile::failure tells it; empty while none failed.
+    const std::string& lastFailure() const { return lastFailure_; }
+
     // Creates `name` as the run's log: uncounted, and put in place with what
     // reached it also when a write fails (a full disk), never removed.
     OutputFile createLog(const std::string& name);
@@ -55,10 +59,11 @@ private:
     bool charge(uint64_t count);
     // Gives back bytes of a file that was removed.
     void giveBack(uint64_t count);
-    // True when a complete file may take `name`: it holds nothing, a file
-    // (not the input) or a link (not to the input), never a device, a FIFO,
-    // a socket or a folder.
-    bool mayReplace(const std::string& name) const;
+    // Why a complete file may not take `name`: it holds a folder ("Is a
+    // directory"), a device, a FIFO or a socket ("Not a regular file"), or is
+    // the input ("It is the input file"). Empty when it holds nothing, or a
+    // file or a link other than the input.
+    std::string refusalAt(const std::string& name) const;
     // The message of the failure that passing the limit ends the run with.
     std::string limitMessage() const;
 
@@ -80,6 +85,7 @@ private:
     // costs the system a page fault for every 4 KB, which for many small
     // files would cost more than writing them.
     std::vector<std::vector<uint8_t>> spares_;
+    std::string lastFailure_;
     // Files made and not yet closed or failed; none may be left at the end.
     uint64_t openFiles_ = 0;
 };

@@ -230,6 +230,10 @@ void removeIfHolds(const std::string& name, const File& file);
 // Removes `name`, whatever it holds; nothing is said when it cannot be.
 void remove(const std::string& name);
 
+// The system's own words for why the last call above failed ("Permission
+// denied", "No space left on device"), read before any other call is made.
+std::string errorText();
+
 // --- The process ---
 
 // Has the process, when it is interrupted (SIGINT, SIGTERM, SIGHUP; on

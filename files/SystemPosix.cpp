@@ -3,9 +3,11 @@
 #include "files/System.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <cerrno>
 #include <csignal>
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -346,6 +348,20 @@ void removeIfHolds(const std::string& name, const File& file)
 void remove(const std::string& name)
 {
     ::unlink(name.c_str());
+}
+
+std::string errorText()
+{
+    const int error = errno;
+    char text[256] = {};
+    // The GNU strerror_r returns its text, which need not be in `text`; the
+    // POSIX one fills `text`.
+    const auto found = ::strerror_r(error, text, sizeof text);
+    if constexpr (std::is_pointer_v<std::remove_const_t<decltype(found)>>) {
+        return found;
+    } else {
+        return text;
+    }
 }
 
 uint64_t processId()

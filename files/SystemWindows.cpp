@@ -269,6 +269,22 @@ void remove(const std::string& name)
     ::DeleteFileW(wideName(name).c_str());
 }
 
+std::string errorText()
+{
+    const DWORD error = ::GetLastError();
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                              FORMAT_MESSAGE_IGNORE_INSERTS,
+                                          nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring wide(text != nullptr ? text : L"", length);
+    ::LocalFree(text);
+    // The system ends its texts with a full stop and a line end.
+    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.')) {
+        wide.pop_back();
+    }
+    return utf8FromUtf16(std::u16string(wide.begin(), wide.end()));
+}
+
 void removeOnInterrupt(void (*)())
 {
     // FIXME: a console control handler that calls it, restores the console

@@ -246,6 +246,62 @@ TEST(OutputFile, ADeviceIsWrittenOnlyWhenNamedWhole)
 #endif
 }
 
+// A file that fails tells why, in the system's words where the system
+// refused, and so does the run for its last failed file; a complete file
+// tells nothing.
+TEST(OutputFile, AFailureTellsItsReason)
+{
+    using Naming = OutputFile::Naming;
+    struct Case {
+        const char* name;
+        // Puts something at "out" (or not) and returns the name to write.
+        std::function<std::string(const TempDir&)> prepare;
+        Naming naming;
+        size_t bytes;
+        std::string failure;
+    };
+    const std::string limit = "output limit of 100 reached; raise it with --max-output";
+    std::vector<Case> cases = {
+        {"Written", [](const TempDir& dir) { return dir.file("out"); }, Naming::fromBase, 10, ""},
+        {"FolderAtTheName",
+         [](const TempDir& dir) {
+             fs::create_directory(dir.file("out"));
+             return dir.file("out");
+         },
+         Naming::fromBase, 10, "Is a directory"},
+        {"TheInput", [](const TempDir& dir) { return dir.file("input"); }, Naming::fromBase, 10,
+         "It is the input file"},
+        {"PastTheLimit", [](const TempDir& dir) { return dir.file("out"); }, Naming::fromBase, 200, limit},
+    };
+    // The system's words are its own on Windows.
+#if !defined(_WIN32)
+    cases.push_back({"FolderMissing", [](const TempDir& dir) { return dir.file("missing/out"); }, Naming::fromBase,
+                     10, "No such file or directory"});
+    cases.push_back({"FifoAtTheName",
+                     [](const TempDir& dir) {
+                         ::mkfifo(dir.file("out").c_str(), 0600);
+                         return dir.file("out");
+                     },
+                     Naming::fromBase, 10, "Not a regular file"});
+    cases.push_back({"FullDeviceNamedWhole", [](const TempDir&) { return std::string("/dev/full"); }, Naming::whole,
+                     10, "No space left on device"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("input", Bytes{'R', 'I', 'F', 'F'});
+        Outputs outputs(dir.file("input"), 100, "100");
+        OutputFile file = outputs.create(c.prepare(dir), OutputFile::Counting::counted, c.naming);
+        try {
+            file.write(Bytes(c.bytes, 1));
+        } catch (const RipUtil::DefaultException&) {
+        }
+        EXPECT_EQ(file.close(), c.failure.empty());
+        EXPECT_EQ(file.failure(), c.failure);
+        EXPECT_EQ(outputs.lastFailure(), c.failure);
+    }
+}
+
 // A file that fails goes, unless its name has come to hold another file
 // meanwhile (another run's): that one stays.
 TEST(OutputFile, AFailedFileIsRemovedWhileItsNameHoldsIt)
