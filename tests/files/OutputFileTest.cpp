@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if !defined(_WIN32)
@@ -299,6 +301,49 @@ TEST(OutputFile, AFailureTellsItsReason)
         EXPECT_EQ(file.close(), c.failure.empty());
         EXPECT_EQ(file.failure(), c.failure);
         EXPECT_EQ(outputs.lastFailure(), c.failure);
+    }
+}
+
+// Runs on threads of one process, one Outputs each, writing into one folder
+// (half of the names held by files already): every file ends up whole, from
+// one run, and nothing else is left in the folder.
+TEST(Outputs, RunsOnThreadsLeaveEveryFileWhole)
+{
+    TempDir dir;
+    constexpr int runs = 4;
+    constexpr int files = 50;
+    for (int k = 0; k < files; k += 2) {
+        dir.write("shared-" + std::to_string(k), Bytes{'o', 'l', 'd'});
+    }
+    const auto contentOf = [](int run, int k) { return ScriptBuild::countingBytes(1000 + 37 * k, static_cast<uint8_t>(run)); };
+    std::vector<std::thread> threads;
+    std::atomic<int> failed{0};
+    for (int run = 0; run < runs; ++run) {
+        threads.emplace_back([&, run] {
+            Outputs outputs;
+            for (int k = 0; k < files; ++k) {
+                failed += writeOutput(outputs, dir.file("shared-" + std::to_string(k)), contentOf(run, k)) ? 0 : 1;
+                failed += writeOutput(outputs, dir.file("own-" + std::to_string(run) + "-" + std::to_string(k)),
+                                      contentOf(run, k))
+                              ? 0
+                              : 1;
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(dir.names().size(), static_cast<size_t>(files * (runs + 1)));
+    for (int k = 0; k < files; ++k) {
+        SCOPED_TRACE(k);
+        const Bytes shared = readFile(dir.file("shared-" + std::to_string(k)));
+        bool fromOneRun = false;
+        for (int run = 0; run < runs; ++run) {
+            fromOneRun = fromOneRun || shared == contentOf(run, k);
+            EXPECT_EQ(readFile(dir.file("own-" + std::to_string(run) + "-" + std::to_string(k))), contentOf(run, k));
+        }
+        EXPECT_TRUE(fromOneRun);
     }
 }
 
