@@ -86,30 +86,74 @@ private:
     std::unique_ptr<uint8_t[]> large_;
 };
 
-// Everything a stream gives until it ends. Throws FileOpenException when it
-// fails or gives more than 2^31 - 1 bytes.
-std::vector<uint8_t> readToEnd(const System::File& file, const std::string& path)
+// Up to `count` more bytes of a stream, appended to `into`: fewer only at
+// its end. Throws FileOpenException when the stream fails.
+void readStream(const System::File& file, const std::string& path, std::vector<uint8_t>& into, size_t count)
 {
-    std::vector<uint8_t> gathered;
-    std::vector<uint8_t> block(size_t{1} << 16);
-    for (;;) {
-        const std::optional<size_t> got = System::readNext(file, block.data(), block.size());
+    const size_t goal = into.size() + count;
+    while (into.size() < goal) {
+        const size_t had = into.size();
+        into.resize(goal);
+        const std::optional<size_t> got = System::readNext(file, into.data() + had, goal - had);
+        into.resize(had + got.value_or(0));
         if (!got) {
             throw FileOpenException(path);
         }
         if (*got == 0) {
-            return gathered;
-        }
-        gathered.insert(gathered.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(*got));
-        if (gathered.size() > largestSize) {
-            throw FileOpenException(path);
+            return;
         }
     }
 }
 
+// What a stream gives, up to `most` bytes: in memory while it is little, else
+// in a scratch file. Throws FileOpenException when it fails, or gives more
+// than 2^31 - 1 bytes.
+std::unique_ptr<ByteSource> keepStream(const System::File& file, const std::string& path, std::vector<uint8_t> kept,
+                                       uint64_t most, int32_t windowSize)
+{
+    // A few megabytes: every script file of the game, held as it was before.
+    constexpr size_t inMemory = size_t{4} << 20;
+    constexpr size_t block = size_t{1} << 16;
+    while (kept.size() < most && kept.size() <= inMemory) {
+        const size_t before = kept.size();
+        readStream(file, path, kept, static_cast<size_t>(std::min<uint64_t>(block, most - kept.size())));
+        if (kept.size() == before) {
+            return std::make_unique<MemorySource>(std::move(kept));
+        }
+    }
+    System::File scratch = kept.size() < most ? System::createScratch() : System::File();
+    if (!scratch.isOpen()) {
+        readStream(file, path, kept, static_cast<size_t>(std::min<uint64_t>(most - kept.size(), largestSize + 1)));
+        if (kept.size() > largestSize) {
+            throw FileOpenException(path);
+        }
+        return std::make_unique<MemorySource>(std::move(kept));
+    }
+    uint64_t total = 0;
+    for (;;) {
+        if (!System::writeAll(scratch, kept.data(), kept.size())) {
+            throw FileOpenException(path);
+        }
+        total += kept.size();
+        if (total > largestSize) {
+            throw FileOpenException(path);
+        }
+        kept.clear();
+        if (total >= most) {
+            break;
+        }
+        readStream(file, path, kept, static_cast<size_t>(std::min<uint64_t>(inMemory, most - total)));
+        if (kept.empty()) {
+            break;
+        }
+    }
+    return std::make_unique<FileSource>(std::move(scratch), static_cast<int32_t>(total), windowSize);
+}
+
 } // namespace
 
-std::unique_ptr<ByteSource> openByteSource(const std::string& path, int32_t windowSize)
+std::unique_ptr<ByteSource> openByteSource(const std::string& path, int32_t windowSize,
+                                           const StatedLength& statedLength)
 {
     std::optional<System::OpenedInput> opened = System::openInput(path);
     if (!opened) {
@@ -121,8 +165,16 @@ std::unique_ptr<ByteSource> openByteSource(const std::string& path, int32_t wind
         }
         return std::make_unique<FileSource>(std::move(opened->file), static_cast<int32_t>(opened->size), windowSize);
     }
-    // A pipe, a FIFO or a device gives its bytes once: they are kept.
-    return std::make_unique<MemorySource>(readToEnd(opened->file, path));
+    // A pipe, a FIFO or a device gives its bytes once, and /dev/zero gives
+    // them for ever: what its first bytes do not promise is never read.
+    std::vector<uint8_t> head;
+    uint64_t most = largestSize + 1;
+    if (statedLength) {
+        readStream(opened->file, path, head, streamHeadSize);
+        const std::optional<uint64_t> stated = statedLength(head);
+        most = stated ? std::min(*stated, largestSize) + 1 : head.size();
+    }
+    return keepStream(opened->file, path, std::move(head), most, windowSize);
 }
 
 std::unique_ptr<ByteSource> memoryByteSource(const std::string& path, std::span<const uint8_t> bytes)

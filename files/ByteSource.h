@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -63,12 +65,26 @@ protected:
     int32_t size_ = 0;
 };
 
+// How many bytes an input holds by its own account, told from its first
+// `streamHeadSize` bytes (fewer when it is shorter): nothing when those
+// bytes are of no format the program reads.
+using StatedLength = std::function<std::optional<uint64_t>(std::span<const uint8_t> head)>;
+
+// The bytes of a stream that decide whether it is read further.
+constexpr size_t streamHeadSize = 16;
+
 // Opens `path`: a regular file is read a window of `windowSize` bytes at a
 // time (a request larger than that gets a buffer of its own while it is in
-// use); anything else (a pipe, a FIFO, a device) is read to its end once.
-// Throws FileOpenException (with `fileName` = path) when the path cannot be
-// opened or read, is a folder, or holds more than 2^31 - 1 bytes.
-std::unique_ptr<ByteSource> openByteSource(const std::string& path, int32_t windowSize);
+// use). Anything else (a pipe, a FIFO, a device) gives its bytes once, and
+// may give them without end: its first bytes are read, and `statedLength`
+// (when given) says how many to expect; then that many and one more (to
+// tell a longer input) are kept, or only the first bytes when they are of
+// no known format. Without `statedLength` a stream is read to its end. What
+// is kept past a few megabytes goes to a temporary file without a name, not
+// to memory. Throws FileOpenException (with `fileName` = path) when the path
+// cannot be opened or read, is a folder, or holds more than 2^31 - 1 bytes.
+std::unique_ptr<ByteSource> openByteSource(const std::string& path, int32_t windowSize,
+                                           const StatedLength& statedLength = {});
 
 // A copy of `bytes`, named `path` for the failure: throws FileOpenException
 // when there are more than 2^31 - 1 of them.

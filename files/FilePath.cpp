@@ -117,4 +117,15 @@ std::string utf8FromUtf16(std::u16string_view text)
     return out;
 }
 
+std::string folderOf(const std::string& name)
+{
+#if defined(_WIN32)
+    // A drive's colon ends the folder part too ("C:x").
+    const size_t last = name.find_last_of("/\\:");
+#else
+    const size_t last = name.rfind('/');
+#endif
+    return last == std::string::npos ? std::string() : name.substr(0, last + 1);
+}
+
 } // namespace RipUtil

@@ -18,6 +18,10 @@ std::filesystem::path filePath(const std::string& name);
 // The UTF-8 text of `path`, the inverse of filePath: filePath(pathText(p)) is p.
 std::string pathText(const std::filesystem::path& path);
 
+// The folder part of `name` with its last separator ("out/" of "out/x"), or
+// nothing for a name in the current folder.
+std::string folderOf(const std::string& name);
+
 // UTF-16 from UTF-8. A lone surrogate encoded in three bytes (as Windows names
 // may hold one) comes back as itself; a byte that starts no valid sequence
 // becomes U+FFFD.

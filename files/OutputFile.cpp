@@ -1,10 +1,11 @@
 #include "files/OutputFile.h"
 
+#include "files/FilePath.h"
 #include "files/Outputs.h"
+#include "files/UnfinishedNames.h"
 #include "frame/Exceptions.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 
 namespace RipUtil {
@@ -20,62 +21,102 @@ constexpr int64_t kernelCopyFrom = int64_t{64} << 10;
 
 } // namespace
 
-OutputFile::OutputFile(Outputs& outputs, const std::string& name, Counting counting)
-    : outputs_(&outputs), name_(name), writtenName_(name), counted_(counting == Counting::counted)
+OutputFile::OutputFile(Outputs& outputs, const std::string& name, Counting counting, Naming naming, bool keeps)
+    : outputs_(&outputs), name_(name), counted_(counting == Counting::counted), keeps_(keeps)
 {
-    // A file that had to be created cannot be the input, nor anyone else's:
-    // only a name that exists already is looked at, and it is then replaced
-    // by a complete file. Into an empty folder that spares a status query
-    // and a rename per file.
-    System::Created created = System::createNew(name);
-    if (created.nameTaken && outputs.keepExisting_) {
-        outputs.noteUnwritten(name, {.kept = true});
+    // Keeping what exists is the one case that asks about the name before
+    // the file is made: nothing is written there at all.
+    if (outputs.keepExisting_ && System::statusOf(name, System::Links::own)) {
+        outputs.noteUnwritten(name, {.kept = true, .atCreate = false, .reason = {}});
         return;
     }
-    if (!created.file.isOpen() && !created.nameTaken) {
-        outputs.noteUnwritten(name, {.atCreate = true, .error = errno});
-    }
-    if (created.nameTaken && !outputs.denotesInput(name)) {
-        const std::optional<System::FileStatus> found = System::statusOf(name, System::Links::own);
-        if (found && (found->kind == System::FileKind::other || found->kind == System::FileKind::folder)) {
-            // A device or a pipe is written as it stands: nothing replaces
-            // it, and nothing removes it. (A folder cannot be opened so.)
-            removable_ = false;
-            created.file = System::openExisting(name);
-        } else {
-            replacing_ = true;
-            do {
-                writtenName_ = outputs.temporaryName(name);
-                created = System::createNew(writtenName_);
-            } while (created.nameTaken);
+    if (naming == Naming::whole) {
+        const std::optional<System::FileStatus> found = System::statusOf(name, System::Links::follow);
+        if (found && found->kind == System::FileKind::other) {
+            placement_ = Placement::asItStands;
+            file_ = System::openExisting(name);
+            if (!file_.isOpen()) {
+                failedCall();
+            }
         }
     }
-    if (created.device) {
-        removable_ = false;
+    if (placement_ != Placement::asItStands) {
+        createBeside(outputs);
     }
-    if (!created.file.isOpen() && created.nameTaken) {
-        outputs.noteUnwritten(name, {.atCreate = true, .error = errno});
-    }
-    file_ = std::move(created.file);
     opened_ = file_.isOpen();
     if (opened_) {
         staged_ = outputs.takeBlock();
         ++outputs.openFiles_;
+    } else {
+        outputs.noteUnwritten(name, {.atCreate = true, .reason = failure_});
+    }
+}
+
+void OutputFile::createBeside(Outputs& outputs)
+{
+    // Nothing is looked up at the name until the file is complete: into an
+    // empty folder that spares a status query per file.
+    System::Created created = System::createUnnamed(folderOf(name_));
+    if (created.file.isOpen()) {
+        placement_ = Placement::unnamed;
+        file_ = std::move(created.file);
+        return;
+    }
+    // A file system without unnamed files: a temporary name, drawn again
+    // while another run's file holds it.
+    constexpr int draws = 16;
+    for (int draw = 0; draw < draws; ++draw) {
+        temporaryName_ = Outputs::temporaryName(name_);
+        unfinishedSlot_ = UnfinishedNames::hold(temporaryName_);
+        created = System::createTemporary(temporaryName_);
+        if (created.file.isOpen()) {
+            placement_ = Placement::temporary;
+            file_ = std::move(created.file);
+            return;
+        }
+        UnfinishedNames::release(std::exchange(unfinishedSlot_, -1));
+        if (!created.nameTaken) {
+            break;
+        }
+    }
+    temporaryName_.clear();
+    // No temporary file can be made (a folder that takes no new entry while
+    // its files may be written): the file is written at its name.
+    placement_ = Placement::inPlace;
+    created = System::createNew(name_);
+    if (created.file.isOpen()) {
+        file_ = std::move(created.file);
+        return;
+    }
+    if (!created.nameTaken) {
+        failedCall();
+        return;
+    }
+    if (std::string refusal = outputs.refusalAt(name_); !refusal.empty()) {
+        fail(std::move(refusal));
+        return;
+    }
+    file_ = System::openToRewrite(name_);
+    if (!file_.isOpen()) {
+        failedCall();
     }
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : outputs_(other.outputs_), name_(std::move(other.name_)), writtenName_(std::move(other.writtenName_)),
-      replacing_(other.replacing_), removable_(other.removable_), counted_(other.counted_), failed_(other.failed_),
-      opened_(std::exchange(other.opened_, false)), bytes_(other.bytes_), error_(other.error_),
-      file_(std::move(other.file_)), staged_(std::move(other.staged_)),
+    : outputs_(other.outputs_), name_(std::move(other.name_)), temporaryName_(std::move(other.temporaryName_)),
+      unfinishedSlot_(std::exchange(other.unfinishedSlot_, -1)), placement_(other.placement_),
+      counted_(other.counted_), keeps_(other.keeps_), failed_(other.failed_),
+      failure_(std::move(other.failure_)), charged_(other.charged_), bytes_(other.bytes_),
+      opened_(std::exchange(other.opened_, false)), file_(std::move(other.file_)), staged_(std::move(other.staged_)),
       gathered_(std::move(other.gathered_))
 {
 }
 
 OutputFile::~OutputFile()
 {
-    if (opened_) {
+    if (opened_ && keeps_) {
+        close();
+    } else if (opened_) {
         discard();
     }
 }
@@ -115,10 +156,15 @@ void OutputFile::append(const uint8_t* bytes, size_t count)
 
 void OutputFile::charge(uint64_t count)
 {
-    if (!counted_ || outputs_->charge(count)) {
+    if (!counted_) {
+        return;
+    }
+    if (outputs_->charge(count)) {
+        charged_ += count;
         return;
     }
     // Never a partial file: what this one holds so far goes with it.
+    fail(outputs_->limitMessage());
     discard();
     throw DefaultException(FailureKind::outputLimit, outputs_->limitMessage());
 }
@@ -157,8 +203,7 @@ void OutputFile::copyRun(ByteSource& source, InputRun run)
                 done += static_cast<int64_t>(copied.bytes);
                 break;
             case System::Copied::Outcome::failed:
-                noteError();
-                failed_ = true;
+                failedCall();
                 break;
             // The input ends early (it lost bytes), or the system cannot copy
             // between these files: the rest goes through memory below.
@@ -220,8 +265,7 @@ void OutputFile::writeGathered()
         gathered_.insert(gathered_.begin(), std::span<const uint8_t>(staged_));
     }
     if (!failed_ && !System::writeGathered(file_, gathered_)) {
-        noteError();
-        failed_ = true;
+        failedCall();
     }
     gathered_.clear();
     staged_.clear();
@@ -239,16 +283,20 @@ void OutputFile::flush()
 void OutputFile::writeThrough(const uint8_t* bytes, size_t count)
 {
     if (!failed_ && !System::writeAll(file_, bytes, count)) {
-        noteError();
-        failed_ = true;
+        failedCall();
     }
 }
 
-bool OutputFile::release()
+void OutputFile::letGo()
 {
     opened_ = false;
     --outputs_->openFiles_;
     outputs_->returnBlock(std::move(staged_));
+}
+
+bool OutputFile::release()
+{
+    letGo();
     return file_.close();
 }
 
@@ -258,44 +306,139 @@ bool OutputFile::close()
         return false;
     }
     flush();
-    if (failed_) {
+    // The log keeps what reached it: its lines are wanted most when the
+    // disk is full.
+    if (failed_ && !keeps_) {
         discard();
-        outputs_->noteUnwritten(name_, {.error = error_});
+        outputs_->noteUnwritten(name_, {.reason = failure_});
         return false;
     }
-    // Some file systems report a failed write only when the file is closed.
-    bool complete = release();
-    if (!complete) {
-        noteError();
-    }
-    // The name is looked at once more just before it is replaced: it may
-    // have become a link to the input meanwhile.
-    if (complete && replacing_) {
-        complete = !outputs_->denotesInput(name_) && System::rename(writtenName_, name_);
+    const bool failedBefore = failed_;
+    const bool complete = place() && !failed_;
+    UnfinishedNames::release(std::exchange(unfinishedSlot_, -1));
+    if (!complete && !keeps_) {
+        outputs_->giveBack(std::exchange(charged_, 0));
     }
     if (complete) {
         outputs_->noteWritten(name_, bytes_);
     } else {
-        outputs_->noteUnwritten(name_, {.error = error_});
-        failed_ = true;
-        // Closed, so there is no file left to ask which one it was: a
-        // temporary name, which no other process makes, or a name that was
-        // free and that the system failed only as it closed the file. Made
-        // exclusively by this run moments ago, it holds this run's file
-        // unless another run replaced it since; an incomplete file left
-        // behind is the worse of the two risks.
-        if (removable_) {
-            System::remove(writtenName_);
-        }
+        // A file that failed only as it was given its name could not be
+        // created there (a folder or a pipe holds the name, or it is the input).
+        outputs_->noteUnwritten(name_, {.atCreate = !failedBefore, .reason = failure_});
     }
     return complete;
 }
 
-void OutputFile::noteError()
+bool OutputFile::place()
 {
-    if (error_ == 0) {
-        error_ = errno;
+    switch (placement_) {
+    case Placement::unnamed:
+        switch (System::linkUnnamed(file_, name_)) {
+        case System::Linked::done:
+            // Some file systems report a failed write only when the file is
+            // closed; the name, made moments ago, then goes again.
+            if (!release()) {
+                failedCall();
+                System::remove(name_);
+                return false;
+            }
+            return true;
+        case System::Linked::nameTaken: {
+            const bool replaced = replaceWithUnnamed();
+            // Unnamed, a file that was not placed goes with its descriptor.
+            if (opened_) {
+                release();
+            }
+            return replaced;
+        }
+        case System::Linked::failed:
+            failedCall();
+            release();
+            return false;
+        }
+        return false;
+    case Placement::temporary: {
+        // The name is looked at just before it is replaced: it may have
+        // become a link to the input, or a FIFO, meanwhile.
+        std::string refusal = outputs_->refusalAt(name_);
+        bool placed = refusal.empty();
+        if (placed) {
+            letGo();
+            placed = System::placeTemporary(std::move(file_), temporaryName_, name_);
+            if (!placed) {
+                failedCall();
+            }
+        } else {
+            fail(std::move(refusal));
+            release();
+        }
+        if (!placed) {
+            System::remove(temporaryName_);
+        }
+        return placed;
     }
+    case Placement::inPlace:
+    case Placement::asItStands:
+        break;
+    }
+    if (!release()) {
+        failedCall();
+        // Closed, so there is no file left to ask which one it was: a name
+        // made or rewritten by this run moments ago holds this run's file
+        // unless another run replaced it since; an incomplete file left
+        // behind is the worse of the two risks.
+        if (placement_ == Placement::inPlace && !keeps_) {
+            System::remove(name_);
+        }
+        return false;
+    }
+    return true;
+}
+
+bool OutputFile::replaceWithUnnamed()
+{
+    if (std::string refusal = outputs_->refusalAt(name_); !refusal.empty()) {
+        fail(std::move(refusal));
+        return false;
+    }
+    // The complete file gets a temporary name of its own, which then
+    // replaces the name in one step: the name never shows less than a whole file.
+    constexpr int draws = 16;
+    for (int draw = 0; draw < draws; ++draw) {
+        temporaryName_ = Outputs::temporaryName(name_);
+        unfinishedSlot_ = UnfinishedNames::hold(temporaryName_);
+        const System::Linked linked = System::linkUnnamed(file_, temporaryName_);
+        if (linked == System::Linked::done) {
+            if (release() && System::rename(temporaryName_, name_)) {
+                return true;
+            }
+            failedCall();
+            System::remove(temporaryName_);
+            return false;
+        }
+        if (linked != System::Linked::nameTaken) {
+            failedCall();
+        }
+        UnfinishedNames::release(std::exchange(unfinishedSlot_, -1));
+        if (linked != System::Linked::nameTaken) {
+            return false;
+        }
+    }
+    return false;
+}
+
+void OutputFile::fail(std::string reason)
+{
+    failed_ = true;
+    if (failure_.empty()) {
+        failure_ = std::move(reason);
+        outputs_->lastFailure_ = failure_;
+    }
+}
+
+void OutputFile::failedCall()
+{
+    fail(System::errorText());
 }
 
 void OutputFile::discard()
@@ -305,13 +448,24 @@ void OutputFile::discard()
     if (!opened_) {
         return;
     }
+    outputs_->giveBack(std::exchange(charged_, 0));
     // Another run may have put its own file at the name meanwhile: only this
     // run's file is removed. Asked only now, while the file is open: a file
     // that completes never needs to be told apart.
-    if (removable_) {
-        System::removeIfHolds(writtenName_, file_);
+    switch (placement_) {
+    case Placement::unnamed:
+        break;
+    case Placement::temporary:
+        System::removeIfHolds(temporaryName_, file_);
+        break;
+    case Placement::inPlace:
+        System::removeIfHolds(name_, file_);
+        break;
+    case Placement::asItStands:
+        break;
     }
     release();
+    UnfinishedNames::release(std::exchange(unfinishedSlot_, -1));
 }
 
 } // namespace RipUtil

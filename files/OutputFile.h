@@ -12,21 +12,26 @@ namespace RipUtil {
 
 class Outputs;
 
-// One output file, whole and from this run or not at all. A name that does
-// not exist yet is created exclusively and written in place; a name that
-// exists (an earlier run's file, another run's, a link) is written under a
-// temporary name in the same folder and renamed over it once complete, so a
-// link there is replaced, never followed. A file that fails is removed while
-// its name still holds this run's file. Writes are gathered into large
-// blocks before they reach the file, so a file made of thousands of small
-// pieces costs a handful of system calls. A device or a pipe found at the
-// name is written as it stands. Made by the run's Outputs, which must
-// outlive it.
+// One output file, whole and from this run or not at all: no name ever
+// shows a file that is not complete, however the run ends. The bytes go to a
+// file that no name shows (where the system has such files) or to a short
+// temporary name beside the output, and the file takes its name once
+// complete, replacing what the name held (an earlier run's file, another
+// run's, a link: a link is replaced, never followed). Where no temporary
+// file can be made at all, an existing file is rewritten in place. A file
+// that fails is removed and gives its bytes back to the run's limit. Writes
+// are gathered into large blocks before they reach the file, so a file made
+// of thousands of small pieces costs a handful of system calls. Made by the
+// run's Outputs, which must outlive it.
 class OutputFile {
 public:
     // Whether the file's bytes count towards the run's output limit (the
     // log's do not: its lines are bounded by the message limit).
     enum class Counting { counted, uncounted };
+    // How the name came to be: made from the output base (a device, a FIFO
+    // or a folder found there is never written), or given whole by the user,
+    // who may name a device on purpose (/dev/null): that is written as it stands.
+    enum class Naming { fromBase, whole };
 
     // A file neither closed nor failed is incomplete: it is removed.
     ~OutputFile();
@@ -37,6 +42,13 @@ public:
 
     // False when the file could not be created, and after it failed or was closed.
     bool isOpen() const { return opened_; }
+
+    // Why the file could not be written, once that is known: the system's
+    // words where it refused ("Permission denied", "No space left on
+    // device"), "Is a directory", "Not a regular file" or "It is the input
+    // file" for what holds the name, or the output limit's message. Empty
+    // while nothing failed.
+    const std::string& failure() const { return failure_; }
 
     // Appends bytes. Throws DefaultException (kind outputLimit) after
     // removing the file when they would take the run past its output limit.
@@ -60,9 +72,33 @@ private:
     // Size of the block in which writes reach a file.
     static constexpr size_t blockSize = size_t{1} << 20;
 
-    // Creates `name` for `outputs`; isOpen tells whether that worked. When
-    // `name` denotes the run's input file nothing is created.
-    OutputFile(Outputs& outputs, const std::string& name, Counting counting);
+    // How the file comes to its name.
+    enum class Placement {
+        // A file without a name, linked to its name once complete.
+        unnamed,
+        // A temporary name beside the output, renamed over it once complete.
+        temporary,
+        // The name itself, which no temporary file could be made for: a file
+        // created or rewritten there.
+        inPlace,
+        // A device named whole by the user: never replaced nor removed.
+        asItStands,
+    };
+
+    // Creates `name` for `outputs`; isOpen tells whether that worked. A file
+    // that `keeps` what was written (the log) is put in place also after a
+    // failed write.
+    OutputFile(Outputs& outputs, const std::string& name, Counting counting, Naming naming, bool keeps);
+
+    // Makes a file that takes its name once complete, or else one written at
+    // the name itself.
+    void createBeside(Outputs& outputs);
+    // Puts the complete file at its name; false when that fails (the name
+    // holds the input, a device, a FIFO or a folder).
+    bool place();
+    // Links the unnamed file under a temporary name and renames that over
+    // the name, which holds a file already.
+    bool replaceWithUnnamed();
 
     void charge(uint64_t count);
     // Appends bytes already charged.
@@ -75,27 +111,36 @@ private:
     void gather(const uint8_t* bytes, size_t count);
     void writeGathered();
     void copyRun(ByteSource& source, InputRun run);
+    // Hands the file's block back to the run and counts it closed; the file
+    // itself is then closed by the caller.
+    void letGo();
     // Closes the file and hands its block back to the run.
     bool release();
     // Ends a failed or incomplete file that is still open: removes it (while
     // its name holds it) and closes it.
     void discard();
-    // Takes the system's error number of a failure just met, unless one is held.
-    void noteError();
+    // Keeps the first reason the file failed, for it and for the run.
+    void fail(std::string reason);
+    // The same in the system's words for the call that just failed.
+    void failedCall();
 
     Outputs* outputs_;
     std::string name_;
-    // Where the bytes go: the name itself, or a temporary name beside it.
-    std::string writtenName_;
-    bool replacing_ = false;
-    // False for a device or a pipe found at the name, which is never removed.
-    bool removable_ = true;
+    // The temporary name the bytes go to, while there is one.
+    std::string temporaryName_;
+    // The place of the temporary name in the table the interrupt handler
+    // removes names from (-1: none).
+    int unfinishedSlot_ = -1;
+    Placement placement_ = Placement::unnamed;
     bool counted_ = true;
+    bool keeps_ = false;
     bool failed_ = false;
-    bool opened_ = false;
-    // Bytes handed to the file, and the system's error number at its first failure.
+    std::string failure_;
+    // Bytes charged to the run's limit, given back when the file goes.
+    uint64_t charged_ = 0;
+    // Bytes handed to the file.
     uint64_t bytes_ = 0;
-    int error_ = 0;
+    bool opened_ = false;
     System::File file_;
     std::vector<uint8_t> staged_;
     // Pieces of the source's window waiting for writeGathered.

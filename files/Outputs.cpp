@@ -1,7 +1,10 @@
 #include "files/Outputs.h"
 
+#include "files/FilePath.h"
+
+#include <atomic>
 #include <cassert>
-#include <cstring>
+#include <chrono>
 
 namespace RipUtil {
 
@@ -20,9 +23,14 @@ Outputs::~Outputs()
     assert(openFiles_ == 0 && "an output file outlived the run's outputs");
 }
 
-OutputFile Outputs::create(const std::string& name, OutputFile::Counting counting)
+OutputFile Outputs::create(const std::string& name, OutputFile::Counting counting, OutputFile::Naming naming)
 {
-    return OutputFile(*this, name, counting);
+    return OutputFile(*this, name, counting, naming, false);
+}
+
+OutputFile Outputs::createLog(const std::string& name)
+{
+    return OutputFile(*this, name, OutputFile::Counting::uncounted, OutputFile::Naming::fromBase, true);
 }
 
 std::optional<Outputs::Unwritten> Outputs::unwrittenOf(const std::string& name) const
@@ -36,8 +44,7 @@ std::optional<Outputs::Unwritten> Outputs::unwrittenOf(const std::string& name) 
 
 std::string Outputs::failureReason(const Unwritten& unwritten)
 {
-    // The one place that turns the system's error into words.
-    return unwritten.error != 0 ? std::strerror(unwritten.error) : "Input/output error";
+    return !unwritten.reason.empty() ? unwritten.reason : "Input/output error";
 }
 
 void Outputs::noteWritten(const std::string& name, uint64_t bytes)
@@ -50,6 +57,21 @@ void Outputs::noteWritten(const std::string& name, uint64_t bytes)
     }
 }
 
+std::string Outputs::refusalAt(const std::string& name) const
+{
+    const std::optional<System::FileStatus> found = System::statusOf(name, System::Links::own);
+    if (!found) {
+        return {};
+    }
+    if (found->kind == System::FileKind::folder) {
+        return "Is a directory";
+    }
+    if (found->kind == System::FileKind::other) {
+        return "Not a regular file";
+    }
+    return denotesInput(name) ? "It is the input file" : std::string();
+}
+
 bool Outputs::denotesInput(const std::string& name) const
 {
     // Identities, not texts: on Windows one file has many spellings (letter
@@ -59,6 +81,11 @@ bool Outputs::denotesInput(const std::string& name) const
     }
     const std::optional<System::FileStatus> named = System::statusOf(name, System::Links::follow);
     return named && named->identity == *input_;
+}
+
+void Outputs::giveBack(uint64_t count)
+{
+    used_ -= count;
 }
 
 bool Outputs::charge(uint64_t count)
@@ -97,7 +124,20 @@ void Outputs::returnBlock(std::vector<uint8_t>&& block)
 
 std::string Outputs::temporaryName(const std::string& name)
 {
-    return name + ".tarnex-" + std::to_string(System::processId()) + "-" + std::to_string(temporaries_++);
+    // Twelve characters of a mix of the process, a count and the clock:
+    // another process, or another run of this one, rarely draws the same.
+    static std::atomic<uint64_t> drawn{0};
+    uint64_t mixed = System::processId() << 32 ^ drawn.fetch_add(1) ^
+                     static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) << 20;
+    mixed = (mixed ^ mixed >> 30) * 0xBF58476D1CE4E5B9U;
+    mixed = (mixed ^ mixed >> 27) * 0x94D049BB133111EBU;
+    mixed ^= mixed >> 31;
+    static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuv";
+    std::string temporary = folderOf(name) + ".tarnex-";
+    for (int i = 0; i < 12; ++i) {
+        temporary += digits[mixed >> (5 * i) & 31];
+    }
+    return temporary;
 }
 
 } // namespace RipUtil

@@ -36,8 +36,17 @@ public:
     Outputs& operator=(const Outputs&) = delete;
 
     // Creates `name` as a file of this run; its isOpen is false when that
-    // failed, also when `name` denotes the input file.
-    OutputFile create(const std::string& name, OutputFile::Counting counting = OutputFile::Counting::counted);
+    // failed. A name that denotes the input file is never replaced: its
+    // close fails.
+    OutputFile create(const std::string& name, OutputFile::Counting counting = OutputFile::Counting::counted,
+                      OutputFile::Naming naming = OutputFile::Naming::fromBase);
+    // Why the last file of this run that failed could not be written, as
+    // OutputFile::failure tells it; empty while none failed.
+    const std::string& lastFailure() const { return lastFailure_; }
+
+    // Creates `name` as the run's log: uncounted, and put in place with what
+    // reached it also when a write fails (a full disk), never removed.
+    OutputFile createLog(const std::string& name);
 
     // With `keep`, a name that holds something already is left as it is:
     // create makes nothing there and notes the name as kept.
@@ -50,8 +59,8 @@ public:
         bool kept = false;
         // It could not be created (else it failed while written or closed).
         bool atCreate = false;
-        // The system's error number at the failure; 0 when it gave none.
-        int error = 0;
+        // Why, as OutputFile::failure tells it; empty when nobody said.
+        std::string reason;
     };
     // What became of `name` when the run did not write it; nothing for a
     // name written or never made.
@@ -74,6 +83,13 @@ private:
     // Takes `count` more bytes of the limit; false (taking none) when they
     // would pass it.
     bool charge(uint64_t count);
+    // Gives back bytes of a file that was removed.
+    void giveBack(uint64_t count);
+    // Why a complete file may not take `name`: it holds a folder ("Is a
+    // directory"), a device, a FIFO or a socket ("Not a regular file"), or is
+    // the input ("It is the input file"). Empty when it holds nothing, or a
+    // file or a link other than the input.
+    std::string refusalAt(const std::string& name) const;
     // The message of the failure that passing the limit ends the run with.
     std::string limitMessage() const;
 
@@ -81,10 +97,11 @@ private:
     std::vector<uint8_t> takeBlock();
     void returnBlock(std::vector<uint8_t>&& block);
 
-    // A name beside `name` for writing a file that replaces it: unique for
-    // this process and file, so concurrent runs and the files of one run
-    // never meet.
-    std::string temporaryName(const std::string& name);
+    // A fresh temporary name in the folder of `name`: ".tarnex-" and twelve
+    // characters, as short whatever the name (a name near the system's
+    // limit still gets one). Names of concurrent runs meet rarely; they are
+    // created exclusively and drawn again when taken.
+    static std::string temporaryName(const std::string& name);
 
     void noteWritten(const std::string& name, uint64_t bytes);
     void noteUnwritten(const std::string& name, Unwritten unwritten) { unwritten_[name] = unwritten; }
@@ -102,7 +119,7 @@ private:
     // costs the system a page fault for every 4 KB, which for many small
     // files would cost more than writing them.
     std::vector<std::vector<uint8_t>> spares_;
-    uint64_t temporaries_ = 0;
+    std::string lastFailure_;
     // Files made and not yet closed or failed; none may be left at the end.
     uint64_t openFiles_ = 0;
 };

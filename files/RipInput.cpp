@@ -2,8 +2,8 @@
 
 namespace RipUtil {
 
-RipInput::RipInput(std::string path, int32_t windowSize)
-    : path_(std::move(path)), source_(openByteSource(path_, windowSize))
+RipInput::RipInput(std::string path, int32_t windowSize, const StatedLength& statedLength)
+    : path_(std::move(path)), source_(openByteSource(path_, windowSize, statedLength))
 {
 }
 

@@ -27,7 +27,9 @@ public:
     // opened or read, is a directory, or is larger than 2^31 - 1 bytes
     // (positions are signed 32-bit). `windowSize` bytes of a regular file are
     // read at a time; tests make it small to reach the window's edges.
-    explicit RipInput(std::string path, int32_t windowSize = defaultWindowSize);
+    // A pipe or a device is read as openByteSource says, as far as
+    // `statedLength` expects.
+    explicit RipInput(std::string path, int32_t windowSize = defaultWindowSize, const StatedLength& statedLength = {});
     // An input over a copy of bytes in memory (tests and fuzzing), named `path`.
     RipInput(std::string path, std::span<const uint8_t> bytes);
     ~RipInput();

@@ -116,6 +116,11 @@ size_t readAt(const File& file, uint64_t offset, uint8_t* into, size_t count);
 // `into` (0 at its end), or nothing when the stream fails.
 std::optional<size_t> readNext(const File& file, uint8_t* into, size_t count);
 
+// Creates a file without a name for reading and writing, among the system's
+// temporary files, for bytes of a stream too many to keep in memory. Not
+// open when the system makes none.
+File createScratch();
+
 // --- Output files ---
 
 struct Created {
@@ -127,15 +132,57 @@ struct Created {
     // What was opened is a device, not a file: Windows opens devices (NUL,
     // CON) under their names in every folder, whatever the folder holds.
     bool device = false;
+    // Nothing was created because the system or the file system has no such
+    // files (createUnnamed): another way may still work.
+    bool unsupported = false;
 };
+
+// Creates a file for writing in `folder` (empty: the current folder) that no
+// name shows: the system removes it when it is closed, or when the process
+// ends however it ends (killed, the power lost), unless linkUnnamed gives it
+// a name first. On Linux a file opened with O_TMPFILE; `unsupported` where
+// the kernel or the file system has none (and always on Windows, which
+// makes such files through createTemporary instead).
+Created createUnnamed(const std::string& folder);
+
+enum class Linked {
+    done,
+    // The name holds something already; nothing changed.
+    nameTaken,
+    failed,
+};
+
+// Gives the file made by createUnnamed, still open, the free name `name`.
+Linked linkUnnamed(const File& file, const std::string& name);
+
+// Creates the temporary name `name` exclusively for writing a file that
+// placeTemporary renames into place once complete. On Windows the file is to
+// delete itself should the process end before it is placed (its delete
+// disposition set); elsewhere the name is removed by the interrupt handler
+// (removeOnInterrupt) or stays behind a killed process.
+Created createTemporary(const std::string& name);
+
+// Closes `file`, created by createTemporary as `from`, and gives it the name
+// `to` in one step, replacing whatever `to` holds (a link there is itself
+// replaced). False when closing or renaming fails; `from` then still names
+// the file, unless the system removed it. On Windows the rename is to be made
+// through the open file with POSIX semantics (so a file held open by another
+// program at `to` is replaced too), and the delete disposition cleared.
+bool placeTemporary(File&& file, const std::string& from, const std::string& to);
+
+// Opens the regular file `name` holds for rewriting it from its start,
+// without creating anything, following a link or waiting: for an output that
+// no temporary file can be made for. Not open when `name` holds anything
+// else or cannot be opened so.
+File openToRewrite(const std::string& name);
 
 // Creates `name` as a new, empty file for writing, exclusively: whatever the
 // name holds already is never opened, followed or changed.
 Created createNew(const std::string& name);
 
 // Opens what `name` holds for writing as it stands, without creating
-// anything (for a device or a pipe found at an output name). Not open when
-// that fails.
+// anything: a device or a pipe that the user named as the output. Never
+// waits: a FIFO that nobody reads is not opened. Not open when that fails.
 File openExisting(const std::string& name);
 
 // Writes `count` bytes at the end of what was written; false when the system
@@ -183,7 +230,24 @@ void removeIfHolds(const std::string& name, const File& file);
 // Removes `name`, whatever it holds; nothing is said when it cannot be.
 void remove(const std::string& name);
 
+// The system's own words for why the last call above failed ("Permission
+// denied", "No space left on device"), read before any other call is made.
+std::string errorText();
+
 // --- The process ---
+
+// Has the process, when it is interrupted (SIGINT, SIGTERM, SIGHUP; on
+// Windows a console's Ctrl+C, Ctrl+Break or close), first call
+// `removeUnfinished`, then end as the signal would have ended it (on POSIX
+// with status 128 + its number). `removeUnfinished` runs inside the handler:
+// it may only make calls safe there (removeNow). Installed once per process,
+// whatever the number of calls; a signal the process was started ignoring
+// stays ignored.
+void removeOnInterrupt(void (*removeUnfinished)());
+
+// Removes `name` from inside an interrupt handler: no memory is allocated
+// and nothing is locked.
+void removeNow(const char* name);
 
 // A number no other running process has.
 uint64_t processId();

@@ -3,9 +3,14 @@
 #include "files/System.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <cerrno>
 #include <csignal>
 #include <climits>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -133,6 +138,27 @@ std::optional<size_t> readNext(const File& file, uint8_t* into, size_t count)
     }
 }
 
+File createScratch()
+{
+    const char* folder = std::getenv("TMPDIR");
+    if (folder == nullptr || *folder == '\0') {
+        folder = "/tmp";
+    }
+#if defined(O_TMPFILE)
+    File file(::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (file.isOpen()) {
+        return file;
+    }
+#endif
+    // A name that goes at once leaves the file nameless all the same.
+    std::string name = std::string(folder) + "/.tarnex-XXXXXX";
+    File named(::mkostemp(name.data(), O_CLOEXEC));
+    if (named.isOpen()) {
+        ::unlink(name.c_str());
+    }
+    return named;
+}
+
 Created createNew(const std::string& name)
 {
     Created created;
@@ -141,9 +167,74 @@ Created createNew(const std::string& name)
     return created;
 }
 
+Created createUnnamed(const std::string& folder)
+{
+    Created created;
+#if defined(O_TMPFILE)
+    const char* at = folder.empty() ? "." : folder.c_str();
+    created.file = File(::open(at, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (!created.file.isOpen()) {
+        // Kernels before O_TMPFILE take the flag for O_DIRECTORY alone.
+        created.unsupported = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
+    }
+#else
+    (void)folder;
+    created.unsupported = true;
+#endif
+    return created;
+}
+
+Linked linkUnnamed(const File& file, const std::string& name)
+{
+#if defined(O_TMPFILE)
+    // Linking the descriptor itself (AT_EMPTY_PATH) needs a privilege; its
+    // link in /proc, followed, needs none.
+    char self[48];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", descriptorOf(file));
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        return Linked::done;
+    }
+    return errno == EEXIST ? Linked::nameTaken : Linked::failed;
+#else
+    (void)file;
+    (void)name;
+    return Linked::failed;
+#endif
+}
+
+Created createTemporary(const std::string& name)
+{
+    return createNew(name);
+}
+
+bool placeTemporary(File&& file, const std::string& from, const std::string& to)
+{
+    // Some file systems report a failed write only when the file is closed.
+    File closing = std::move(file);
+    return closing.close() && ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+File openToRewrite(const std::string& name)
+{
+    File file(::open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (!file.isOpen() || ::fstat(descriptorOf(file), &status) != 0 || !S_ISREG(status.st_mode) ||
+        ::ftruncate(descriptorOf(file), 0) != 0) {
+        return File();
+    }
+    return file;
+}
+
 File openExisting(const std::string& name)
 {
-    return File(::open(name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    // A FIFO that nobody reads would hold the open for ever; without a
+    // reader it fails at once instead. Writes then wait as they should.
+    File file(::open(name.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC));
+    const int flags = file.isOpen() ? ::fcntl(descriptorOf(file), F_GETFL) : -1;
+    if (flags == -1 || ::fcntl(descriptorOf(file), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return File();
+    }
+    return file;
 }
 
 bool writeAll(const File& file, const uint8_t* bytes, size_t count)
@@ -259,9 +350,70 @@ void remove(const std::string& name)
     ::unlink(name.c_str());
 }
 
+std::string errorText()
+{
+    const int error = errno;
+    char text[256] = {};
+    // The GNU strerror_r returns its text, which need not be in `text`; the
+    // POSIX one fills `text`.
+    const auto found = ::strerror_r(error, text, sizeof text);
+    if constexpr (std::is_pointer_v<std::remove_const_t<decltype(found)>>) {
+        return found;
+    } else {
+        return text;
+    }
+}
+
 uint64_t processId()
 {
     return static_cast<uint64_t>(::getpid());
+}
+
+namespace {
+
+void (*removeUnfinishedNames)() = nullptr;
+
+extern "C" void endInterrupted(int signal)
+{
+    removeUnfinishedNames();
+    // Ends the process as the signal would have: its status tells the shell
+    // what happened (128 + the number).
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    ::sigemptyset(&standard.sa_mask);
+    ::sigaction(signal, &standard, nullptr);
+    ::raise(signal);
+}
+
+} // namespace
+
+void removeOnInterrupt(void (*removeUnfinished)())
+{
+    static const bool installed = [removeUnfinished] {
+        removeUnfinishedNames = removeUnfinished;
+        constexpr int signals[] = {SIGINT, SIGTERM, SIGHUP};
+        struct sigaction action {};
+        action.sa_handler = endInterrupted;
+        ::sigemptyset(&action.sa_mask);
+        // One handler at a time: a second signal waits for the first to end the process.
+        for (const int signal : signals) {
+            ::sigaddset(&action.sa_mask, signal);
+        }
+        for (const int signal : signals) {
+            struct sigaction previous {};
+            // "nohup tarnex ..." keeps its hangups ignored.
+            if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+                ::sigaction(signal, &action, nullptr);
+            }
+        }
+        return true;
+    }();
+    (void)installed;
+}
+
+void removeNow(const char* name)
+{
+    ::unlink(name);
 }
 
 void ignoreClosedOutput()

@@ -145,6 +145,13 @@ std::optional<size_t> readNext(const File& file, uint8_t* into, size_t count)
     return got;
 }
 
+File createScratch()
+{
+    // FIXME: a file in the temporary folder opened with
+    // FILE_FLAG_DELETE_ON_CLOSE; until then a stream is kept in memory.
+    return File();
+}
+
 Created createNew(const std::string& name)
 {
     Created created;
@@ -156,6 +163,46 @@ Created createNew(const std::string& name)
         created.device = ::GetFileType(handleOf(created.file)) != FILE_TYPE_DISK;
     }
     return created;
+}
+
+Created createUnnamed(const std::string&)
+{
+    // No file here is without a name: createTemporary makes one that
+    // deletes itself instead.
+    Created created;
+    created.unsupported = true;
+    return created;
+}
+
+Linked linkUnnamed(const File&, const std::string&)
+{
+    return Linked::failed;
+}
+
+Created createTemporary(const std::string& name)
+{
+    // FIXME: the file is to delete itself until placeTemporary keeps it (its
+    // delete disposition set), so that a killed run leaves no temporary name.
+    return createNew(name);
+}
+
+bool placeTemporary(File&& file, const std::string& from, const std::string& to)
+{
+    // FIXME: rename through the handle with POSIX semantics, replacing a file
+    // another program holds open, and clear the delete disposition.
+    File closing = std::move(file);
+    return closing.close() && ::MoveFileExW(wideName(from).c_str(), wideName(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+File openToRewrite(const std::string& name)
+{
+    File file = fileOf(::CreateFileW(wideName(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                     TRUNCATE_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const std::optional<FileStatus> status = file.isOpen() ? statusOfOpen(file) : std::nullopt;
+    if (!status || status->kind != FileKind::regular) {
+        return File();
+    }
+    return file;
 }
 
 File openExisting(const std::string& name)
@@ -219,6 +266,36 @@ void removeIfHolds(const std::string& name, const File& file)
 
 void remove(const std::string& name)
 {
+    ::DeleteFileW(wideName(name).c_str());
+}
+
+std::string errorText()
+{
+    const DWORD error = ::GetLastError();
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                              FORMAT_MESSAGE_IGNORE_INSERTS,
+                                          nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring wide(text != nullptr ? text : L"", length);
+    ::LocalFree(text);
+    // The system ends its texts with a full stop and a line end.
+    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.')) {
+        wide.pop_back();
+    }
+    return utf8FromUtf16(std::u16string(wide.begin(), wide.end()));
+}
+
+void removeOnInterrupt(void (*)())
+{
+    // FIXME: a console control handler that calls it, restores the console
+    // and ends the process as Ctrl+C would. Files that delete themselves need
+    // no handler to go.
+}
+
+void removeNow(const char* name)
+{
+    // Console control handlers run on a thread of their own, where memory
+    // may be allocated.
     ::DeleteFileW(wideName(name).c_str());
 }
 

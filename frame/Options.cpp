@@ -1,6 +1,7 @@
 #include "frame/Options.h"
 
 #include "frame/Decimal.h"
+#include "frame/PrintableText.h"
 #include "frame/RipSettings.h"
 
 #include <algorithm>
@@ -469,7 +470,7 @@ OptionRefusal readRunLimits(std::span<const OptionUse> uses, RunLimits& limits)
         const bool size = use.option->value == OptionValue::size;
         const std::optional<uint64_t> value = size ? sizeValue(*use.value) : countValue(*use.value);
         if (!value) {
-            return {use.at, "Bad value for " + name + ": " + std::string(*use.value)};
+            return {use.at, "Bad value for " + name + ": " + printableText(*use.value)};
         }
         if (size) {
             limits.outputBytes = *value;

@@ -34,24 +34,4 @@ std::string outputBaseName(const std::string& path)
     return separator < 0 ? trimmed : trimmed.substr(static_cast<size_t>(separator) + 1);
 }
 
-std::string printableText(std::string_view text)
-{
-    constexpr char hexDigits[] = "0123456789abcdef";
-    std::string shown;
-    shown.reserve(text.size());
-    for (const char character : text) {
-        const auto byte = static_cast<unsigned char>(character);
-        if (byte == '\\') {
-            shown += "\\\\";
-        } else if (byte >= 0x20 && byte <= 0x7E) {
-            shown += character;
-        } else {
-            shown += "\\x";
-            shown += hexDigits[byte >> 4];
-            shown += hexDigits[byte & 0xF];
-        }
-    }
-    return shown;
-}
-
 } // namespace RipUtil

@@ -19,9 +19,4 @@ int32_t lastSeparator(const std::string& text);
 // ignored ("dir/sub/" gives "sub").
 std::string outputBaseName(const std::string& path);
 
-// `text` with every byte outside 0x20-0x7E written "\xNN" (lowercase hex)
-// and a backslash written "\\", so nothing taken from a file or a command
-// line can drive the terminal.
-std::string printableText(std::string_view text);
-
 } // namespace RipUtil

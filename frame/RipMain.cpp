@@ -7,6 +7,7 @@
 #include "frame/Exceptions.h"
 #include "frame/Options.h"
 #include "frame/OutputNames.h"
+#include "frame/PrintableText.h"
 #include "frame/RipLog.h"
 #include "frame/Version.h"
 
@@ -144,7 +145,15 @@ int run(int argc, const char* const argv[], ModuleList (*buildModules)())
     const std::string inputName = outputBaseName(inputPath);
     const std::string outputBase = settings.output.empty() ? inputName : settings.output;
 
-    RipInput input(inputPath);
+    RipInput input(inputPath, RipInput::defaultWindowSize,
+                   [&modules](std::span<const uint8_t> head) -> std::optional<uint64_t> {
+                       for (const auto& module : modules) {
+                           if (const std::optional<uint64_t> length = module->statedLength(head)) {
+                               return length;
+                           }
+                       }
+                       return std::nullopt;
+                   });
     Outputs outputs(inputPath, limits.outputBytes, limits.outputText);
     const RunLog runLog(limits.messages);
     ModuleContext context;
@@ -198,7 +207,7 @@ int runRipper(int argc, const char* const argv[], ModuleList (*buildModules)())
     try {
         return run(argc, argv, buildModules);
     } catch (const FileOpenException& failure) {
-        std::cerr << "Error opening file " << failure.fileName << " for reading \n";
+        std::cerr << "Error opening file " << printableText(failure.fileName) << " for reading \n";
         return 4;
     } catch (const std::exception& failure) {
         std::cerr << "Error: " << failure.what() << '\n';

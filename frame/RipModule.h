@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,13 @@ public:
     // True when this module handles the open input. May move the input freely
     // and read anything; must not close it. Never throws for bad data.
     virtual bool recognise(RipInput& input, RipSettings& settings, ModuleContext& context) = 0;
+
+    // How many bytes an input holds by its own account, told from its first
+    // bytes (`head`, streamHeadSize of them or fewer when the input is
+    // shorter), when they are of this module's format; nothing otherwise. A
+    // pipe or a device is read only as far as some module expects, since it
+    // may never end.
+    virtual std::optional<uint64_t> statedLength(std::span<const uint8_t> /*head*/) const { return std::nullopt; }
 
     // After a `recognise` that returned false: one line for the user when the
     // input came close to the module's format, saying what is wrong with it

@@ -2,6 +2,7 @@
 
 #include "frame/Bytes.h"
 #include "frame/OutputNames.h"
+#include "frame/PrintableText.h"
 #include "module/DamageAccount.h"
 #include "module/Selection.h"
 
@@ -275,7 +276,7 @@ void printListing(std::ostream& out, const RipUtil::RipInput& input, const Catal
                                  RipUtil::intToText(record.objectId),
                              kindText(object.kind, record.typeId),
                              std::to_string(chunks.size()), std::to_string(mediaBytesPresent(input, chunks)),
-                             printableText(record.name), printableText(record.filename),
+                             RipUtil::printableText(record.name), RipUtil::printableText(record.filename),
                              damage != nullptr ? std::string(verdictMark(damage->object(index).verdict))
                                                : std::string()});
         }

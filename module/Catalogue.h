@@ -2,6 +2,7 @@
 
 #include "files/RipInput.h"
 #include "frame/OutputNames.h"
+#include "frame/PrintableText.h"
 #include "module/MediaChunks.h"
 #include "script/Chunks.h"
 

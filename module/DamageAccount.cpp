@@ -1,6 +1,7 @@
 #include "module/DamageAccount.h"
 
 #include "frame/OutputNames.h"
+#include "frame/PrintableText.h"
 #include "frame/RipLog.h"
 #include "module/Manifest.h"
 #include "script/ChunkHeads.h"

@@ -3,6 +3,7 @@
 #include "files/Outputs.h"
 #include "frame/Bytes.h"
 #include "frame/OutputNames.h"
+#include "frame/PrintableText.h"
 #include "frame/RipLog.h"
 #include "module/Catalogue.h"
 #include "module/DamageAccount.h"
@@ -325,7 +326,7 @@ RipUtil::OptionRefusal LegoIslandRip::checkOptions(const RipSettings& settings) 
                 return {use.at, "Missing object id list after " + name};
             }
             if (!Selection().addIdList(*use.value)) {
-                return {use.at, "Bad object id list: " + std::string(*use.value)};
+                return {use.at, "Bad object id list: " + RipUtil::printableText(*use.value)};
             }
             break;
         case OptionId::namePattern:
@@ -479,6 +480,23 @@ bool LegoIslandRip::recognise(RipInput& input, RipSettings& settings, RipUtil::M
     return false;
 }
 
+std::optional<uint64_t> LegoIslandRip::statedLength(std::span<const uint8_t> head) const
+{
+    // "RIFF", its size, "OMNI" and the tag of the first chunk.
+    constexpr size_t scriptHeadSize = chunkHeadSize + 2 * tagSize;
+    static_assert(scriptHeadSize <= RipUtil::streamHeadSize);
+    const auto tagAt = [&](size_t at, std::string_view tag) {
+        return RipUtil::tagEquals(reinterpret_cast<const char*>(head.data() + at), tag.data());
+    };
+    if (head.size() < scriptHeadSize || !tagAt(0, Tag::RIFF) || !tagAt(chunkHeadSize, Tag::OMNI) ||
+        !tagAt(chunkHeadSize + tagSize, Tag::MxHd)) {
+        return std::nullopt;
+    }
+    const auto riffSize = static_cast<uint32_t>(
+        RipUtil::bytesToInt(4, head.data() + tagSize, RipUtil::ByteOrder::little, RipUtil::Signedness::unsignedValue));
+    return uint64_t{riffSize} + chunkHeadSize;
+}
+
 void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSettings& settings,
                         RipUtil::ModuleContext& context)
 {
@@ -487,10 +505,9 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
     if (logEnabled && !listOnly) {
         const std::string logName = outputBase + "-log.txt";
         if (RipLog::style() == RipLog::Style::explained) {
-            RipLog::openLater(
-                [&outputs, logName] { return outputs.create(logName, RipUtil::OutputFile::Counting::uncounted); });
+            RipLog::openLater([&outputs, logName] { return outputs.createLog(logName); });
         } else {
-            RipLog::open(outputs.create(logName, RipUtil::OutputFile::Counting::uncounted));
+            RipLog::open(outputs.createLog(logName));
         }
     }
     input.reopen();

@@ -26,6 +26,11 @@ public:
     bool recognise(RipUtil::RipInput& input, RipUtil::RipSettings& settings,
                    RipUtil::ModuleContext& context) override;
 
+    // The RIFF size plus its head, for a head that starts as every script
+    // file does: "RIFF", the size, "OMNI", "MxHd". Whether the size matches
+    // is recognise's to say.
+    std::optional<uint64_t> statedLength(std::span<const uint8_t> head) const override;
+
     // After recognise: the line that tells a file whose RIFF size alone did
     // not match (cut short or extended) and names --salvage; else empty.
     std::string nearMiss() const override { return nearMiss_; }

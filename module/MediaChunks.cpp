@@ -2,6 +2,7 @@
 
 #include "files/OutputFile.h"
 #include "files/Outputs.h"
+#include "frame/PrintableText.h"
 #include "frame/RipLog.h"
 #include "script/ChunkHeads.h"
 
@@ -69,10 +70,10 @@ std::string reportUnwritten(const RipUtil::Outputs& outputs, const std::string& 
         RipLog::note("kept existing " + name);
         return {};
     }
-    std::string message = "Could not write file " + name;
+    std::string message = "Could not write file " + RipUtil::printableText(name);
     if (RipLog::style() == RipLog::Style::explained) {
         const RipUtil::Outputs::Unwritten failure = unwritten.value_or(RipUtil::Outputs::Unwritten{});
-        message = (failure.atCreate ? "cannot create " : "cannot write ") + name + ": " +
+        message = (failure.atCreate ? "cannot create " : "cannot write ") + RipUtil::printableText(name) + ": " +
                   RipUtil::Outputs::failureReason(failure);
     }
     RipLog::fileNotWritten(message);

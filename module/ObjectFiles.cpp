@@ -1,6 +1,7 @@
 #include "module/ObjectFiles.h"
 
 #include "frame/OutputNames.h"
+#include "frame/PrintableText.h"
 #include "frame/RipLog.h"
 #include "module/MediaChunks.h"
 

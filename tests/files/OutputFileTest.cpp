@@ -2,21 +2,27 @@
 
 #include "builder/ByteHelpers.h"
 #include "files/RipInput.h"
+#include "files/System.h"
+#include "files/UnfinishedNames.h"
 #include "frame/Exceptions.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if !defined(_WIN32)
 #include <csignal>
+#include <cstdlib>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -96,6 +102,248 @@ TEST(OutputFile, TheNameHoldsTheWholeFileOrWhatItHeld)
             std::sort(expected.begin(), expected.end());
         }
         EXPECT_EQ(dir.names(), expected);
+    }
+}
+
+// Until it is closed complete, a file shows under no name: the name holds
+// nothing or what it held, and nothing else appears in the folder (no
+// temporary name either where the system has files without names). A name
+// near the system's limit of 255 bytes is replaced all the same.
+TEST(OutputFile, NoNameShowsAnUnfinishedFile)
+{
+    struct Case {
+        const char* name;
+        std::string output;
+        bool existed;
+    };
+    const std::string longName(250, 'n');
+    const Case cases[] = {
+        {"FreshName", "out", false},
+        {"AnEarlierFile", "out", true},
+    // Names of 250 characters pass Windows' 260 for a whole path.
+#if !defined(_WIN32)
+        {"LongFreshName", longName, false},
+        {"LongNameOfAnEarlierFile", longName, true},
+#endif
+    };
+    const Bytes earlier{'o', 'l', 'd'};
+    // More than a block, so that bytes reach the system before the close.
+    const Bytes output = ScriptBuild::countingBytes(3u << 20, 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        if (c.existed) {
+            dir.write(c.output, earlier);
+        }
+        const std::vector<std::string> before = dir.names();
+        Outputs outputs;
+        OutputFile file = outputs.create(dir.file(c.output));
+        ASSERT_TRUE(file.isOpen());
+        file.write(output);
+        if (RipUtil::System::createUnnamed(dir.path().string()).file.isOpen()) {
+            EXPECT_EQ(dir.names(), before);
+        }
+        EXPECT_EQ(fs::exists(dir.file(c.output)), c.existed);
+        if (c.existed) {
+            EXPECT_EQ(readFile(dir.file(c.output)), earlier);
+        }
+        ASSERT_TRUE(file.close());
+        EXPECT_EQ(readFile(dir.file(c.output)), output);
+        EXPECT_EQ(dir.names(), std::vector<std::string>{c.output});
+    }
+}
+
+#if !defined(_WIN32)
+// A folder that takes no new entry while its files may be written (an
+// immutable folder) leaves no room for a temporary file: an earlier file is
+// then rewritten in place, and a new one cannot be made.
+TEST(OutputFile, AFolderThatTakesNoNewNamesHasItsFilesRewritten)
+{
+    TempDir dir;
+    dir.write("out", Bytes(5000, 7));
+    const std::string folder = dir.path().string();
+    const auto run = [](const std::string& command) { return std::system(command.c_str()) == 0; };
+    if (!run("chattr +i '" + folder + "' 2>/dev/null")) {
+        GTEST_SKIP() << "the file system or the user cannot make a folder immutable";
+    }
+    const Bytes output = ScriptBuild::countingBytes(3000, 1);
+    bool rewritten = false;
+    bool created = true;
+    {
+        Outputs outputs;
+        rewritten = writeOutput(outputs, dir.file("out"), output);
+        created = writeOutput(outputs, dir.file("new"), output);
+    }
+    ASSERT_TRUE(run("chattr -i '" + folder + "'"));
+    EXPECT_TRUE(rewritten);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(readFile(dir.file("out")), output);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"out"});
+}
+#endif
+
+#if !defined(_WIN32)
+// Interrupted, the process removes the temporary names it holds (not those it
+// let go of, nor anything else) and ends as the signal ends a process.
+TEST(UnfinishedNames, AnInterruptRemovesTheHeldNames)
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        TempDir dir;
+        for (const char* name : {"held", "released", "other"}) {
+            dir.write(name, Bytes{1});
+        }
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            RipUtil::UnfinishedNames::hold(dir.file("held"));
+            RipUtil::UnfinishedNames::release(RipUtil::UnfinishedNames::hold(dir.file("released")));
+            ::raise(signal);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"other", "released"}));
+    }
+}
+#endif
+
+// A device is written as it stands only where the caller says the name was
+// given whole; at a name made from a base nothing is written to it. A FIFO
+// that nobody reads is never waited for.
+TEST(OutputFile, ADeviceIsWrittenOnlyWhenNamedWhole)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "no /dev here";
+#else
+    using Naming = OutputFile::Naming;
+    TempDir dir;
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+        Naming naming;
+        bool written;
+    };
+    const Case cases[] = {
+        {"NullNamedWhole", "/dev/null", Naming::whole, true},
+        {"NullFromABase", "/dev/null", Naming::fromBase, false},
+        {"FullNamedWhole", "/dev/full", Naming::whole, false},
+        {"FifoNamedWhole", fifo, Naming::whole, false},
+        {"FifoFromABase", fifo, Naming::fromBase, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outputs outputs;
+        OutputFile file = outputs.create(c.path, OutputFile::Counting::counted, c.naming);
+        file.write(Bytes(3u << 20, 1));
+        EXPECT_EQ(file.close(), c.written);
+        struct stat status {};
+        ASSERT_EQ(::lstat(c.path.c_str(), &status), 0);
+        EXPECT_FALSE(S_ISREG(status.st_mode));
+    }
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"fifo"});
+#endif
+}
+
+// A file that fails tells why, in the system's words where the system
+// refused, and so does the run for its last failed file; a complete file
+// tells nothing.
+TEST(OutputFile, AFailureTellsItsReason)
+{
+    using Naming = OutputFile::Naming;
+    struct Case {
+        const char* name;
+        // Puts something at "out" (or not) and returns the name to write.
+        std::function<std::string(const TempDir&)> prepare;
+        Naming naming;
+        size_t bytes;
+        std::string failure;
+    };
+    const std::string limit = "output limit of 100 reached; raise it with --max-output";
+    std::vector<Case> cases = {
+        {"Written", [](const TempDir& dir) { return dir.file("out"); }, Naming::fromBase, 10, ""},
+        {"FolderAtTheName",
+         [](const TempDir& dir) {
+             fs::create_directory(dir.file("out"));
+             return dir.file("out");
+         },
+         Naming::fromBase, 10, "Is a directory"},
+        {"TheInput", [](const TempDir& dir) { return dir.file("input"); }, Naming::fromBase, 10,
+         "It is the input file"},
+        {"PastTheLimit", [](const TempDir& dir) { return dir.file("out"); }, Naming::fromBase, 200, limit},
+    };
+    // The system's words are its own on Windows.
+#if !defined(_WIN32)
+    cases.push_back({"FolderMissing", [](const TempDir& dir) { return dir.file("missing/out"); }, Naming::fromBase,
+                     10, "No such file or directory"});
+    cases.push_back({"FifoAtTheName",
+                     [](const TempDir& dir) {
+                         ::mkfifo(dir.file("out").c_str(), 0600);
+                         return dir.file("out");
+                     },
+                     Naming::fromBase, 10, "Not a regular file"});
+    cases.push_back({"FullDeviceNamedWhole", [](const TempDir&) { return std::string("/dev/full"); }, Naming::whole,
+                     10, "No space left on device"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("input", Bytes{'R', 'I', 'F', 'F'});
+        Outputs outputs(dir.file("input"), 100, "100");
+        OutputFile file = outputs.create(c.prepare(dir), OutputFile::Counting::counted, c.naming);
+        try {
+            file.write(Bytes(c.bytes, 1));
+        } catch (const RipUtil::DefaultException&) {
+        }
+        EXPECT_EQ(file.close(), c.failure.empty());
+        EXPECT_EQ(file.failure(), c.failure);
+        EXPECT_EQ(outputs.lastFailure(), c.failure);
+    }
+}
+
+// Runs on threads of one process, one Outputs each, writing into one folder
+// (half of the names held by files already): every file ends up whole, from
+// one run, and nothing else is left in the folder.
+TEST(Outputs, RunsOnThreadsLeaveEveryFileWhole)
+{
+    TempDir dir;
+    constexpr int runs = 4;
+    constexpr int files = 50;
+    for (int k = 0; k < files; k += 2) {
+        dir.write("shared-" + std::to_string(k), Bytes{'o', 'l', 'd'});
+    }
+    const auto contentOf = [](int run, int k) { return ScriptBuild::countingBytes(1000 + 37 * k, static_cast<uint8_t>(run)); };
+    std::vector<std::thread> threads;
+    std::atomic<int> failed{0};
+    for (int run = 0; run < runs; ++run) {
+        threads.emplace_back([&, run] {
+            Outputs outputs;
+            for (int k = 0; k < files; ++k) {
+                failed += writeOutput(outputs, dir.file("shared-" + std::to_string(k)), contentOf(run, k)) ? 0 : 1;
+                failed += writeOutput(outputs, dir.file("own-" + std::to_string(run) + "-" + std::to_string(k)),
+                                      contentOf(run, k))
+                              ? 0
+                              : 1;
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(dir.names().size(), static_cast<size_t>(files * (runs + 1)));
+    for (int k = 0; k < files; ++k) {
+        SCOPED_TRACE(k);
+        const Bytes shared = readFile(dir.file("shared-" + std::to_string(k)));
+        bool fromOneRun = false;
+        for (int run = 0; run < runs; ++run) {
+            fromOneRun = fromOneRun || shared == contentOf(run, k);
+            EXPECT_EQ(readFile(dir.file("own-" + std::to_string(run) + "-" + std::to_string(k))), contentOf(run, k));
+        }
+        EXPECT_TRUE(fromOneRun);
     }
 }
 
@@ -188,6 +436,24 @@ TEST(Outputs, EachRunCountsItsOwnFiles)
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"first-a", "second-a"}));
 }
 
+// A file removed at the limit, or one that could not be placed, gives its
+// bytes back: the files after it (the manifest, written last) still fit.
+TEST(Outputs, ARemovedFileGivesItsBytesBack)
+{
+    TempDir dir;
+    dir.write("input", Bytes{'R', 'I', 'F', 'F'});
+    Outputs outputs(dir.file("input"), 100, "100");
+    {
+        OutputFile stopped = outputs.create(dir.file("stopped"));
+        stopped.write(Bytes(60, 1));
+        EXPECT_THROW(stopped.write(Bytes(60, 2)), RipUtil::DefaultException);
+    }
+    // Its name is the input's: the complete file cannot take it.
+    EXPECT_FALSE(writeOutput(outputs, dir.file("input"), Bytes(70, 3)));
+    EXPECT_TRUE(writeOutput(outputs, dir.file("last"), Bytes(100, 4)));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"input", "last"}));
+}
+
 // Runs of the input land in the file as the input holds them, from a file
 // read in windows of any size and from bytes in memory alike; bytes the file
 // has lost since it was measured come as zeros, so a header written from the
@@ -254,25 +520,35 @@ TEST(OutputFile, CopiesRunsOfTheInput)
 // Windows has no limit on the size of the files a process writes.
 #if !defined(_WIN32)
 // A write the system refuses (here: past the largest file a process may
-// write) leaves no piece of the file behind.
-TEST(OutputFile, AFileTheSystemCannotTakeIsRemoved)
+// write) leaves no piece of the file behind; the log keeps what reached it,
+// since its lines are wanted most when the disk is full.
+TEST(OutputFile, AFileTheSystemCannotTakeIsRemovedButTheLogKept)
 {
-    TempDir dir;
-    const std::string name = dir.file("out");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        Outputs outputs;
-        const bool written = writeOutput(outputs, name, Bytes(3u << 20, 1));
-        ::_exit(written ? 1 : 0);
+    for (const bool log : {false, true}) {
+        SCOPED_TRACE(log ? "log" : "media file");
+        TempDir dir;
+        const std::string name = dir.file("out");
+        const Bytes bytes = ScriptBuild::countingBytes(3u << 20, 1);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            Outputs outputs;
+            OutputFile file = log ? outputs.createLog(name) : outputs.create(name);
+            file.write(bytes);
+            ::_exit(file.close() ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the write was reported as complete";
+        if (log) {
+            EXPECT_EQ(readFile(name), Bytes(bytes.begin(), bytes.begin() + 4096));
+        } else {
+            EXPECT_TRUE(dir.names().empty());
+        }
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write was reported as complete";
-    EXPECT_TRUE(dir.names().empty());
 }
 #endif

@@ -176,15 +176,29 @@ TEST(EntryPoint, HelpOrVersionAloneIsAnsweredUnlessSuchAFileExists)
     });
 }
 
+// The name is quoted with its bytes outside printable ASCII escaped, so a
+// name cannot drive the terminal or break the line.
 TEST(EntryPoint, MissingInputIsStatusFour)
 {
-    TempDir dir;
-    const std::string missing = dir.file("nothing.si");
-    const auto result = runTarnex({missing, "-o", dir.file("out")});
-    EXPECT_EQ(result.status, 4);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "Error opening file " + missing + " for reading \n");
-    EXPECT_TRUE(dir.names().empty());
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"Plain", "nothing.si", "nothing.si"},
+        {"ControlBytes", "a\nb\x1b[2J.si", "a\\x0ab\\x1b[2J.si"},
+        {"BackslashAndUtf8", "c\\\xe6\xbc\xa2.si", "c\\\\\\xe6\\xbc\\xa2.si"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto result = runTarnex({dir.file(c.input), "-o", dir.file("out")});
+        EXPECT_EQ(result.status, 4);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "Error opening file " + dir.file(c.shown) + " for reading \n");
+        EXPECT_TRUE(dir.names().empty());
+    }
 }
 
 TEST(EntryPoint, UnrecognisedFileGivesNoOutput)

@@ -93,14 +93,27 @@ TEST(BitmapRip, UnexpectedHeadersEndTheRunBeforeAnyFile)
     }
 }
 
+// The line quotes the name with its bytes outside printable ASCII escaped.
 TEST(BitmapRip, UnwritableFileIsAnErrorLineAndTheRunGoesOn)
 {
+    struct Case {
+        const char* name;
+        std::string base;  // in a folder that does not exist
+        std::string shown; // the file's name as the line shows it
+    };
+    const Case cases[] = {
+        {"MissingFolder", "missing/out", "missing/out-bmp-1.bmp"},
+        {"ControlBytesInTheName", "missing\x01\n/out", "missing\\x01\\x0a/out-bmp-1.bmp"},
+    };
     const BitmapInfo info{.width = 1, .height = 1, .imageSize = 4};
-    TestSupport::TempDir dir;
-    const std::string input = dir.write("in.si", imageFile(1, info, {{0, 3}, {}}));
-    const auto result = TestSupport::runTarnex({input, "-o", dir.file("missing/out")});
-    EXPECT_EQ(result.status, 6);
-    EXPECT_EQ(result.err, "Error: output files not written: 1\n");
-    EXPECT_NE(result.out.find("ERROR: Could not write file " + dir.file("missing/out-bmp-1.bmp") + "\n"),
-              std::string::npos);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempDir dir;
+        const std::string input = dir.write("in.si", imageFile(1, info, {{0, 3}, {}}));
+        const auto result = TestSupport::runTarnex({input, "-o", dir.file(c.base)});
+        EXPECT_EQ(result.status, 6);
+        EXPECT_EQ(result.err, "Error: output files not written: 1\n");
+        EXPECT_EQ(withoutElapsed(result.out),
+                  "Input file: in.si\nERROR: Could not write file " + dir.file(c.shown) + "\n");
+    }
 }

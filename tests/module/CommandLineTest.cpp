@@ -56,6 +56,11 @@ TEST(CommandLine, RefusedBeforeAnythingIsReadOrWritten)
          "Bad value for --max-messages: 1.5\n"},
         {"MissingListAfterGoodLimits", {"-o", "OUT", "--max-output", "1K", "--max-messages", "3", "--id", "--gif"},
          "Missing object id list after --id\n"},
+        // What the refusals quote cannot drive the terminal nor break the line.
+        {"LineFeedInAList", {"-o", "OUT", "--id", "1\n2"}, "Bad object id list: 1\\x0a2\n"},
+        {"EscapeInASize", {"-o", "OUT", "--max-output", "1\x1b[2J"}, "Bad value for --max-output: 1\\x1b[2J\n"},
+        {"BackslashAndUtf8InACount", {"--max-messages", "5\\\xc3\xa9"},
+         "Bad value for --max-messages: 5\\\\\\xc3\\xa9\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,13 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 
 #if !defined(_WIN32)
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -31,11 +36,12 @@ constexpr int stillRunning = -1;
 #if !defined(_WIN32)
 
 // One started run of the program; its standard output goes to `stdoutFd`
-// (or to a file in the folder when that is -1), its standard error to a file.
+// (or to a file in the folder when that is -1), its standard error to a
+// file; its standard input comes from `stdinFd` when that is given.
 class Child {
 public:
     Child(const std::vector<std::string>& args, const TestSupport::TempDir& dir, const std::string& tag,
-          int stdoutFd = -1)
+          int stdoutFd = -1, int stdinFd = -1)
         : errPath_(dir.file(tag + "-stderr.txt"))
     {
         std::vector<std::string> texts{TARNEX_BINARY};
@@ -54,6 +60,9 @@ public:
                                              O_WRONLY | O_CREAT | O_TRUNC, 0644);
         }
         posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (stdinFd >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
+        }
         const int spawned = posix_spawn(&pid_, TARNEX_BINARY, &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) {
@@ -72,7 +81,10 @@ public:
 
     // The exit status (128 + the signal for a child a signal ended), or
     // stillRunning when it has not ended within `limit`; it is then stopped.
-    int wait(std::chrono::seconds limit = std::chrono::seconds(60))
+    // `peakKilobytes`, when given, receives the most memory the child was
+    // seen to hold (its high-water mark, read while it runs: the figure the
+    // system reports at the end carries over the test's own through the spawn).
+    int wait(std::chrono::milliseconds limit = std::chrono::seconds(60), long* peakKilobytes = nullptr)
     {
         if (pid_ == 0) {
             return stillRunning;
@@ -80,6 +92,9 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + limit;
         int status = 0;
         while (::waitpid(pid_, &status, WNOHANG) == 0) {
+            if (peakKilobytes != nullptr) {
+                *peakKilobytes = std::max(*peakKilobytes, highWaterMark());
+            }
             if (std::chrono::steady_clock::now() > deadline) {
                 return stillRunning;
             }
@@ -90,8 +105,18 @@ public:
     }
 
     std::string err() const { return TestSupport::readText(errPath_); }
+    pid_t pid() const { return pid_; }
 
 private:
+    // The child's resident memory at its highest so far, in kilobytes; 0 once
+    // it has ended.
+    long highWaterMark() const
+    {
+        const std::string status = TestSupport::readText("/proc/" + std::to_string(pid_) + "/status");
+        const size_t at = status.find("VmHWM:");
+        return at == std::string::npos ? 0 : std::strtol(status.c_str() + at + 6, nullptr, 10);
+    }
+
     pid_t pid_ = 0;
     std::string errPath_;
 };
@@ -213,6 +238,263 @@ TEST(ProcessRun, AFifoAsInputIsReadOnce)
     got.erase("stdout.txt");
     EXPECT_GT(expected.size(), 9u);
     EXPECT_EQ(got, expected);
+}
+
+// Whether the process `pid` has a file in `folder` open other than `input`
+// and its standard output and error: one it is writing (the name of a file
+// without one ends in "(deleted)").
+bool writesInto(pid_t pid, const std::string& folder, const std::string& input)
+{
+    std::error_code ignored;
+    const std::string descriptors = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors, ignored)) {
+        const std::string number = entry.path().filename().string();
+        const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
+        if (number != "1" && number != "2" && target.starts_with(folder + "/") && target != input) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Stopped while it writes an output, by any signal that can end it, a run
+// leaves at each output name either nothing or the whole file, and on the
+// signals it can catch no temporary name; it ends as the signal ends a
+// process. In a folder of an earlier run's files, each name keeps the old
+// file or holds the whole new one.
+TEST(ProcessRun, AStoppedRunLeavesNoPartialFile)
+{
+    struct Case {
+        const char* name;
+        int signal;
+        bool earlierFiles;
+    };
+    const Case cases[] = {
+        {"Interrupted", SIGINT, false}, {"Terminated", SIGTERM, false}, {"HungUp", SIGHUP, false},
+        {"Killed", SIGKILL, false},     {"InterruptedReRun", SIGINT, true}, {"KilledReRun", SIGKILL, true},
+    };
+    // Two sounds of 24 MB each in small data chunks, which reach the file in
+    // many writes: long enough to be caught in the middle.
+    std::vector<StreamShape> streams;
+    for (uint32_t id = 1; id <= 2; ++id) {
+        std::vector<Bytes> payloads{ScriptBuild::waveFormatPayload({})};
+        for (uint32_t k = 0; k < 6144; ++k) {
+            payloads.push_back(countingBytes(4096, static_cast<uint8_t>(id * 16 + k)));
+        }
+        payloads.push_back({});
+        streams.push_back(objectStream(ObjectType::sound, id, payloads));
+    }
+    TestSupport::TempDir dir;
+    const std::string input = dir.write("big.si", ScriptBuilder::scriptFile(streams));
+    Child reference({input, "-o", dir.file("whole"), "--nolog"}, dir, "whole");
+    ASSERT_EQ(reference.wait(), 0);
+    const auto whole = filesOf(dir.path().string(), "whole-");
+    ASSERT_TRUE(whole.contains("wav-1.wav") && whole.contains("wav-2.wav"));
+    const Bytes old{'o', 'l', 'd'};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempDir runDir;
+        const std::string runInput = runDir.write("big.si", TestSupport::readFile(input));
+        if (c.earlierFiles) {
+            runDir.write("k-wav-1.wav", old);
+            runDir.write("k-wav-2.wav", old);
+        }
+        Child child({runInput, "-o", runDir.file("k"), "--nolog"}, runDir, "run");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!writesInto(child.pid(), runDir.path().string(), runInput) &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_EQ(::kill(child.pid(), c.signal), 0);
+        EXPECT_EQ(child.wait(), 128 + c.signal);
+        std::vector<std::string> names = runDir.names();
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            if (name.starts_with("k-")) {
+                const Bytes got = TestSupport::readFile(runDir.file(name));
+                ASSERT_TRUE(whole.contains(name.substr(2)));
+                EXPECT_TRUE(got == whole.at(name.substr(2)) || (c.earlierFiles && got == old));
+            } else if (c.signal != SIGKILL) {
+                // Killed, a system without unnamed files leaves its temporary names.
+                EXPECT_TRUE(name == "big.si" || name == "run-stdout.txt" || name == "run-stderr.txt");
+            }
+        }
+    }
+}
+
+// Whatever stands at an output name and cannot take a file (a FIFO that
+// nobody reads, a socket) is never waited for nor replaced: the output is
+// not written, as any output that cannot be, and the run goes on.
+TEST(ProcessRun, NothingAtAnOutputNameHoldsTheRun)
+{
+    struct Case {
+        const char* name;
+        const char* output;
+        bool socket; // else a FIFO
+        int status;
+        std::string out; // with "<dir>" for the folder; the time taken left out
+        std::string err;
+    };
+    const Case cases[] = {
+        {"FifoAtTheLog", "out-log.txt", false, 0, "Input file: in.si\n", ""},
+        {"FifoAtAPicture", "out-bmp-4.bmp", false, 6,
+         "Input file: in.si\nERROR: Could not write file <dir>/out-bmp-4.bmp\n", "Error: output files not written: 1\n"},
+        {"FifoAtASound", "out-wav-3.wav", false, 3, "Input file: in.si\n", "Error: error writing to file\n"},
+        {"SocketAtAVideo", "out-smk-5.smk", true, 6,
+         "Input file: in.si\nERROR: Could not write file <dir>/out-smk-5.smk\n", "Error: output files not written: 1\n"},
+    };
+    const Bytes file = mediaFile(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempDir dir;
+        const std::string input = dir.write("in.si", file);
+        const std::string planted = dir.file(c.output);
+        if (c.socket) {
+            const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            ASSERT_LT(planted.size(), sizeof address.sun_path);
+            planted.copy(address.sun_path, planted.size());
+            ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+            ::close(listener);
+        } else {
+            ASSERT_EQ(::mkfifo(planted.c_str(), 0600), 0);
+        }
+        Child child({input, "-o", dir.file("out")}, dir, "run");
+        ASSERT_EQ(child.wait(std::chrono::seconds(20)), c.status);
+        const std::string folder = dir.path().string();
+        std::string out = c.out;
+        if (const size_t at = out.find("<dir>"); at != std::string::npos) {
+            out.replace(at, 5, folder);
+        }
+        EXPECT_EQ(withoutElapsed(TestSupport::readText(dir.file("run-stdout.txt"))), out);
+        EXPECT_EQ(child.err(), c.err);
+        struct stat status {};
+        ASSERT_EQ(::lstat(planted.c_str(), &status), 0);
+        EXPECT_TRUE(c.socket ? S_ISSOCK(status.st_mode) : S_ISFIFO(status.st_mode));
+        // Every other output of the run is there: nine objects and the log
+        // but one, or before the sound the log and objects 1 and 2.
+        size_t written = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            written += entry.is_regular_file() && entry.path().filename().string().starts_with("out-") ? 1 : 0;
+        }
+        EXPECT_EQ(written, c.status == 3 ? 3u : 9u);
+    }
+}
+
+// A device or a pipe may never end: what its first bytes do not show to be
+// a script file is not read on, and a script file is read as far as its
+// RIFF size says and one byte more. Whatever comes, the run ends at once and
+// keeps little in memory (a script file past a few megabytes goes to a
+// temporary file); a script file through a pipe gives what it gives from disk.
+TEST(ProcessRun, EndlessInputIsNotReadToItsEnd)
+{
+    struct Case {
+        const char* name;
+        std::string input;  // a device, or "" for a pipe on standard input
+        std::string feeder; // a program that writes the pipe, or "" for `bytes`
+        int appended;       // bytes after the script file
+        std::string out;    // the time taken left out
+        std::string err;
+    };
+    const std::string notAScript = "No module could recognize this file: no output\n";
+    // A sound of 6 MB: more than is kept in memory.
+    const Bytes script = ScriptBuilder::scriptFile({objectStream(
+        ObjectType::sound, 1, {ScriptBuild::waveFormatPayload({}), countingBytes(6u << 20, 1), countingBytes(99, 2), {}})});
+    const Case cases[] = {
+        {"Zeros", "/dev/zero", "", 0, notAScript, ""},
+        {"RandomBytes", "/dev/urandom", "", 0, notAScript, ""},
+        {"EndlessLines", "", "yes", 0, notAScript, ""},
+        {"ScriptFile", "", "", 0, "Input file: stdin\n", ""},
+        {"ScriptFileWithBytesAppended", "", "", 8 << 20, notAScript,
+         "The file's RIFF header states a size of " + std::to_string(script.size()) + " bytes, but the file has " +
+             std::to_string(script.size() + 1) +
+             " bytes: it may be cut short or have bytes appended; --salvage extracts what it can\n"},
+    };
+    TestSupport::TempDir dir;
+    const std::string regular = dir.write("regular.si", script);
+    Child reference({regular, "-o", dir.file("regular")}, dir, "regular");
+    ASSERT_EQ(reference.wait(), 0);
+    auto fromDisk = filesOf(dir.path().string(), "regular-");
+    fromDisk.erase("stdout.txt");
+    fromDisk.erase("stderr.txt");
+    ASSERT_EQ(fromDisk.size(), 2u);
+    // A reader that goes away must not end the test with it.
+    const auto previousPipeAction = std::signal(SIGPIPE, SIG_IGN);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int ends[2] = {-1, -1};
+        pid_t feeder = 0;
+        std::thread writer;
+        if (c.input.empty()) {
+            ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+            if (!c.feeder.empty()) {
+                posix_spawn_file_actions_t actions;
+                posix_spawn_file_actions_init(&actions);
+                posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+                // It is told of the reader gone; the test need not be.
+                posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+                std::string program = c.feeder;
+                char* argv[] = {program.data(), nullptr};
+                ASSERT_EQ(::posix_spawnp(&feeder, c.feeder.c_str(), &actions, nullptr, argv, environ), 0);
+                posix_spawn_file_actions_destroy(&actions);
+                ::close(ends[1]);
+            } else {
+                Bytes bytes = script;
+                bytes.resize(script.size() + static_cast<size_t>(c.appended), 0x5A);
+                writer = std::thread([bytes = std::move(bytes), end = ends[1]] {
+                    size_t done = 0;
+                    while (done < bytes.size()) {
+                        const ssize_t written = ::write(end, bytes.data() + done, bytes.size() - done);
+                        if (written <= 0) {
+                            break;
+                        }
+                        done += static_cast<size_t>(written);
+                    }
+                    ::close(end);
+                });
+            }
+        }
+        const std::string input = c.input.empty() ? "/dev/stdin" : c.input;
+        const auto start = std::chrono::steady_clock::now();
+        Child child({input, "-o", dir.file("piped"), "--manifest"}, dir, "piped", -1, ends[0]);
+        if (ends[0] >= 0) {
+            ::close(ends[0]);
+        }
+        long peakKilobytes = 0;
+        const int status = child.wait(std::chrono::seconds(60), &peakKilobytes);
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        if (writer.joinable()) {
+            writer.join();
+        }
+        if (feeder != 0) {
+            ::kill(feeder, SIGKILL);
+            ::waitpid(feeder, nullptr, 0);
+        }
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(withoutElapsed(TestSupport::readText(dir.file("piped-stdout.txt"))), c.out);
+        EXPECT_EQ(child.err(), c.err);
+        auto written = filesOf(dir.path().string(), "piped-");
+        written.erase("stdout.txt");
+        written.erase("stderr.txt");
+        if (c.out == notAScript) {
+            EXPECT_TRUE(written.empty());
+        } else {
+            const Bytes manifest = written["objects.json"];
+            written.erase("objects.json");
+            EXPECT_FALSE(manifest.empty());
+            EXPECT_EQ(written, fromDisk);
+        }
+        for (const auto& [name, bytes] : filesOf(dir.path().string(), "piped-")) {
+            std::filesystem::remove(dir.file("piped-" + name));
+        }
+#if !defined(__SANITIZE_ADDRESS__)
+        // The sanitizers' own memory and time would swamp both figures.
+        EXPECT_LT(elapsed, std::chrono::seconds(1));
+        EXPECT_LT(peakKilobytes, 64 * 1024);
+#endif
+    }
+    std::signal(SIGPIPE, previousPipeAction);
 }
 
 #endif

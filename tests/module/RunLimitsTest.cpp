@@ -3,6 +3,7 @@
 #include "tests/module/RipSupport.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <regex>
 
@@ -98,7 +99,8 @@ TEST(RunLimits, OutputStopsBeforeTheFileThatWouldPassTheLimit)
 
 // A still image that states 16384 x 8192 cells takes 128 MB of cells and
 // would give a BMP of 128 MB: the limit stops it while its rows are written,
-// and no piece of it stays.
+// and no piece of it stays. Its bytes go with it, so the manifest, written
+// last, still fits in what the limit leaves.
 TEST(RunLimits, ABigPictureStopsAtTheLimit)
 {
     const ScriptBuild::BitmapInfo info{.width = 16384, .height = 8192, .imageSize = 16384 * 8192};
@@ -106,10 +108,24 @@ TEST(RunLimits, ABigPictureStopsAtTheLimit)
         {sound(1, 10), objectStream(ObjectType::stillImage, 2,
                                     {ScriptBuild::bitmapHeaderPayload(info, ScriptBuild::distinctColours()),
                                      countingBytes(5000), {}})});
-    const auto ripped = rip(file, {"--max-output", "1M"});
-    EXPECT_EQ(ripped->result.status, 3);
-    EXPECT_EQ(ripped->result.err, "Error: output limit of 1M reached; raise it with --max-output\n");
-    EXPECT_EQ(ripped->outputs(), std::vector<std::string>{"-wav-1.wav"});
+    for (const bool manifest : {false, true}) {
+        SCOPED_TRACE(manifest ? "with the manifest" : "alone");
+        std::vector<std::string> options{"--max-output", "1M"};
+        std::vector<std::string> outputs{"-wav-1.wav"};
+        if (manifest) {
+            options.push_back("--manifest");
+            outputs.insert(outputs.begin(), "-objects.json");
+        }
+        const auto ripped = rip(file, options);
+        EXPECT_EQ(ripped->result.status, 3);
+        EXPECT_EQ(ripped->result.err, "Error: output limit of 1M reached; raise it with --max-output\n");
+        EXPECT_EQ(ripped->outputs(), outputs);
+        if (manifest) {
+            const auto json = nlohmann::json::parse(TestSupport::readText(ripped->path("-objects.json")));
+            EXPECT_EQ(json["objects"][0]["outputs"], nlohmann::json::array({"out-wav-1.wav"}));
+            EXPECT_EQ(json["objects"][1]["skipped"], "output limit of 1M reached; raise it with --max-output");
+        }
+    }
 }
 
 // Past the message limit lines are counted, and one line says how many were

@@ -308,7 +308,8 @@ TEST(WriteReport, IncompleteWriteIsReported)
     }
     RipUtil::Outputs outputs;
     bool written = true;
-    const std::string log = consoleOf([&] { written = writeReport(RIFFOMNIChunk{}, outputs.create("/dev/full")); });
+    const std::string log = consoleOf([&] { written = writeReport(
+        RIFFOMNIChunk{}, outputs.create("/dev/full", RipUtil::OutputFile::Counting::counted, RipUtil::OutputFile::Naming::whole)); });
     EXPECT_FALSE(written);
     EXPECT_EQ(log, "");
 }

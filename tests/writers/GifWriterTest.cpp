@@ -363,7 +363,9 @@ TEST(GifWriter, AFileThatCannotBeWrittenIsReported)
     };
     const Case cases[] = {
         {"FolderMissing", folder.file("missing/out.gif"), false},
-        {"NameIsTheInputFile", input, false},
+        // Refused only when the complete file would take its name.
+        {"NameIsTheInputFile", input, true},
+        // Named whole, a device is written as it stands.
         {"DeviceFull", "/dev/full", true},
     };
     PalettedImage picture = testCard(64, 64);
@@ -374,7 +376,7 @@ TEST(GifWriter, AFileThatCannotBeWrittenIsReported)
             bool opened = false;
             bool closed = true;
             const std::string console = TestSupport::consoleOf([&] {
-                GifWriter gif(outputs.create(c.path), 64, 64, picture.palette());
+                GifWriter gif(outputs.create(c.path, RipUtil::OutputFile::Counting::counted, RipUtil::OutputFile::Naming::whole), 64, 64, picture.palette());
                 opened = gif.isOpen();
                 gif.addFrame(picture, 10);
                 closed = gif.close();

@@ -209,7 +209,7 @@ TEST(PalettedImage, AFileThatCannotBeWrittenIsReportedNotLogged)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bool written = true;
-        const std::string console = consoleOf([&] { written = Writers::writeBmp(image, outputs.create(c.path)); });
+        const std::string console = consoleOf([&] { written = Writers::writeBmp(image, outputs.create(c.path, RipUtil::OutputFile::Counting::counted, RipUtil::OutputFile::Naming::whole)); });
         EXPECT_FALSE(written);
         // Whether that costs a log line is the extractor's to say.
         EXPECT_EQ(console, "");

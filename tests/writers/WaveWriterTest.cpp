@@ -217,7 +217,7 @@ TEST(WriteWave, AFileThatCannotBeWrittenIsReported)
     const WaveData data = sound(8, 1, 100, unsignedValues, little, counting(5000));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(Writers::writeWave(data, outputs.create(c.path)));
+        EXPECT_FALSE(Writers::writeWave(data, outputs.create(c.path, RipUtil::OutputFile::Counting::counted, RipUtil::OutputFile::Naming::whole)));
     }
     EXPECT_EQ(readFile(input), (Bytes{'R', 'I', 'F', 'F'}));
 }
