@@ -242,7 +242,8 @@ bool OutputFile::close()
         return false;
     }
     // Some file systems report a failed write only when the file is closed.
-    bool complete = release();
+    const bool kept = System::keep(file_);
+    bool complete = release() && kept;
     // The name is looked at once more just before it is replaced: it may
     // have become a link to the input meanwhile.
     if (complete && replacing_) {

@@ -130,8 +130,14 @@ struct Created {
 };
 
 // Creates `name` as a new, empty file for writing, exclusively: whatever the
-// name holds already is never opened, followed or changed.
+// name holds already is never opened, followed or changed. See keep.
 Created createNew(const std::string& name);
+
+// A file made by createNew that is not a device deletes itself when it is
+// closed, also when the process ends in any way, on systems that can do so
+// (Windows), until it is kept: it then stays when closed. False when the
+// system refuses to keep it.
+bool keep(const File& file);
 
 // Opens what `name` holds for writing as it stands, without creating
 // anything (for a device or a pipe found at an output name). Not open when
@@ -195,7 +201,10 @@ void ignoreClosedOutput();
 // Makes standard output and standard error carry the program's bytes
 // unchanged: on Windows no carriage return is put before each line feed, and
 // a console window shows UTF-8 as characters. Returns what restoreConsole
-// needs to put the console back as it was (0 when nothing needs it).
+// needs to put the console back as it was (0 when nothing needs it). On
+// Windows Ctrl+C, Ctrl+Break and the console's closing then end the process
+// at once with status 130, 149 and 129, the console put back first, and the
+// files not yet kept (see keep) go.
 unsigned prepareConsole();
 void restoreConsole(unsigned previous);
 

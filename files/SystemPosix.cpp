@@ -240,6 +240,12 @@ Copied copyRange(const File& from, uint64_t offset, const File& to, uint64_t cou
 #endif
 }
 
+bool keep(const File&)
+{
+    // Files stay when closed here.
+    return true;
+}
+
 bool rename(const std::string& from, const std::string& to)
 {
     return ::rename(from.c_str(), to.c_str()) == 0;
