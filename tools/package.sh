@@ -4,8 +4,9 @@
 #   tarnex-<version>-windows-x86_64.zip     tarnex.exe, README.md, LICENSE, tarnex.txt
 # Each unpacks into a folder of its own name. The Windows program is built
 # with MinGW-w64 (`windows-program` preset) and linked statically, so it runs on a
-# bare Windows; tarnex.txt is the manual page as plain text, for a system
-# without man. Usage: tools/package.sh [folder]
+# bare Windows; tarnex.txt is the manual page as plain ASCII text, for a
+# system without man, and the zip's text files end their lines in CRLF
+# (tools/windows-texts.sh). Usage: tools/package.sh [folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -37,10 +38,8 @@ tar -C "$work" --owner=0 --group=0 --numeric-owner -czf "$target/$linux.tar.gz" 
 windows=tarnex-$version-windows-x86_64
 cmake --install build/windows-program --prefix "$work/windows-install" --strip >/dev/null
 mkdir "$work/$windows"
-cp "$work/windows-install/bin/tarnex.exe" README.md LICENSE "$work/$windows/"
-# The page as man shows it on an 80-column terminal, without the backspaces
-# that make bold and underlined letters.
-MANWIDTH=80 MAN_KEEP_FORMATTING=0 man -l docs/tarnex.1 2>/dev/null | col -bx >"$work/$windows/tarnex.txt"
+cp "$work/windows-install/bin/tarnex.exe" "$work/$windows/"
+tools/windows-texts.sh "$version" "$work/$windows"
 rm -f "$target/$windows.zip"
 (cd "$work" && zip -q -X -r "$target/$windows.zip" "$windows")
 
