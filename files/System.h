@@ -124,8 +124,8 @@ struct Created {
     // Nothing was created because the name holds something already (a file,
     // a folder, a link, also one that leads nowhere).
     bool nameTaken = false;
-    // What was opened is a device, not a file: Windows opens devices (NUL,
-    // CON) under their names in every folder, whatever the folder holds.
+    // What was opened is a device, not a file: a name that is a device
+    // whole (NUL, CON on Windows) opens it, whatever the folder holds.
     bool device = false;
 };
 
