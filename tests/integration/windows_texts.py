@@ -60,11 +60,11 @@ def main():
         outside = sorted({byte for byte in data if byte > 0x7e or (byte < 0x20 and byte not in b"\r\n")})
         if outside:
             failures.append(f"tarnex.txt: bytes outside printable ASCII: {[hex(b) for b in outside]}")
-        lines = data.decode("ascii", "replace").split("\r\n")
+        lines = data.decode("utf-8", "replace").replace("\r\n", "\n").split("\n")
         for number, (line, after) in enumerate(zip(lines, lines[1:]), 1):
-            if re.search(r"[A-Za-z]-$", line) and re.match(r"\s*[a-z]", after):
+            if re.search(r"[A-Za-z][-\u2010]$", line) and re.match(r"\s*[a-z]", after):
                 failures.append(f"tarnex.txt line {number}: a word split across lines: {line.strip()!r}")
-        text = data.decode("ascii", "replace")
+        text = "\n".join(lines)
         if "BSD" in text:
             failures.append("tarnex.txt names BSD")
         named = f"tarnex {version}"
