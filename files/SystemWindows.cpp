@@ -103,7 +103,7 @@ constexpr DWORD renameReplaceIfExists = 0x1;
 constexpr DWORD renamePosixSemantics = 0x2;
 
 // How often a held name is asked for again before it counts as unwritable.
-constexpr int renameAttempts = 10;
+constexpr int renameAttempts = 12;
 
 // Cleared once the system turns the POSIX-semantics rename down (before
 // Windows 10, and under Wine), so that it is not asked for again.
