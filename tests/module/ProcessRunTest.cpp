@@ -328,17 +328,35 @@ TEST(ProcessRun, AKilledRunLeavesNoUnfinishedFile)
 
     TestSupport::ChildProcess run(TARNEX_BINARY, {input, "-o", dir.file("killed")}, dir.file("run-stdout.txt"),
                                   dir.file("run-stderr.txt"));
+    // Ended once the sound's first bytes are written: the system cannot
+    // create a file that deletes itself, so a file just created is for a
+    // moment an empty file like any other.
+    const std::string sound = dir.file("killed-wav-1.wav");
+    const auto started = [&] {
+        std::error_code missing;
+        return std::filesystem::file_size(sound, missing) > 0 && !missing;
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!run.status() && !std::filesystem::exists(dir.file("killed-wav-1.wav")) &&
-           std::chrono::steady_clock::now() < deadline) {
+    while (!run.status() && !started() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     // Ended while the sound is being written (137, not the run's own 0).
     ASSERT_EQ(run.stop(), 137);
+    // Wine closes a dead process's files a moment after it reports the end;
+    // a file cut short would stay for good.
+    const auto closed = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto cutShort = [&] {
+        std::error_code gone;
+        const uintmax_t size = std::filesystem::file_size(sound, gone);
+        return !gone && size != whole.at("wav-1.wav").size();
+    };
+    while (cutShort() && std::chrono::steady_clock::now() < closed) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     for (const auto& [name, bytes] : filesOf(dir.path().string(), "killed-")) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(whole.contains(name));
-        EXPECT_TRUE(bytes == whole.at(name));
+        EXPECT_TRUE(bytes == whole.at(name)) << bytes.size() << " bytes";
     }
     EXPECT_FALSE(holdsTemporaryFile(dir.path().string()));
 }
