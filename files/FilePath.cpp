@@ -1,5 +1,6 @@
 #include "files/FilePath.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace RipUtil {
@@ -86,7 +87,116 @@ std::pair<char32_t, size_t> decodeAt(std::string_view text, size_t at)
     return {point, length};
 }
 
+bool isSeparator(char16_t c)
+{
+    return c == u'\\' || c == u'/';
+}
+
+bool isDriveLetter(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+char16_t upper(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
+
+// A whole name that the console's devices answer to.
+bool isConsoleDevice(std::u16string_view name)
+{
+    for (const std::u16string_view device : {u"NUL", u"CON", u"CONIN$", u"CONOUT$"}) {
+        if (name.size() == device.size() &&
+            std::equal(name.begin(), name.end(), device.begin(), [](char16_t a, char16_t b) { return upper(a) == b; })) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The length of the root of the absolute name `name` (separators already
+// "\\"): "C:" or "\\server\share"; 0 when it has none.
+size_t rootLength(std::u16string_view name)
+{
+    if (name.size() >= 2 && isDriveLetter(name[0]) && name[1] == u':') {
+        return 2;
+    }
+    if (name.starts_with(u"\\\\")) {
+        // Server and share: a share that is missing ends the root where the name ends.
+        size_t end = name.find(u'\\', 2);
+        if (end != std::u16string_view::npos) {
+            end = name.find(u'\\', end + 1);
+        }
+        return end == std::u16string_view::npos ? name.size() : end;
+    }
+    return 0;
+}
+
 } // namespace
+
+std::u16string extendedPath(std::u16string_view name,
+                            const std::function<std::u16string(char16_t drive)>& currentFolder)
+{
+    std::u16string text(name);
+    std::replace_if(text.begin(), text.end(), isSeparator, u'\\');
+    if (text.starts_with(u"\\\\?\\") || text.starts_with(u"\\\\.\\") || isConsoleDevice(text)) {
+        return text;
+    }
+    // Made absolute against the current folder it is relative to.
+    std::u16string absolute;
+    if (rootLength(text) == 2 && (text.size() == 2 || text[2] != u'\\')) {
+        absolute = currentFolder(upper(text[0])) + u'\\' + text.substr(2);
+    } else if (rootLength(text) > 0) {
+        absolute = text;
+    } else {
+        std::u16string folder = currentFolder(0);
+        std::replace_if(folder.begin(), folder.end(), isSeparator, u'\\');
+        if (folder.starts_with(u"\\\\?\\UNC\\")) {
+            // "\\?\UNC\server" is "\\server".
+            folder.erase(1, 6);
+        } else if (folder.starts_with(u"\\\\?\\")) {
+            folder.erase(0, 4);
+        }
+        absolute = text.starts_with(u'\\') ? folder.substr(0, rootLength(folder)) + text : folder + u'\\' + text;
+    }
+    std::replace_if(absolute.begin(), absolute.end(), isSeparator, u'\\');
+    const size_t root = rootLength(absolute);
+    if (root == 0) {
+        // No current folder to read it against: the system reads it as it can.
+        return text;
+    }
+    std::u16string out(u"\\\\?\\");
+    if (root == 2) {
+        out.append(absolute, 0, 2);
+    } else {
+        out.append(u"UNC");
+        out.append(absolute, 1, root - 1);
+    }
+    const size_t rootEnd = out.size();
+    size_t at = root;
+    while (at < absolute.size()) {
+        size_t end = absolute.find(u'\\', at);
+        if (end == std::u16string::npos) {
+            end = absolute.size();
+        }
+        const std::u16string_view component = std::u16string_view(absolute).substr(at, end - at);
+        if (component == u"..") {
+            // Never above the root, as the system reads it.
+            const size_t last = out.rfind(u'\\');
+            if (last >= rootEnd) {
+                out.erase(last);
+            }
+        } else if (!component.empty() && component != u".") {
+            out += u'\\';
+            out += component;
+        }
+        at = end + 1;
+    }
+    if (out.size() == rootEnd) {
+        out += u'\\';
+    }
+    return out;
+}
 
 std::u16string utf16FromUtf8(std::string_view text)
 {

@@ -129,8 +129,8 @@ struct Created {
     // Nothing was created because the name holds something already (a file,
     // a folder, a link, also one that leads nowhere).
     bool nameTaken = false;
-    // What was opened is a device, not a file: Windows opens devices (NUL,
-    // CON) under their names in every folder, whatever the folder holds.
+    // What was opened is a device, not a file: a name that is a device
+    // whole (NUL, CON on Windows) opens it, whatever the folder holds.
     bool device = false;
     // Nothing was created because the system or the file system has no such
     // files (createUnnamed): another way may still work.
@@ -259,7 +259,10 @@ void ignoreClosedOutput();
 // Makes standard output and standard error carry the program's bytes
 // unchanged: on Windows no carriage return is put before each line feed, and
 // a console window shows UTF-8 as characters. Returns what restoreConsole
-// needs to put the console back as it was (0 when nothing needs it).
+// needs to put the console back as it was (0 when nothing needs it). On
+// Windows Ctrl+C, Ctrl+Break and the console's closing then end the process
+// at once with status 130, 149 and 129, the console put back first, and the
+// temporary files not yet placed (see createTemporary) go.
 unsigned prepareConsole();
 void restoreConsole(unsigned previous);
 

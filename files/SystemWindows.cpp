@@ -4,9 +4,13 @@
 #include "files/System.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <io.h>
+#include <vector>
 #include <windows.h>
 
 namespace RipUtil {
@@ -37,9 +41,37 @@ File fileOf(HANDLE handle)
     return File(reinterpret_cast<intptr_t>(handle));
 }
 
+std::wstring wideOf(const std::u16string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+// The current folder of `drive`, or the process's own for 0.
+std::u16string currentFolder(char16_t drive)
+{
+    const wchar_t asked[] = {static_cast<wchar_t>(drive), L':', L'\0'};
+    std::wstring folder(MAX_PATH, L'\0');
+    for (;;) {
+        const auto room = static_cast<DWORD>(folder.size());
+        const DWORD length = drive == 0 ? ::GetCurrentDirectoryW(room, folder.data())
+                                        : ::GetFullPathNameW(asked, room, folder.data(), nullptr);
+        if (length == 0) {
+            return {};
+        }
+        if (length < folder.size()) {
+            folder.resize(length);
+            return std::u16string(folder.begin(), folder.end());
+        }
+        folder.resize(length);
+    }
+}
+
+// Every name reaches the system in its full form: a name that merely starts
+// like a device ("nul.out", "com1.x") then is an ordinary file, and a path
+// may be longer than 260 characters.
 std::wstring wideName(const std::string& name)
 {
-    return filePath(name).native();
+    return wideOf(extendedPath(utf16FromUtf8(name), currentFolder));
 }
 
 // One call takes at most 2^32 - 1 bytes; pieces of a gigabyte keep far below.
@@ -63,6 +95,84 @@ std::optional<FileStatus> statusOfOpen(const File& file)
     return FileStatus{
         FileIdentity{information.dwVolumeSerialNumber, uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow},
         kind};
+}
+
+// Not named in every SDK's headers: the values are the system's own.
+constexpr auto fileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD renameReplaceIfExists = 0x1;
+constexpr DWORD renamePosixSemantics = 0x2;
+
+// How often a held name is asked for again before it counts as unwritable.
+constexpr int renameAttempts = 12;
+
+// Cleared once the system turns the POSIX-semantics rename down (before
+// Windows 10, and under Wine), so that it is not asked for again.
+std::atomic<bool> posixRenameKnown{true};
+
+// The POSIX-semantics rename of Windows 10 and later replaces a name that
+// others hold open (when they let it be deleted, as this program's runs and
+// most players do): they go on reading the old file, which goes once they
+// close it. ERROR_SUCCESS, or why the name was not replaced.
+DWORD renamePosix(const std::wstring& source, const std::wstring& target)
+{
+    const File file = fileOf(::CreateFileW(source.c_str(), DELETE | SYNCHRONIZE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.isOpen()) {
+        return ::GetLastError();
+    }
+    const size_t nameBytes = target.size() * sizeof(wchar_t);
+    // FILE_RENAME_INFO ends in the name; whole words keep the record aligned.
+    const size_t recordBytes = offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t);
+    std::vector<uint64_t> record(recordBytes / sizeof(uint64_t) + 1);
+    auto* information = reinterpret_cast<FILE_RENAME_INFO*>(record.data());
+    information->Flags = renameReplaceIfExists | renamePosixSemantics;
+    information->RootDirectory = nullptr;
+    information->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(information->FileName, target.c_str(), nameBytes + sizeof(wchar_t));
+    if (::SetFileInformationByHandle(handleOf(file), fileRenameInfoEx, information,
+                                     static_cast<DWORD>(record.size() * sizeof(uint64_t))) != 0) {
+        return ERROR_SUCCESS;
+    }
+    return ::GetLastError();
+}
+
+// Gives `source` the name `target`, replacing what is there (a link there is
+// itself replaced, never the file it leads to). ERROR_SUCCESS, or why not.
+DWORD replaceName(const std::wstring& source, const std::wstring& target)
+{
+    if (posixRenameKnown.load(std::memory_order_relaxed)) {
+        const DWORD error = renamePosix(source, target);
+        const bool unknown = error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+                             error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED;
+        if (!unknown) {
+            return error;
+        }
+        posixRenameKnown.store(false, std::memory_order_relaxed);
+    }
+    if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) {
+        return ERROR_SUCCESS;
+    }
+    return ::GetLastError();
+}
+
+// Whether the folder lists `wide` (a file can be listed that cannot be opened).
+bool isListed(const std::wstring& wide)
+{
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(wide.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    ::FindClose(search);
+    return true;
+}
+
+bool setDeletedOnClose(const File& file, bool deleted)
+{
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = deleted ? TRUE : FALSE;
+    return ::SetFileInformationByHandle(handleOf(file), FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
 } // namespace
@@ -147,21 +257,36 @@ std::optional<size_t> readNext(const File& file, uint8_t* into, size_t count)
 
 File createScratch()
 {
-    // FIXME: a file in the temporary folder opened with
-    // FILE_FLAG_DELETE_ON_CLOSE; until then a stream is kept in memory.
-    return File();
+    // A name of its own in the temporary folder, opened so that the system
+    // deletes it when the handle closes, however the process ends.
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
+    wchar_t name[MAX_PATH + 1];
+    if (length == 0 || length > MAX_PATH || ::GetTempFileNameW(folder, L"tnx", 0, name) == 0) {
+        return File();
+    }
+    File file = fileOf(::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (!file.isOpen()) {
+        ::DeleteFileW(name);
+    }
+    return file;
 }
 
 Created createNew(const std::string& name)
 {
+    const std::wstring wide = wideName(name);
     Created created;
-    created.file = fileOf(::CreateFileW(wideName(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+    created.file = fileOf(::CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!created.file.isOpen()) {
-        created.nameTaken = ::GetLastError() == ERROR_FILE_EXISTS;
-    } else {
-        created.device = ::GetFileType(handleOf(created.file)) != FILE_TYPE_DISK;
+        const DWORD error = ::GetLastError();
+        // A file another run is still writing is to be deleted unless kept,
+        // and the system refuses access to it rather than saying it exists.
+        created.nameTaken = error == ERROR_FILE_EXISTS || (error == ERROR_ACCESS_DENIED && isListed(wide));
+        return created;
     }
+    created.device = ::GetFileType(handleOf(created.file)) != FILE_TYPE_DISK;
     return created;
 }
 
@@ -181,17 +306,26 @@ Linked linkUnnamed(const File&, const std::string&)
 
 Created createTemporary(const std::string& name)
 {
-    // FIXME: the file is to delete itself until placeTemporary keeps it (its
-    // delete disposition set), so that a killed run leaves no temporary name.
-    return createNew(name);
+    Created created = createNew(name);
+    // Until it is placed, the file goes when its handle closes, whatever
+    // ends the process: no temporary name outlives a killed run.
+    if (created.file.isOpen() && !created.device && !setDeletedOnClose(created.file, true)) {
+        created.file.close();
+        remove(name);
+        created.file = File();
+    }
+    return created;
 }
 
 bool placeTemporary(File&& file, const std::string& from, const std::string& to)
 {
-    // FIXME: rename through the handle with POSIX semantics, replacing a file
-    // another program holds open, and clear the delete disposition.
     File closing = std::move(file);
-    return closing.close() && ::MoveFileExW(wideName(from).c_str(), wideName(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    const bool kept = setDeletedOnClose(closing, false);
+    // Some file systems report a failed write only when the file is closed.
+    if (!closing.close() || !kept) {
+        return false;
+    }
+    return rename(from, to);
 }
 
 File openToRewrite(const std::string& name)
@@ -203,6 +337,7 @@ File openToRewrite(const std::string& name)
         return File();
     }
     return file;
+}
 }
 
 File openExisting(const std::string& name)
@@ -249,14 +384,32 @@ Copied copyRange(const File&, uint64_t, const File&, uint64_t)
 
 bool rename(const std::string& from, const std::string& to)
 {
-    // Replaces a link at the name itself, never the file it leads to.
-    return ::MoveFileExW(wideName(from).c_str(), wideName(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    const std::wstring source = wideName(from);
+    const std::wstring target = wideName(to);
+    // A player reading the old file, or another run of this program that is
+    // looking at it or still writing it, holds the name; another run lets go
+    // within moments, so a name held open is asked for again a few times,
+    // about a second in all, before the file counts as unwritable.
+    DWORD pause = 1;
+    for (int attempt = 0;; ++attempt) {
+        const DWORD error = replaceName(source, target);
+        if (error == ERROR_SUCCESS) {
+            return true;
+        }
+        const bool held =
+            error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
+        if (!held || attempt == renameAttempts) {
+            return false;
+        }
+        ::Sleep(pause);
+        pause = std::min<DWORD>(pause * 2, 200);
+    }
 }
 
 void removeIfHolds(const std::string& name, const File& file)
 {
-    // The file was created shareable for deletion: it goes from its folder
-    // when the handle is closed, right after.
+    // A file not kept goes anyway when its handle is closed, right after;
+    // this also covers a device found at the name, and a file kept already.
     const std::optional<FileStatus> own = statusOfOpen(file);
     const std::optional<FileStatus> named = statusOf(name, Links::own);
     if (own && named && named->identity == own->identity) {
@@ -287,9 +440,8 @@ std::string errorText()
 
 void removeOnInterrupt(void (*)())
 {
-    // FIXME: a console control handler that calls it, restores the console
-    // and ends the process as Ctrl+C would. Files that delete themselves need
-    // no handler to go.
+    // Nothing to remove: a temporary file deletes itself as the process
+    // ends, and prepareConsole's handler ends the process as Ctrl+C would.
 }
 
 void removeNow(const char* name)
@@ -309,8 +461,51 @@ void ignoreClosedOutput()
     // A write to a pipe whose reader is gone fails here; nothing ends the process.
 }
 
+namespace {
+
+// The console window's code page before the run, while the run has changed
+// it (0: nothing to put back), for the control handler as well.
+std::atomic<unsigned> changedCodePage{0};
+
+// Ctrl+C, Ctrl+Break or the console closing end the run at once, as a
+// signal does elsewhere, with the status a POSIX shell gives for the
+// matching signal (128 + SIGINT, SIGBREAK, SIGHUP). The files not yet kept
+// delete themselves as the system closes their handles; the console is put
+// back first, as the window outlives the program.
+BOOL WINAPI endOnControl(DWORD event)
+{
+    UINT status = 0;
+    switch (event) {
+    case CTRL_C_EVENT:
+        status = 128 + 2;
+        break;
+    case CTRL_BREAK_EVENT:
+        status = 128 + 21;
+        break;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        status = 128 + 1;
+        break;
+    default:
+        return FALSE;
+    }
+    if (const unsigned previous = changedCodePage.exchange(0); previous != 0) {
+        ::SetConsoleOutputCP(previous);
+    }
+    // Not ExitProcess: the run's thread may hold the heap or the loader's
+    // lock, which the C library's ending would then wait for.
+    ::TerminateProcess(::GetCurrentProcess(), status);
+    return TRUE;
+}
+
+} // namespace
+
 unsigned prepareConsole()
 {
+    // Also with its output sent to a file, a run started from a console
+    // window gets its Ctrl+C.
+    ::SetConsoleCtrlHandler(endOnControl, TRUE);
     // Lines end in a line feed alone on every system, as the log file's end
     // in CRLF on every system; text mode would add a CR to each.
     ::_setmode(::_fileno(stdout), _O_BINARY);
@@ -323,13 +518,15 @@ unsigned prepareConsole()
         return 0;
     }
     const unsigned previous = ::GetConsoleOutputCP();
+    changedCodePage.store(previous);
     ::SetConsoleOutputCP(CP_UTF8);
     return previous;
 }
 
 void restoreConsole(unsigned previous)
 {
-    if (previous != 0) {
+    // Whichever comes first, the handler or this, puts the code page back.
+    if (previous != 0 && changedCodePage.exchange(0) != 0) {
         ::SetConsoleOutputCP(previous);
     }
 }

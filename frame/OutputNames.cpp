@@ -30,7 +30,15 @@ std::string outputBaseName(const std::string& path)
     if (!trimmed.empty() && (trimmed.back() == '/' || trimmed.back() == '\\')) {
         trimmed.pop_back();
     }
-    const int32_t separator = lastSeparator(trimmed);
+    int32_t separator = lastSeparator(trimmed);
+#if defined(_WIN32)
+    // "C:name" is a name in drive C's current folder, wherever the run is:
+    // the drive's colon ends the folder part as a separator does.
+    const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (separator < 0 && trimmed.size() > 2 && isLetter(trimmed[0]) && trimmed[1] == ':') {
+        separator = 1;
+    }
+#endif
     return separator < 0 ? trimmed : trimmed.substr(static_cast<size_t>(separator) + 1);
 }
 

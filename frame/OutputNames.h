@@ -16,7 +16,8 @@ std::string uintToText(uint32_t value);
 int32_t lastSeparator(const std::string& text);
 
 // The last component of a path, extension kept; a single trailing separator is
-// ignored ("dir/sub/" gives "sub").
+// ignored ("dir/sub/" gives "sub"). On Windows a drive's colon ends the folder
+// part too ("C:name" gives "name").
 std::string outputBaseName(const std::string& path);
 
 } // namespace RipUtil

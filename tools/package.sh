@@ -7,8 +7,9 @@
 # the C++ runtime linked in, and its README names the oldest C library it
 # runs with, read from the program's symbols. The Windows program is built
 # with MinGW-w64 (`windows-program` preset) and linked statically, so it runs on a
-# bare Windows; tarnex.txt is the manual page as plain text, for a system
-# without man. Usage: tools/package.sh [folder]
+# bare Windows; tarnex.txt is the manual page as plain ASCII text, for a
+# system without man, and the zip's text files end their lines in CRLF
+# (tools/windows-texts.sh). Usage: tools/package.sh [folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -54,11 +55,9 @@ tar -C "$work" --owner=0 --group=0 --numeric-owner -czf "$target/$linux.tar.gz" 
 windows=tarnex-$version-windows-x86_64
 cmake --install build/windows-program --prefix "$work/windows-install" --strip >/dev/null
 mkdir "$work/$windows"
-cp "$work/windows-install/bin/tarnex.exe" LICENSE samples/demo.si "$work/$windows/"
-userReadme "64-bit Windows; nothing else (no DLL is needed)." >"$work/$windows/README.md"
-# The page as man shows it on an 80-column terminal, without the backspaces
-# that make bold and underlined letters.
-MANWIDTH=80 MAN_KEEP_FORMATTING=0 man -l docs/tarnex.1 2>/dev/null | col -bx >"$work/$windows/tarnex.txt"
+cp "$work/windows-install/bin/tarnex.exe" samples/demo.si "$work/$windows/"
+userReadme "64-bit Windows; nothing else (no DLL is needed)." >"$work/users-README.md"
+tools/windows-texts.sh "$version" "$work/$windows" "$work/users-README.md"
 rm -f "$target/$windows.zip"
 (cd "$work" && zip -q -X -r "$target/$windows.zip" "$windows")
 

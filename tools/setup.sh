@@ -5,7 +5,7 @@
 #   tools/setup.sh --minimal  only what building the program needs
 #   tools/setup.sh --windows  also the MinGW-w64 cross compiler, Wine and GoogleTest's sources
 #                             (the `windows` preset and its tests)
-#   tools/setup.sh --package  what tools/package.sh needs: both compilers, man, col and zip
+#   tools/setup.sh --package  what tools/package.sh needs: both compilers, groff and zip
 #   tools/setup.sh --all      all of the above, and clang with libFuzzer, Google Benchmark and GNU time
 set -euo pipefail
 
@@ -43,8 +43,8 @@ if [ "$mode" = "--windows" ] || [ "$mode" = "--all" ]; then
     need_package googletest
 fi
 if [ "$mode" = "--package" ]; then
-    need_package man-db
-    need_command col bsdextrautils
+    # groff writes the manual page as text for the Windows archive.
+    need_command groff groff-base
     need_command zip zip
 fi
 if [ "$mode" = "--all" ]; then

@@ -68,7 +68,14 @@ TEST(OutputBaseName, TakesTheLastComponent)
         {"dir\\sub\\", "sub"},
         {"", ""},
         {"/", ""},
+#if defined(_WIN32)
+        // A name in a drive's current folder.
+        {"C:ISLE.SI", "ISLE.SI"},
+        {"d:cdemo.si", "cdemo.si"},
+#else
         {"C:ISLE.SI", "C:ISLE.SI"},
+#endif
+        {"1:x.si", "1:x.si"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -8,8 +8,13 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <thread>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include "files/FilePath.h"
+
+#include <windows.h>
+#else
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -174,7 +179,214 @@ Bytes mediaFile(uint8_t seed)
     return ScriptBuilder::scriptFile(streams);
 }
 
+// A file held open by a program other than the run (a player), which lets
+// others read it and, with `deletable`, delete or rename it.
+class HeldFile {
+public:
+    HeldFile(const std::string& path, bool deletable)
+    {
+#if defined(_WIN32)
+        const std::u16string wide = RipUtil::utf16FromUtf8(path);
+        const DWORD share = FILE_SHARE_READ | (deletable ? FILE_SHARE_DELETE : 0);
+        handle_ = ::CreateFileW(std::wstring(wide.begin(), wide.end()).c_str(), GENERIC_READ, share, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        held_ = handle_ != INVALID_HANDLE_VALUE;
+#else
+        static_cast<void>(deletable);
+        descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        held_ = descriptor_ >= 0;
+#endif
+    }
+    ~HeldFile() { release(); }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    bool held() const { return held_; }
+    void release()
+    {
+        if (!held_) {
+            return;
+        }
+        held_ = false;
+#if defined(_WIN32)
+        ::CloseHandle(handle_);
+#else
+        ::close(descriptor_);
+#endif
+    }
+
+private:
+    bool held_ = false;
+#if defined(_WIN32)
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
+    int descriptor_ = -1;
+#endif
+};
+
+// True while `folder` holds a file that a run writes before giving it its name.
+bool holdsTemporaryFile(const std::string& folder)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().find(".tarnex-") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+// A name another program holds open for a moment (another run looking at it,
+// a player closing it) is replaced once let go: the run waits a little for
+// it rather than ending.
+TEST(ProcessRun, AnOutputHeldForAMomentIsReplacedOnceLetGo)
+{
+    TestSupport::TempDir dir;
+    const std::string first = dir.write("a.si", mediaFile(1));
+    const std::string second = dir.write("b.si", mediaFile(2));
+    ASSERT_EQ(TestSupport::runProcess(TARNEX_BINARY, {second, "-o", dir.file("onlyb")}, std::chrono::seconds(60)).status,
+              0);
+    ASSERT_EQ(TestSupport::runProcess(TARNEX_BINARY, {first, "-o", dir.file("held")}, std::chrono::seconds(60)).status,
+              0);
+    const auto expected = filesOf(dir.path().string(), "onlyb-");
+
+    HeldFile sound(dir.file("held-wav-3.wav"), true);
+    ASSERT_TRUE(sound.held());
+    TestSupport::ChildProcess run(TARNEX_BINARY, {second, "-o", dir.file("held")}, dir.file("run-stdout.txt"),
+                                  dir.file("run-stderr.txt"));
+    // Let go once the run waits for the name: its file is then complete
+    // under a temporary name. (Where a held name is replaced at once, the
+    // run may end first; it must succeed either way.)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!run.status() && !holdsTemporaryFile(dir.path().string()) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    sound.release();
+    EXPECT_EQ(waitFor(run), 0);
+    EXPECT_EQ(TestSupport::readText(dir.file("run-stderr.txt")), "");
+    const auto written = filesOf(dir.path().string(), "held-");
+    EXPECT_EQ(written.size(), expected.size());
+    for (const auto& [name, bytes] : expected) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(written.contains(name) && written.at(name) == bytes);
+    }
+}
+
+#if defined(_WIN32)
+
+// A name held by a program that never lets it go and forbids its deletion
+// cannot be replaced: the old file stays whole, the new one goes, and the
+// run treats the name as unwritable (a picture or a video gives its ERROR
+// line and the run goes on; a sound ends the run).
+TEST(ProcessRun, AnOutputHeldThroughoutKeepsItsOldFile)
+{
+    struct Case {
+        const char* name;
+        std::string held;
+        int status;
+        std::string err;
+        std::string log;
+    };
+    const Case cases[] = {
+        {"Picture", "held-bmp-1.bmp", 0, "", "ERROR: Could not write file {held}\r\n"},
+        {"Video", "held-smk-2.smk", 0, "", "ERROR: Could not write file {held}\r\n"},
+        {"Sound", "held-wav-3.wav", 3, "Error: error writing to file\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempDir dir;
+        const std::string first = dir.write("a.si", mediaFile(1));
+        const std::string second = dir.write("b.si", mediaFile(2));
+        ASSERT_EQ(
+            TestSupport::runProcess(TARNEX_BINARY, {second, "-o", dir.file("onlyb")}, std::chrono::seconds(60)).status,
+            0);
+        ASSERT_EQ(
+            TestSupport::runProcess(TARNEX_BINARY, {first, "-o", dir.file("held")}, std::chrono::seconds(60)).status,
+            0);
+        const auto before = filesOf(dir.path().string(), "held-");
+        auto expected = filesOf(dir.path().string(), "onlyb-");
+        const std::string heldPath = dir.file(c.held);
+        std::string log = c.log;
+        if (const size_t at = log.find("{held}"); at != std::string::npos) {
+            log.replace(at, 6, heldPath);
+        }
+
+        HeldFile held(heldPath, false);
+        ASSERT_TRUE(held.held());
+        const TestSupport::ProcessRun run =
+            TestSupport::runProcess(TARNEX_BINARY, {second, "-o", dir.file("held")}, std::chrono::seconds(60));
+        held.release();
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_FALSE(holdsTemporaryFile(dir.path().string()));
+        const auto written = filesOf(dir.path().string(), "held-");
+        EXPECT_TRUE(written.at(c.held.substr(5)) == before.at(c.held.substr(5)));
+        EXPECT_EQ(TestSupport::textOf(written.at("log.txt")), log);
+        if (c.status == 0) {
+            // Every other object is written from the second run.
+            expected.erase("log.txt");
+            expected.erase(c.held.substr(5));
+            for (const auto& [name, bytes] : expected) {
+                SCOPED_TRACE(name);
+                EXPECT_TRUE(written.at(name) == bytes);
+            }
+            EXPECT_NE(run.out.find("ERROR: Could not write file " + heldPath + "\n"), std::string::npos);
+        }
+    }
+}
+
+// A run ended at once (the task ended, the machine's power cut) while it
+// writes a large sound leaves no file under its name that is not whole: the
+// unfinished file deletes itself as the system closes its handle.
+TEST(ProcessRun, AKilledRunLeavesNoUnfinishedFile)
+{
+    TestSupport::TempDir dir;
+    const std::string input = dir.write(
+        "big.si", ScriptBuilder::scriptFile({objectStream(
+                      ObjectType::sound, 1, {ScriptBuild::waveFormatPayload({}), countingBytes(size_t{48} << 20, 5), {}})}));
+    ASSERT_EQ(TestSupport::runProcess(TARNEX_BINARY, {input, "-o", dir.file("whole")}, std::chrono::seconds(120)).status,
+              0);
+    const auto whole = filesOf(dir.path().string(), "whole-");
+    ASSERT_EQ(whole.size(), 2u);
+
+    TestSupport::ChildProcess run(TARNEX_BINARY, {input, "-o", dir.file("killed")}, dir.file("run-stdout.txt"),
+                                  dir.file("run-stderr.txt"));
+    // Ended once the sound's first bytes are written: the system cannot
+    // create a file that deletes itself, so a file just created is for a
+    // moment an empty file like any other.
+    const std::string sound = dir.file("killed-wav-1.wav");
+    const auto started = [&] {
+        std::error_code missing;
+        return std::filesystem::file_size(sound, missing) > 0 && !missing;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!run.status() && !started() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Ended while the sound is being written (137, not the run's own 0).
+    ASSERT_EQ(run.stop(), 137);
+    // Wine closes a dead process's files a moment after it reports the end;
+    // a file cut short would stay for good.
+    const auto closed = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto cutShort = [&] {
+        std::error_code gone;
+        const uintmax_t size = std::filesystem::file_size(sound, gone);
+        return !gone && size != whole.at("wav-1.wav").size();
+    };
+    while (cutShort() && std::chrono::steady_clock::now() < closed) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (const auto& [name, bytes] : filesOf(dir.path().string(), "killed-")) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(whole.contains(name));
+        EXPECT_TRUE(bytes == whole.at(name)) << bytes.size() << " bytes";
+    }
+    EXPECT_FALSE(holdsTemporaryFile(dir.path().string()));
+}
+
+#endif
 
 // Windows has neither a signal for a closed console nor FIFOs.
 #if !defined(_WIN32)
