@@ -266,6 +266,9 @@ void ignoreClosedOutput();
 unsigned prepareConsole();
 void restoreConsole(unsigned previous);
 
+// True when a backslash separates folders in a path, as "/" does everywhere.
+bool backslashSeparates();
+
 // Which of the standard streams a query is about.
 enum class StandardStream { output, error };
 // True when the stream is a terminal (a console window), not a pipe or a file.

@@ -441,6 +441,11 @@ void tuneAllocator()
 #endif
 }
 
+bool backslashSeparates()
+{
+    return false;
+}
+
 bool isTerminal(StandardStream stream)
 {
     return ::isatty(stream == StandardStream::output ? STDOUT_FILENO : STDERR_FILENO) == 1;

@@ -338,7 +338,6 @@ File openToRewrite(const std::string& name)
     }
     return file;
 }
-}
 
 File openExisting(const std::string& name)
 {
@@ -534,6 +533,11 @@ void restoreConsole(unsigned previous)
 void tuneAllocator()
 {
     // The system's heap reuses freed blocks as they are.
+}
+
+bool backslashSeparates()
+{
+    return true;
 }
 
 bool isTerminal(StandardStream stream)

@@ -6,6 +6,7 @@
 #include "files/System.h"
 #include "frame/Exceptions.h"
 #include "frame/OutputNames.h"
+#include "frame/PrintableText.h"
 #include "frame/RipLog.h"
 #include "frame/RipSettings.h"
 
@@ -173,7 +174,8 @@ class InputRun {
 public:
     InputRun(const RunPlan& plan, const std::string& path, const std::string& folder, std::ostream& out,
              std::ostream& err, PageCounts* page)
-        : plan_(plan), line_(*plan.line), path_(path), folder_(folder), out_(out), err_(err), page_(page)
+        : plan_(plan), line_(*plan.line), path_(path), shown_(printablePath(path)), folder_(folder), out_(out),
+          err_(err), page_(page)
     {
     }
 
@@ -181,11 +183,13 @@ public:
 
 private:
     int runRecognised(RipModule& module, RipInput& input, RipSettings& settings, ModuleContext& context);
-    std::string prefix() const { return plan_.several ? path_ + ": " : std::string(); }
+    std::string prefix() const { return plan_.several ? shown_ + ": " : std::string(); }
 
     const RunPlan& plan_;
     const CommandLine& line_;
     const std::string& path_;
+    // The path as messages quote it.
+    const std::string shown_;
     const std::string& folder_;
     std::ostream& out_;
     std::ostream& err_;
@@ -215,7 +219,7 @@ int InputRun::run(ModuleList& modules)
         input.emplace(inputPath);
     } catch (const FileOpenException&) {
         const int error = errno;
-        err_ << "cannot open " << path_ << ": " << openFailureReason(inputPath, error) << '\n';
+        err_ << "cannot open " << shown_ << ": " << openFailureReason(inputPath, error) << '\n';
         return 4;
     }
 
@@ -272,13 +276,13 @@ int InputRun::run(ModuleList& modules)
         }
     }
     if (recognised == nullptr) {
-        err_ << path_ << ": not a script file\n";
+        err_ << shown_ << ": not a script file\n";
         return 4;
     }
     if (line_.command == Command::check) {
         try {
             return recognised->check(*input, settings, context, out_, line_.json ? ListForm::json : ListForm::lines,
-                                     path_)
+                                     line_.json ? path_ : shown_)
                        ? 0
                        : 7;
         } catch (const std::exception& failure) {
@@ -308,8 +312,8 @@ int InputRun::run(ModuleList& modules)
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         char time[32];
         std::snprintf(time, sizeof time, "%.2f s", seconds);
-        err_ << path_ << ": " << outputs.filesWritten() << " files (" << sizeText(outputs.bytesWritten()) << ") in "
-             << folder_ << "/, " << tally.objectsWritten << " objects written, " << tally.skipped << " skipped, "
+        err_ << shown_ << ": " << outputs.filesWritten() << " files (" << sizeText(outputs.bytesWritten()) << ") in "
+             << printablePath(folder_) << "/, " << tally.objectsWritten << " objects written, " << tally.skipped << " skipped, "
              << tally.failed << " failed, " << RipLog::messageCount() << " messages, " << time << '\n';
     }
     return status;
@@ -322,7 +326,7 @@ int InputRun::runRecognised(RipModule& module, RipInput& input, RipSettings& set
         std::error_code failed;
         std::filesystem::create_directories(filePath(folder_), failed);
         if (failed) {
-            err_ << prefix() << "cannot create " << folder_ << ": " << failed.message() << '\n';
+            err_ << prefix() << "cannot create " << printablePath(folder_) << ": " << failed.message() << '\n';
             return 3;
         }
         module.rip(input, folder_ + "/" + inputStem(path_), settings, context);
@@ -330,7 +334,7 @@ int InputRun::runRecognised(RipModule& module, RipInput& input, RipSettings& set
     }
     case Command::list:
         module.list(input, inputStem(path_), settings, context, out_, line_.json ? ListForm::json : ListForm::lines,
-                    plan_.several ? path_ + "\t" : std::string());
+                    plan_.several ? shown_ + "\t" : std::string());
         break;
     case Command::check:
         break;
@@ -373,12 +377,12 @@ int writeLinkingPage(const RunPlan& plan, const std::vector<PageCounts>& pages)
     const std::optional<Outputs::Unwritten> unwritten = outputs.unwrittenOf(name);
     if (unwritten && unwritten->kept) {
         if (!line.quiet) {
-            std::cerr << "kept existing " << name << '\n';
+            std::cerr << "kept existing " << printablePath(name) << '\n';
         }
         return 0;
     }
     const Outputs::Unwritten failure = unwritten.value_or(Outputs::Unwritten{});
-    std::cerr << (failure.atCreate ? "cannot create " : "cannot write ") << name << ": "
+    std::cerr << (failure.atCreate ? "cannot create " : "cannot write ") << printablePath(name) << ": "
               << Outputs::failureReason(failure) << '\n';
     return 6;
 }
@@ -761,8 +765,8 @@ int runCommandWords(std::span<const std::string_view> arguments, ModuleList (*bu
                 const std::filesystem::path first = filePath(folders[a]).lexically_normal();
                 const std::filesystem::path second = filePath(folders[b]).lexically_normal();
                 if (first == second) {
-                    std::cerr << "inputs " << line.inputs[a] << " and " << line.inputs[b]
-                              << " would share the folder " << folders[a] << '\n';
+                    std::cerr << "inputs " << printablePath(line.inputs[a]) << " and " << printablePath(line.inputs[b])
+                              << " would share the folder " << printablePath(folders[a]) << '\n';
                     return 1;
                 }
             }

@@ -1,8 +1,12 @@
 #include "frame/PrintableText.h"
 
+#include "files/System.h"
+
 namespace RipUtil {
 
-std::string printableText(std::string_view text)
+namespace {
+
+std::string printable(std::string_view text, bool keepBackslash)
 {
     static constexpr char hexDigits[] = "0123456789abcdef";
     std::string shown;
@@ -10,7 +14,7 @@ std::string printableText(std::string_view text)
     for (const char character : text) {
         const auto byte = static_cast<unsigned char>(character);
         if (byte == '\\') {
-            shown += "\\\\";
+            shown += keepBackslash ? "\\" : "\\\\";
         } else if (byte >= 0x20 && byte <= 0x7E) {
             shown += character;
         } else {
@@ -20,6 +24,18 @@ std::string printableText(std::string_view text)
         }
     }
     return shown;
+}
+
+} // namespace
+
+std::string printableText(std::string_view text)
+{
+    return printable(text, false);
+}
+
+std::string printablePath(std::string_view path)
+{
+    return printable(path, System::backslashSeparates());
 }
 
 } // namespace RipUtil

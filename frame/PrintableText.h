@@ -11,4 +11,8 @@ namespace RipUtil {
 // line.
 std::string printableText(std::string_view text);
 
+// The same for a path the system gives or takes, except that a backslash
+// that separates folders (on Windows) stays as it is.
+std::string printablePath(std::string_view path);
+
 } // namespace RipUtil

@@ -207,7 +207,7 @@ int runRipper(int argc, const char* const argv[], ModuleList (*buildModules)())
     try {
         return run(argc, argv, buildModules);
     } catch (const FileOpenException& failure) {
-        std::cerr << "Error opening file " << printableText(failure.fileName) << " for reading \n";
+        std::cerr << "Error opening file " << printablePath(failure.fileName) << " for reading \n";
         return 4;
     } catch (const std::exception& failure) {
         std::cerr << "Error: " << failure.what() << '\n';

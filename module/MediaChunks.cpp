@@ -67,13 +67,13 @@ std::string reportUnwritten(const RipUtil::Outputs& outputs, const std::string& 
     using RipUtil::RipLog;
     const std::optional<RipUtil::Outputs::Unwritten> unwritten = outputs.unwrittenOf(name);
     if (unwritten && unwritten->kept) {
-        RipLog::note("kept existing " + name);
+        RipLog::note("kept existing " + RipUtil::printablePath(name));
         return {};
     }
-    std::string message = "Could not write file " + RipUtil::printableText(name);
+    std::string message = "Could not write file " + RipUtil::printablePath(name);
     if (RipLog::style() == RipLog::Style::explained) {
         const RipUtil::Outputs::Unwritten failure = unwritten.value_or(RipUtil::Outputs::Unwritten{});
-        message = (failure.atCreate ? "cannot create " : "cannot write ") + RipUtil::printableText(name) + ": " +
+        message = (failure.atCreate ? "cannot create " : "cannot write ") + RipUtil::printablePath(name) + ": " +
                   RipUtil::Outputs::failureReason(failure);
     }
     RipLog::fileNotWritten(message);

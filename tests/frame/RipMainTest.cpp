@@ -1,5 +1,7 @@
 #include "frame/Exceptions.h"
 #include "frame/RipMain.h"
+
+#include "files/System.h"
 #include "frame/RipSettings.h"
 #include "tests/TestSupport.h"
 
@@ -188,7 +190,9 @@ TEST(EntryPoint, MissingInputIsStatusFour)
     const Case cases[] = {
         {"Plain", "nothing.si", "nothing.si"},
         {"ControlBytes", "a\nb\x1b[2J.si", "a\\x0ab\\x1b[2J.si"},
-        {"BackslashAndUtf8", "c\\\xe6\xbc\xa2.si", "c\\\\\\xe6\\xbc\\xa2.si"},
+        // A backslash is doubled where it is a byte like any other, kept where it separates folders.
+        {"BackslashAndUtf8", "c\\\xe6\xbc\xa2.si",
+         std::string(RipUtil::System::backslashSeparates() ? "c\\" : "c\\\\") + "\\xe6\\xbc\\xa2.si"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -290,8 +290,8 @@ TEST(ProcessRun, AnOutputHeldThroughoutKeepsItsOldFile)
         std::string log;
     };
     const Case cases[] = {
-        {"Picture", "held-bmp-1.bmp", 0, "", "ERROR: Could not write file {held}\r\n"},
-        {"Video", "held-smk-2.smk", 0, "", "ERROR: Could not write file {held}\r\n"},
+        {"Picture", "held-bmp-1.bmp", 6, "Error: output files not written: 1\n", "ERROR: Could not write file {held}\r\n"},
+        {"Video", "held-smk-2.smk", 6, "Error: output files not written: 1\n", "ERROR: Could not write file {held}\r\n"},
         {"Sound", "held-wav-3.wav", 3, "Error: error writing to file\n", ""},
     };
     for (const Case& c : cases) {
