@@ -266,8 +266,13 @@ void ignoreClosedOutput();
 unsigned prepareConsole();
 void restoreConsole(unsigned previous);
 
-// True when a backslash separates folders in a path, as "/" does everywhere.
-bool backslashSeparates();
+// True where paths follow the DOS rules: a backslash separates folders as
+// "/" does, and "C:name" is a name in drive C's current folder.
+bool dosPaths();
+
+// The name under which the program's standard input opens as a file, or
+// nothing where there is none.
+std::string standardInputName();
 
 // Which of the standard streams a query is about.
 enum class StandardStream { output, error };

@@ -441,9 +441,14 @@ void tuneAllocator()
 #endif
 }
 
-bool backslashSeparates()
+bool dosPaths()
 {
     return false;
+}
+
+std::string standardInputName()
+{
+    return "/dev/stdin";
 }
 
 bool isTerminal(StandardStream stream)

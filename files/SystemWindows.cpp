@@ -535,9 +535,15 @@ void tuneAllocator()
     // The system's heap reuses freed blocks as they are.
 }
 
-bool backslashSeparates()
+bool dosPaths()
 {
     return true;
+}
+
+std::string standardInputName()
+{
+    // A redirected standard input has no name a file can be opened by.
+    return {};
 }
 
 bool isTerminal(StandardStream stream)

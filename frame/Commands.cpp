@@ -208,11 +208,8 @@ int InputRun::run(ModuleList& modules)
             settings.loopFadeSil = *secondsValue(*use.value);
         }
     }
-#if defined(_WIN32)
-    const std::string inputPath = path_;
-#else
-    const std::string inputPath = path_ == "-" ? "/dev/stdin" : path_;
-#endif
+    const std::string standardInput = path_ == "-" ? System::standardInputName() : std::string();
+    const std::string inputPath = standardInput.empty() ? path_ : standardInput;
 
     std::optional<RipInput> input;
     try {

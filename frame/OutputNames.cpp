@@ -1,5 +1,7 @@
 #include "frame/OutputNames.h"
 
+#include "files/System.h"
+
 #include <charconv>
 
 namespace RipUtil {
@@ -31,14 +33,12 @@ std::string outputBaseName(const std::string& path)
         trimmed.pop_back();
     }
     int32_t separator = lastSeparator(trimmed);
-#if defined(_WIN32)
     // "C:name" is a name in drive C's current folder, wherever the run is:
     // the drive's colon ends the folder part as a separator does.
     const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    if (separator < 0 && trimmed.size() > 2 && isLetter(trimmed[0]) && trimmed[1] == ':') {
+    if (System::dosPaths() && separator < 0 && trimmed.size() > 2 && isLetter(trimmed[0]) && trimmed[1] == ':') {
         separator = 1;
     }
-#endif
     return separator < 0 ? trimmed : trimmed.substr(static_cast<size_t>(separator) + 1);
 }
 

@@ -35,7 +35,7 @@ std::string printableText(std::string_view text)
 
 std::string printablePath(std::string_view path)
 {
-    return printable(path, System::backslashSeparates());
+    return printable(path, System::dosPaths());
 }
 
 } // namespace RipUtil

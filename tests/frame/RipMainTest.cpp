@@ -192,7 +192,7 @@ TEST(EntryPoint, MissingInputIsStatusFour)
         {"ControlBytes", "a\nb\x1b[2J.si", "a\\x0ab\\x1b[2J.si"},
         // A backslash is doubled where it is a byte like any other, kept where it separates folders.
         {"BackslashAndUtf8", "c\\\xe6\xbc\xa2.si",
-         std::string(RipUtil::System::backslashSeparates() ? "c\\" : "c\\\\") + "\\xe6\\xbc\\xa2.si"},
+         std::string(RipUtil::System::dosPaths() ? "c\\" : "c\\\\") + "\\xe6\\xbc\\xa2.si"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
