@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         context.outputs = &outputs;
         LegoIsland::LegoIslandRip module;
         try {
-            if (module.checkOptions(settings).empty() && module.recognise(input, settings, context)) {
+            if (!module.checkOptions(settings).refuses() && module.recognise(input, settings, context)) {
                 module.rip(input, (FuzzSupport::scratchFolder() / "out").string(), settings, context);
             }
         } catch (const RipUtil::DefaultException& failure) {
