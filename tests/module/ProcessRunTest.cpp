@@ -353,13 +353,20 @@ TEST(ProcessRun, AKilledRunLeavesNoUnfinishedFile)
 
     TestSupport::ChildProcess run(TARNEX_BINARY, {input, "-o", dir.file("killed")}, dir.file("run-stdout.txt"),
                                   dir.file("run-stderr.txt"));
-    // Ended once the sound's first bytes are written: the system cannot
-    // create a file that deletes itself, so a file just created is for a
-    // moment an empty file like any other.
+    // Ended once the sound's first bytes are written, under the temporary
+    // name it has until it is complete: the system cannot create a file that
+    // deletes itself, so a file just created is for a moment an empty file
+    // like any other.
     const std::string sound = dir.file("killed-wav-1.wav");
     const auto started = [&] {
-        std::error_code missing;
-        return std::filesystem::file_size(sound, missing) > 0 && !missing;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            std::error_code gone;
+            if (entry.path().filename().string().find(".tarnex-") != std::string::npos &&
+                std::filesystem::file_size(entry.path(), gone) > 0 && !gone) {
+                return true;
+            }
+        }
+        return false;
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!run.status() && !started() && std::chrono::steady_clock::now() < deadline) {
