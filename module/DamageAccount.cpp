@@ -337,7 +337,8 @@ std::string InputCheck::text(const std::string& name) const
 
 std::string InputCheck::json(const std::string& name) const
 {
-    return checkJson(name, catalogue(), damage());
+    // A whole file needs no catalogue: nothing in it can have lost bytes.
+    return whole_ ? checkJson(name) : checkJson(name, &catalogue(), &damage());
 }
 
 } // namespace LegoIsland

@@ -209,10 +209,14 @@ bool printManifest(std::ostream& out, RipUtil::RipInput& input, const Catalogue&
     return true;
 }
 
-std::string checkJson(const std::string& inputName, const Catalogue& catalogue, const DamageAccount& damage)
+std::string checkJson(const std::string& inputName, const Catalogue* catalogue, const DamageAccount* account)
 {
+    if (catalogue == nullptr || account == nullptr) {
+        return "{\"input\":" + systemNameText(inputName) + ",\"ok\":true,\"objects\":[],\"damage\":[]}\n";
+    }
+    const DamageAccount& damage = *account;
     Json objects = Json::array();
-    const auto& records = catalogue.objects();
+    const auto& records = catalogue->objects();
     for (size_t index = 0; index < records.size(); ++index) {
         const ObjectDamage& verdict = damage.object(index);
         if (verdict.verdict == Verdict::complete) {
@@ -250,7 +254,7 @@ bool printManifest(std::ostream&, RipUtil::RipInput&, const Catalogue&, const Da
     return false;
 }
 
-std::string checkJson(const std::string&, const Catalogue&, const DamageAccount&)
+std::string checkJson(const std::string&, const Catalogue*, const DamageAccount*)
 {
     return {};
 }

@@ -31,9 +31,11 @@ bool writeManifest(RipUtil::OutputFile file, RipUtil::RipInput& input, const Cat
 // The damage of one checked input as one line of JSON and a line end:
 // {"input": name, "ok": whole, "objects": [every object cut short, damaged or
 // without data: id, name, kind, verdict, media bytes, events], "damage":
-// [the file's events, then the unreached offset-table entries]}. Empty in a
-// build without the JSON library.
-std::string checkJson(const std::string& inputName, const Catalogue& catalogue, const DamageAccount& damage);
+// [the file's events, then the unreached offset-table entries]}. Without a
+// catalogue and its damage, the line of a whole file. Empty in a build
+// without the JSON library.
+std::string checkJson(const std::string& inputName, const Catalogue* catalogue = nullptr,
+                      const DamageAccount* damage = nullptr);
 
 // The same document for a listing (nothing extracted) on `out`, with what
 // `damage` found as in the manifest. False, with nothing printed, in a build
