@@ -42,9 +42,10 @@ std::optional<Outputs::Unwritten> Outputs::unwrittenOf(const std::string& name) 
     return found->second;
 }
 
-std::string Outputs::failureReason(const Unwritten& unwritten)
+std::string Outputs::failureLine(const Unwritten& unwritten, const std::string& shownName)
 {
-    return !unwritten.reason.empty() ? unwritten.reason : "Input/output error";
+    return (unwritten.atCreate ? "cannot create " : "cannot write ") + shownName + ": " +
+           (!unwritten.reason.empty() ? unwritten.reason : "Input/output error");
 }
 
 void Outputs::noteWritten(const std::string& name, uint64_t bytes)

@@ -65,8 +65,10 @@ public:
     // What became of `name` when the run did not write it; nothing for a
     // name written or never made.
     std::optional<Unwritten> unwrittenOf(const std::string& name) const;
-    // The system's reason for a failed output, as the user reads it.
-    static std::string failureReason(const Unwritten& unwritten);
+    // The line that tells the user why a failed output is missing:
+    // "cannot create NAME: REASON" or "cannot write NAME: REASON", with the
+    // name as the caller shows it.
+    static std::string failureLine(const Unwritten& unwritten, const std::string& shownName);
 
     // Files completed (the log among them), and their bytes.
     uint64_t filesWritten() const { return filesWritten_; }

@@ -355,6 +355,15 @@ struct HeldBlocks {
 };
 
 // With several inputs, their pages of objects are linked from DIR/index.html.
+// `name` inside `directory` (the current folder when empty), one separator between.
+std::string underDirectory(const std::string& directory, const std::string& name)
+{
+    if (directory.empty()) {
+        return name;
+    }
+    return directory + (directory.back() == '/' || directory.back() == '\\' ? "" : "/") + name;
+}
+
 int writeLinkingPage(const RunPlan& plan, const std::vector<PageCounts>& pages)
 {
     const CommandLine& line = *plan.line;
@@ -362,9 +371,7 @@ int writeLinkingPage(const RunPlan& plan, const std::vector<PageCounts>& pages)
     for (size_t index = 0; index < pages.size(); ++index) {
         linked.push_back({inputFolder({}, line.inputs[index]) + "/index.html", line.inputs[index], pages[index]});
     }
-    const std::string& directory = line.directory;
-    const bool separated = directory.empty() || directory.back() == '/' || directory.back() == '\\';
-    const std::string name = directory + (separated ? "" : "/") + "index.html";
+    const std::string name = underDirectory(line.directory, "index.html");
     Outputs outputs({}, plan.limits.outputBytes, plan.limits.outputText);
     outputs.keepExisting(line.keepExisting);
     const ModuleList modules = plan.buildModules();
@@ -378,9 +385,7 @@ int writeLinkingPage(const RunPlan& plan, const std::vector<PageCounts>& pages)
         }
         return 0;
     }
-    const Outputs::Unwritten failure = unwritten.value_or(Outputs::Unwritten{});
-    std::cerr << (failure.atCreate ? "cannot create " : "cannot write ") << printablePath(name) << ": "
-              << Outputs::failureReason(failure) << '\n';
+    std::cerr << Outputs::failureLine(unwritten.value_or(Outputs::Unwritten{}), printablePath(name)) << '\n';
     return 6;
 }
 
@@ -675,10 +680,7 @@ std::string inputFolder(const std::string& directory, const std::string& path)
             std::replace(folder.begin(), folder.end(), '\\', '/');
         }
     }
-    if (directory.empty()) {
-        return folder;
-    }
-    return directory + (directory.back() == '/' || directory.back() == '\\' ? "" : "/") + folder;
+    return underDirectory(directory, folder);
 }
 
 std::string sizeText(uint64_t bytes)

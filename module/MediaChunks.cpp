@@ -72,9 +72,8 @@ std::string reportUnwritten(const RipUtil::Outputs& outputs, const std::string& 
     }
     std::string message = "Could not write file " + RipUtil::printablePath(name);
     if (RipLog::style() == RipLog::Style::explained) {
-        const RipUtil::Outputs::Unwritten failure = unwritten.value_or(RipUtil::Outputs::Unwritten{});
-        message = (failure.atCreate ? "cannot create " : "cannot write ") + RipUtil::printablePath(name) + ": " +
-                  RipUtil::Outputs::failureReason(failure);
+        message = RipUtil::Outputs::failureLine(unwritten.value_or(RipUtil::Outputs::Unwritten{}),
+                                                RipUtil::printablePath(name));
     }
     RipLog::fileNotWritten(message);
     return message;
