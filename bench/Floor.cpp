@@ -6,7 +6,9 @@
 //
 //     tarnex_floor <input> <listing> <folder>
 //
-// The listing holds one "<size> <name>" a line.
+// The listing holds one "<size> <name>" a line; a name may hold folders
+// ("INTRO/INTRO-wav-3.wav", as extract writes many inputs), which are made
+// once each, before their first file, as any extraction must.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -56,6 +59,7 @@ int main(int argc, char* argv[])
     std::ifstream listing(argv[2]);
     const std::string folder = std::string(argv[3]) + "/";
     int64_t offset = 0;
+    std::set<std::string> folders;
     std::string line;
     while (std::getline(listing, line)) {
         std::istringstream fields(line);
@@ -63,6 +67,13 @@ int main(int argc, char* argv[])
         std::string name;
         if (!(fields >> size) || !std::getline(fields >> std::ws, name)) {
             continue;
+        }
+        for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
+            const std::string part = name.substr(0, slash);
+            if (folders.insert(part).second && ::mkdir((folder + part).c_str(), 0777) != 0 && errno != EEXIST) {
+                std::cerr << "cannot make " << part << '\n';
+                return 1;
+            }
         }
         const int output = ::open((folder + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (output < 0 || !fill(input, status.st_size, offset, output, size) || ::close(output) != 0) {
