@@ -838,3 +838,19 @@ TEST(CommandWords, LinksPlantedUnderTheDirectoryAreNotFollowed)
     EXPECT_TRUE(TestSupport::fileExists(dir.file("elsewhere/in/in-smk-3.smk")));
 }
 #endif
+
+#if !defined(_WIN32)
+// Left out on Windows, where a file of 2 GiB is no sparse file under Wine.
+
+// A file larger than positions count is refused with the reason, not
+// whatever the system said last.
+TEST(CommandWords, AnInputTooLargeIsRefusedWithItsReason)
+{
+    TempDir dir;
+    dir.write("big.si", cleanFile());
+    std::filesystem::resize_file(dir.path() / "big.si", uint64_t{1} << 31);
+    const RunResult run = runIn(dir, {"check", "big.si"});
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.err, "cannot open big.si: File too large\n");
+}
+#endif

@@ -125,6 +125,23 @@ private:
     pid_t pid_ = 0;
     std::string errPath_;
 };
+
+// A thread that writes `bytes` into the pipe end `end` as far as its reader
+// takes them, then closes it.
+std::thread feedPipe(int end, Bytes bytes)
+{
+    return std::thread([bytes = std::move(bytes), end] {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t written = ::write(end, bytes.data() + done, bytes.size() - done);
+            if (written <= 0) {
+                break;
+            }
+            done += static_cast<size_t>(written);
+        }
+        ::close(end);
+    });
+}
 #endif
 
 // The exit status of `child`, or stillRunning when it has not ended within a minute.
@@ -661,17 +678,7 @@ TEST(ProcessRun, EndlessInputIsNotReadToItsEnd)
             } else {
                 Bytes bytes = script;
                 bytes.resize(script.size() + static_cast<size_t>(c.appended), 0x5A);
-                writer = std::thread([bytes = std::move(bytes), end = ends[1]] {
-                    size_t done = 0;
-                    while (done < bytes.size()) {
-                        const ssize_t written = ::write(end, bytes.data() + done, bytes.size() - done);
-                        if (written <= 0) {
-                            break;
-                        }
-                        done += static_cast<size_t>(written);
-                    }
-                    ::close(end);
-                });
+                writer = feedPipe(ends[1], std::move(bytes));
             }
         }
         const std::string input = c.input.empty() ? "/dev/stdin" : c.input;
@@ -761,17 +768,7 @@ TEST(ProcessRun, CommandsDecideAStreamFromItsFirstBytes)
             input = ends[0];
             Bytes bytes = script;
             bytes.resize(script.size() + c.appended, 0x5A);
-            writer = std::thread([bytes = std::move(bytes), end = ends[1]] {
-                size_t done = 0;
-                while (done < bytes.size()) {
-                    const ssize_t written = ::write(end, bytes.data() + done, bytes.size() - done);
-                    if (written <= 0) {
-                        break;
-                    }
-                    done += static_cast<size_t>(written);
-                }
-                ::close(end);
-            });
+            writer = feedPipe(ends[1], std::move(bytes));
         }
         Child child(c.args, dir, "run", -1, input);
         ::close(input);
