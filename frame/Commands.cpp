@@ -343,12 +343,6 @@ int InputRun::run(ModuleList& modules)
     }
 
     const bool extracting = line_.command == Command::extract;
-    if (extracting) {
-        if (const std::string spelt = relativeFolder(path_, asSpelt); spelt != relativeFolder(path_, folderNameFrom)) {
-            err_ << shown_ << ": folder named " << printablePath(relativeFolder(path_, folderNameFrom))
-                 << " instead of \"" << printablePath(spelt) << "\"\n";
-        }
-    }
     Outputs outputs(inputPath, plan_.limits.outputBytes, plan_.limits.outputText);
     outputs.shareLimit(plan_.outputUsed);
     outputs.keepExisting(line_.keepExisting);
@@ -451,14 +445,19 @@ int InputRun::runRecognised(RipModule& module, RipInput& input, RipSettings& set
                             std::ostream& out)
 {
     switch (line_.command) {
-    case Command::extract:
-        if (const std::optional<std::string> refusal =
-                makeInputFolder(line_.directory, relativeFolder(path_, folderNameFrom))) {
+    case Command::extract: {
+        const std::string relative = relativeFolder(path_, folderNameFrom);
+        if (const std::string spelt = relativeFolder(path_, asSpelt); spelt != relative) {
+            err_ << shown_ << ": folder named " << printablePath(relative) << " instead of \"" << printablePath(spelt)
+                 << "\"\n";
+        }
+        if (const std::optional<std::string> refusal = makeInputFolder(line_.directory, relative)) {
             err_ << prefix() << *refusal << '\n';
             return 3;
         }
         module.rip(input, folder_ + "/" + inputStem(path_), settings, context);
         break;
+    }
     case Command::list:
         // The file column shows the input's name as every line quotes it.
         module.list(input, printablePath(inputStem(path_)), settings, context, out,

@@ -297,6 +297,7 @@ TEST(CommandWords, InputsThatAreNoScriptFiles)
 {
     TempDir dir;
     dir.write("text.si", {'h', 'e', 'l', 'l', 'o'});
+    dir.write("..si", {'h', 'i'});
     Bytes cut = cleanFile();
     cut.resize(cut.size() - 3);
     dir.write("cut.si", cut);
@@ -311,6 +312,8 @@ TEST(CommandWords, InputsThatAreNoScriptFiles)
                                  " bytes: it may be cut short or have bytes appended; --salvage extracts what it can\n";
     const Case cases[] = {
         {"NotAScriptFile", {"extract", "text.si"}, 4, "text.si: not a script file\n"},
+        // No folder is made for it, so none is said to be renamed.
+        {"NotAScriptFileOfAHostileName", {"extract", "..si"}, 4, "..si: not a script file\n"},
         {"Missing", {"extract", "none.si"}, 4, "cannot open none.si: No such file or directory\n"},
         {"Folder", {"list", "."}, 4, "cannot open .: Is a directory\n"},
         {"SizeAloneWrong", {"extract", "cut.si"}, 7, sizeNote},
