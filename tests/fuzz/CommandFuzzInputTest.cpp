@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <set>
+#include <string_view>
 
 using namespace RipSupport;
 
@@ -35,6 +36,14 @@ TEST(CommandFuzzInput, SeedsChooseEveryCommandAndOptionAheadOfAScript)
             chosen.insert(word + " with two inputs");
         }
 
+#if defined(_WIN32)
+        // Windows names hold no control byte, are UTF-16 and end at no dot:
+        // the names it cannot hold are left to the Linux run.
+        if (std::string_view(input.name).find_first_of("\x1b\xff") != std::string_view::npos ||
+            std::string_view(input.name).starts_with("..")) {
+            continue;
+        }
+#endif
         TestSupport::TempDir dir;
         std::vector<std::string> args{word};
         args.insert(args.end(), input.options.begin(), input.options.end());
