@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 using namespace RipSupport;
@@ -721,6 +722,23 @@ TEST(CommandWords, NamesThatAreNotUtf8MakeValidJson)
     EXPECT_EQ(nlohmann::json::parse(listed.out).at("input"), replaced + ".si");
     const RunResult checked = runIn(dir, {"check", "--json", name});
     EXPECT_EQ(nlohmann::json::parse(checked.out).at(0).at("input"), replaced + ".si");
+
+    // Python reads each strictly as UTF-8 JSON.
+    std::ofstream(dir.file("listed.json"), std::ios::binary) << listed.out;
+    std::ofstream(dir.file("checked.json"), std::ios::binary) << checked.out;
+    std::ofstream(dir.file("read.py")) << "import json, sys\n"
+                                          "for name in sys.argv[1:]:\n"
+                                          "    with open(name, encoding='utf-8', errors='strict') as f:\n"
+                                          "        document = json.load(f)\n"
+                                          "    document = document[0] if isinstance(document, list) else document\n"
+                                          "    print(ascii(document['input']))\n";
+    const TestSupport::ProcessRun python = TestSupport::runProcess(
+        TARNEX_PYTHON,
+        {dir.file("read.py"), dir.file("n\xff/n\xff-objects.json"), dir.file("x\xfe-objects.json"),
+         dir.file("listed.json"), dir.file("checked.json")},
+        std::chrono::seconds(60));
+    EXPECT_EQ(python.status, 0) << python.err;
+    EXPECT_EQ(python.out, "'n\\ufffd.si'\n'n\\ufffd.si'\n'n\\ufffd.si'\n'n\\ufffd.si'\n");
 }
 #endif
 
