@@ -4,6 +4,7 @@
 #include "frame/Exceptions.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <vector>
 
@@ -86,6 +87,14 @@ private:
     std::unique_ptr<uint8_t[]> large_;
 };
 
+// An input larger than positions can count is refused with its reason in
+// errno, where the caller looks for why it could not be opened.
+[[noreturn]] void refuseTooLarge(const std::string& path)
+{
+    errno = EFBIG;
+    throw FileOpenException(path);
+}
+
 // Up to `count` more bytes of a stream, appended to `into`: fewer only at
 // its end. Throws FileOpenException when the stream fails.
 void readStream(const System::File& file, const std::string& path, std::vector<uint8_t>& into, size_t count)
@@ -125,7 +134,7 @@ std::unique_ptr<ByteSource> keepStream(const System::File& file, const std::stri
     if (!scratch.isOpen()) {
         readStream(file, path, kept, static_cast<size_t>(std::min<uint64_t>(most - kept.size(), largestSize + 1)));
         if (kept.size() > largestSize) {
-            throw FileOpenException(path);
+            refuseTooLarge(path);
         }
         return std::make_unique<MemorySource>(std::move(kept));
     }
@@ -136,7 +145,7 @@ std::unique_ptr<ByteSource> keepStream(const System::File& file, const std::stri
         }
         total += kept.size();
         if (total > largestSize) {
-            throw FileOpenException(path);
+            refuseTooLarge(path);
         }
         kept.clear();
         if (total >= most) {
@@ -161,7 +170,7 @@ std::unique_ptr<ByteSource> openByteSource(const std::string& path, int32_t wind
     }
     if (opened->kind == System::InputKind::regular) {
         if (opened->size > largestSize) {
-            throw FileOpenException(path);
+            refuseTooLarge(path);
         }
         return std::make_unique<FileSource>(std::move(opened->file), static_cast<int32_t>(opened->size), windowSize);
     }

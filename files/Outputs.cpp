@@ -86,11 +86,24 @@ bool Outputs::denotesInput(const std::string& name) const
 
 void Outputs::giveBack(uint64_t count)
 {
+    if (sharedUsed_ != nullptr) {
+        sharedUsed_->fetch_sub(count);
+        return;
+    }
     used_ -= count;
 }
 
 bool Outputs::charge(uint64_t count)
 {
+    if (sharedUsed_ != nullptr) {
+        uint64_t used = sharedUsed_->load();
+        do {
+            if (count > limit_ - used) {
+                return false;
+            }
+        } while (!sharedUsed_->compare_exchange_weak(used, used + count));
+        return true;
+    }
     if (count > limit_ - used_) {
         return false;
     }

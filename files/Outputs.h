@@ -3,6 +3,7 @@
 #include "files/OutputFile.h"
 #include "files/System.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -47,6 +48,11 @@ public:
     // Creates `name` as the run's log: uncounted, and put in place with what
     // reached it also when a write fails (a full disk), never removed.
     OutputFile createLog(const std::string& name);
+
+    // Makes the limit one of all the Outputs given the same `used`: their
+    // counted files together may hold the limit's bytes, whatever thread each
+    // runs on. `used` must outlive this.
+    void shareLimit(std::atomic<uint64_t>& used) { sharedUsed_ = &used; }
 
     // With `keep`, a name that holds something already is left as it is:
     // create makes nothing there and notes the name as kept.
@@ -116,6 +122,7 @@ private:
     uint64_t bytesWritten_ = 0;
     uint64_t limit_;
     uint64_t used_ = 0;
+    std::atomic<uint64_t>* sharedUsed_ = nullptr;
     std::string limitText_;
     // Blocks of files already closed, kept for the next files: fresh memory
     // costs the system a page fault for every 4 KB, which for many small

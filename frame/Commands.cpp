@@ -5,10 +5,12 @@
 #include "files/RipInput.h"
 #include "files/System.h"
 #include "frame/Exceptions.h"
+#include "frame/FolderNames.h"
 #include "frame/OutputNames.h"
 #include "frame/PrintableText.h"
 #include "frame/RipLog.h"
 #include "frame/RipSettings.h"
+#include "frame/StandardOutput.h"
 
 #include <algorithm>
 #include <atomic>
@@ -158,6 +160,105 @@ std::string openFailureReason(const std::string& path, int error)
     return error != 0 ? std::strerror(error) : "cannot be read";
 }
 
+// `name` inside `directory` (the current folder when empty), one separator between.
+std::string underDirectory(const std::string& directory, const std::string& name);
+
+// The input's stem as its path spells it, and whether an extension was taken off.
+struct SpeltStem {
+    std::string name;
+    bool extension = false;
+};
+
+SpeltStem speltStem(const std::string& path)
+{
+    std::string name = outputBaseName(path);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot != 0) {
+        name.resize(dot);
+        return {name, true};
+    }
+    return {name, false};
+}
+
+std::string asSpelt(std::string_view name)
+{
+    return std::string(name);
+}
+
+// The folder of the input `path` under DIR, "/" between its components, each
+// made from its spelling by `component`.
+std::string relativeFolder(const std::string& path, std::string (*component)(std::string_view))
+{
+    if (path == "-") {
+        return "stdin";
+    }
+    const SpeltStem stem = speltStem(path);
+    // An input without an extension would be its own folder.
+    std::string folder = component(stem.name) + (stem.extension ? "" : ".d");
+    // "Scripts/./Act1/INTRO.SI" and "Scripts/Act1/INTRO.SI" are one input;
+    // "../INTRO.SI" or "/data/INTRO.SI" would lead the folder out of DIR.
+    const std::filesystem::path normal = filePath(path).lexically_normal();
+    const bool inside = !normal.has_root_name() && !normal.has_root_directory() && normal.has_filename() &&
+                        *normal.begin() != std::filesystem::path("..");
+    if (inside && normal.has_parent_path()) {
+        std::string parents;
+        for (const std::filesystem::path& part : normal.parent_path()) {
+            parents += component(pathText(part)) + "/";
+        }
+        folder = parents + folder;
+    }
+    return folder;
+}
+
+// Makes DIR with its parents, then the folders of `relative` inside it one by
+// one. DIR is the user's own, links and all; under it no symbolic link is
+// followed, since one planted there would lead the files out of DIR. Returns
+// the line that says why the folder could not be made, or nothing.
+std::optional<std::string> makeInputFolder(const std::string& directory, const std::string& relative)
+{
+    const std::string folder = underDirectory(directory, relative);
+    std::error_code failed;
+    if (!directory.empty()) {
+        std::filesystem::create_directories(filePath(directory), failed);
+        if (failed) {
+            return "cannot create " + printablePath(folder) + ": " + failed.message();
+        }
+    }
+    std::string made = directory;
+    for (size_t start = 0; start < relative.size();) {
+        const size_t end = std::min(relative.find('/', start), relative.size());
+        made = underDirectory(made, relative.substr(start, end - start));
+        start = end + 1;
+        const std::filesystem::file_status status = std::filesystem::symlink_status(filePath(made), failed);
+        if (status.type() == std::filesystem::file_type::symlink) {
+            return "cannot create " + printablePath(folder) + ": " + printablePath(made) +
+                   " is a symbolic link, which is not followed";
+        }
+        if (status.type() == std::filesystem::file_type::directory) {
+            continue;
+        }
+        if (status.type() != std::filesystem::file_type::not_found) {
+            return "cannot create " + printablePath(folder) + ": " +
+                   (failed ? failed.message() : std::make_error_code(std::errc::not_a_directory).message());
+        }
+        std::filesystem::create_directory(filePath(made), failed);
+        if (failed) {
+            return "cannot create " + printablePath(folder) + ": " + failed.message();
+        }
+    }
+    return std::nullopt;
+}
+
+// The name a JSON member gives the input `path`: the path as given for a
+// check, the file's own name for a listing, as the members of read inputs do.
+std::string jsonInputName(const CommandLine& line, const std::string& path)
+{
+    if (line.command == Command::check) {
+        return path;
+    }
+    return outputBaseName(path == "-" ? System::standardInputName() : path);
+}
+
 // Everything one input's run needs that is the same for all inputs.
 struct RunPlan {
     const CommandLine* line = nullptr;
@@ -166,6 +267,8 @@ struct RunPlan {
     bool several = false;
     // Files completed by every input's run so far, for the progress line.
     mutable std::atomic<uint64_t> filesWritten{0};
+    // Bytes of the output limit taken by every input's run: the limit is the whole run's.
+    mutable std::atomic<uint64_t> outputUsed{0};
 };
 
 // One input's run of a command. Lines for standard output go to `out`, the
@@ -182,7 +285,8 @@ public:
     int run(ModuleList& modules);
 
 private:
-    int runRecognised(RipModule& module, RipInput& input, RipSettings& settings, ModuleContext& context);
+    int runRecognised(RipModule& module, RipInput& input, RipSettings& settings, ModuleContext& context,
+                      std::ostream& out);
     std::string prefix() const { return plan_.several ? shown_ + ": " : std::string(); }
 
     const RunPlan& plan_;
@@ -210,23 +314,42 @@ int InputRun::run(ModuleList& modules)
     }
     const std::string standardInput = path_ == "-" ? System::standardInputName() : std::string();
     const std::string inputPath = standardInput.empty() ? path_ : standardInput;
+    // A JSON document is printed only whole: an input that fails gives its
+    // member with the error instead, so the array stays JSON whatever happens.
+    std::ostringstream document;
+    std::ostream& printed = line_.json ? document : out_;
+    const auto failed = [&](int status, const std::string& line) {
+        err_ << line << '\n';
+        if (line_.json && !modules.empty()) {
+            out_ << modules.front()->failedInputJson(line_.command == Command::check, jsonInputName(line_, path_), line);
+        }
+        return status;
+    };
+    const auto printedWhole = [&](int status) {
+        if (line_.json) {
+            out_ << document.str();
+        }
+        return status;
+    };
 
     std::optional<RipInput> input;
     try {
-        input.emplace(inputPath);
+        // A stream (standard input, a FIFO) is read only as far as its first
+        // bytes promise a script file, as the compatible form reads it.
+        input.emplace(inputPath, RipInput::defaultWindowSize, statedLengthOf(modules));
     } catch (const FileOpenException&) {
         const int error = errno;
-        err_ << "cannot open " << shown_ << ": " << openFailureReason(inputPath, error) << '\n';
-        return 4;
+        return failed(4, "cannot open " + shown_ + ": " + openFailureReason(inputPath, error));
     }
 
     const bool extracting = line_.command == Command::extract;
     Outputs outputs(inputPath, plan_.limits.outputBytes, plan_.limits.outputText);
+    outputs.shareLimit(plan_.outputUsed);
     outputs.keepExisting(line_.keepExisting);
     outputs.onWritten([this](const std::string& name, uint64_t) {
         ++plan_.filesWritten;
         if (line_.verbose) {
-            out_ << name << '\n' << std::flush;
+            out_ << printablePath(name) << '\n' << std::flush;
         }
     });
     const RipLog::ConsoleSink sink(err_);
@@ -273,30 +396,32 @@ int InputRun::run(ModuleList& modules)
         }
     }
     if (recognised == nullptr) {
-        err_ << shown_ << ": not a script file\n";
-        return 4;
+        return failed(4, shown_ + ": not a script file");
     }
     if (line_.command == Command::check) {
         try {
-            return recognised->check(*input, settings, context, out_, line_.json ? ListForm::json : ListForm::lines,
-                                     line_.json ? path_ : shown_)
-                       ? 0
-                       : 7;
+            const bool whole = recognised->check(*input, settings, context, printed,
+                                                 line_.json ? ListForm::json : ListForm::lines,
+                                                 line_.json ? path_ : shown_);
+            return printedWhole(whole ? 0 : 7);
         } catch (const std::exception& failure) {
-            err_ << prefix() << "Error: " << failure.what() << '\n';
-            return 3;
+            return failed(3, prefix() + "Error: " + failure.what());
         }
     }
 
     int status = 0;
+    bool threw = false;
     try {
-        status = runRecognised(*recognised, *input, settings, context);
-    } catch (const std::exception& failure) {
+        status = runRecognised(*recognised, *input, settings, context, printed);
+    } catch (const std::exception& thrown) {
         RipLog::reportHeldBack();
-        err_ << prefix() << "Error: " << failure.what() << '\n';
-        status = 3;
+        status = failed(3, prefix() + "Error: " + thrown.what());
+        threw = true;
     }
     RipLog::close();
+    if (!threw) {
+        printedWhole(status);
+    }
 
     if (status == 0) {
         if (RipLog::unwrittenCount() > 0) {
@@ -316,22 +441,27 @@ int InputRun::run(ModuleList& modules)
     return status;
 }
 
-int InputRun::runRecognised(RipModule& module, RipInput& input, RipSettings& settings, ModuleContext& context)
+int InputRun::runRecognised(RipModule& module, RipInput& input, RipSettings& settings, ModuleContext& context,
+                            std::ostream& out)
 {
     switch (line_.command) {
     case Command::extract: {
-        std::error_code failed;
-        std::filesystem::create_directories(filePath(folder_), failed);
-        if (failed) {
-            err_ << prefix() << "cannot create " << printablePath(folder_) << ": " << failed.message() << '\n';
+        const std::string relative = relativeFolder(path_, folderNameFrom);
+        if (const std::string spelt = relativeFolder(path_, asSpelt); spelt != relative) {
+            err_ << shown_ << ": folder named " << printablePath(relative) << " instead of \"" << printablePath(spelt)
+                 << "\"\n";
+        }
+        if (const std::optional<std::string> refusal = makeInputFolder(line_.directory, relative)) {
+            err_ << prefix() << *refusal << '\n';
             return 3;
         }
         module.rip(input, folder_ + "/" + inputStem(path_), settings, context);
         break;
     }
     case Command::list:
-        module.list(input, inputStem(path_), settings, context, out_, line_.json ? ListForm::json : ListForm::lines,
-                    plan_.several ? shown_ + "\t" : std::string());
+        // The file column shows the input's name as every line quotes it.
+        module.list(input, printablePath(inputStem(path_)), settings, context, out,
+                    line_.json ? ListForm::json : ListForm::lines, plan_.several ? shown_ + "\t" : std::string());
         break;
     case Command::check:
         break;
@@ -373,6 +503,7 @@ int writeLinkingPage(const RunPlan& plan, const std::vector<PageCounts>& pages)
     }
     const std::string name = underDirectory(line.directory, "index.html");
     Outputs outputs({}, plan.limits.outputBytes, plan.limits.outputText);
+    outputs.shareLimit(plan.outputUsed);
     outputs.keepExisting(line.keepExisting);
     const ModuleList modules = plan.buildModules();
     if (modules.empty() || modules.front()->writeLinkingPage(outputs, name, linked)) {
@@ -452,6 +583,12 @@ int runInputs(const RunPlan& plan, const std::vector<std::string>& folders)
                 inputStatus = run.run(modules);
             } catch (...) {
                 block.err << "Unhandled exception: aborting\n";
+                if (line.json && !modules.empty()) {
+                    block.out.str({});
+                    block.out << modules.front()->failedInputJson(line.command == Command::check,
+                                                                  jsonInputName(line, line.inputs[index]),
+                                                                  "Unhandled exception: aborting");
+                }
             }
             const std::lock_guard<std::mutex> lock(held.mutex);
             block.status = inputStatus;
@@ -510,11 +647,17 @@ int runInputs(const RunPlan& plan, const std::vector<std::string>& folders)
         // One input's listing is its document alone.
         std::cout << jsonDocuments.front() << '\n';
     } else if (collectJson) {
-        std::string array = "[\n";
-        for (size_t d = 0; d < jsonDocuments.size(); ++d) {
-            array += jsonDocuments[d] + (d + 1 < jsonDocuments.size() ? ",\n" : "\n");
+        // Every input gives a member; one that gave nothing (a build without
+        // the JSON library) is left out rather than break the array.
+        std::string array = "[";
+        const char* separator = "\n";
+        for (const std::string& document : jsonDocuments) {
+            if (!document.empty()) {
+                array += separator + document;
+                separator = ",\n";
+            }
         }
-        std::cout << array << "]\n";
+        std::cout << array << "\n]\n";
     }
     return status;
 }
@@ -658,29 +801,12 @@ std::string inputStem(const std::string& path)
     if (path == "-") {
         return "stdin";
     }
-    std::string name = outputBaseName(path);
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot != 0) {
-        name.resize(dot);
-    }
-    return name;
+    return folderNameFrom(speltStem(path).name);
 }
 
 std::string inputFolder(const std::string& directory, const std::string& path)
 {
-    std::string folder = inputStem(path);
-    if (path != "-") {
-        // "Scripts/./Act1/INTRO.SI" and "Scripts/Act1/INTRO.SI" are one input;
-        // "../INTRO.SI" or "/data/INTRO.SI" would lead the folder out of DIR.
-        const std::filesystem::path normal = filePath(path).lexically_normal();
-        const bool inside = !normal.has_root_name() && !normal.has_root_directory() && normal.has_filename() &&
-                            *normal.begin() != std::filesystem::path("..");
-        if (inside && normal.has_parent_path()) {
-            folder = pathText(normal.parent_path() / filePath(folder));
-            std::replace(folder.begin(), folder.end(), '\\', '/');
-        }
-    }
-    return underDirectory(directory, folder);
+    return underDirectory(directory, relativeFolder(path, folderNameFrom));
 }
 
 std::string sizeText(uint64_t bytes)
@@ -700,7 +826,9 @@ std::string sizeText(uint64_t bytes)
     return text;
 }
 
-int runCommandWords(std::span<const std::string_view> arguments, ModuleList (*buildModules)())
+namespace {
+
+int runWords(std::span<const std::string_view> arguments, ModuleList (*buildModules)())
 {
     if (isHelpWord(arguments[1])) {
         if (arguments.size() == 2) {
@@ -772,6 +900,21 @@ int runCommandWords(std::span<const std::string_view> arguments, ModuleList (*bu
         }
     }
     return runInputs(plan, folders);
+}
+
+} // namespace
+
+int runCommandWords(std::span<const std::string_view> arguments, ModuleList (*buildModules)())
+{
+    WatchedOutput output;
+    const int status = runWords(arguments, buildModules);
+    // A reader that has what it wanted and went away ("| head -1") is no
+    // failure; a disk that took no more is.
+    if (const int error = output.failure(); error != 0 && error != EPIPE) {
+        std::cerr << "cannot write standard output: " << std::strerror(error) << '\n';
+        return moreSerious(status, 3);
+    }
+    return status;
 }
 
 } // namespace RipUtil

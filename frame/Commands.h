@@ -52,11 +52,15 @@ std::string commandHelp(Command command);
 
 // The folder `extract` writes the input `path` into, under `directory`:
 // the path without its last extension when it is relative and, lexically
-// normalised, stays inside the current folder, else the stem alone;
-// "stdin" for "-". Without a separator at the end.
+// normalised, stays inside the current folder, else the stem alone; the
+// stem followed by ".d" when there is no extension (a folder of the input's
+// own name would be the input); "stdin" for "-". Every component is mended
+// by folderNameFrom, so the folder lies under `directory`. Without a
+// separator at the end.
 std::string inputFolder(const std::string& directory, const std::string& path);
-// The input's stem: its last component without its last extension (a name
-// whose only dot is its first character is its own stem); "stdin" for "-".
+// The input's stem, the base of the names of its files: its last component
+// without its last extension (a name whose only dot is its first character
+// is its own stem), mended by folderNameFrom; "stdin" for "-".
 std::string inputStem(const std::string& path);
 
 // "512 bytes", "1.2 KB", "3.0 MB", "1.5 GB": a size as the summary gives it.

@@ -145,15 +145,7 @@ int run(int argc, const char* const argv[], ModuleList (*buildModules)())
     const std::string inputName = outputBaseName(inputPath);
     const std::string outputBase = settings.output.empty() ? inputName : settings.output;
 
-    RipInput input(inputPath, RipInput::defaultWindowSize,
-                   [&modules](std::span<const uint8_t> head) -> std::optional<uint64_t> {
-                       for (const auto& module : modules) {
-                           if (const std::optional<uint64_t> length = module->statedLength(head)) {
-                               return length;
-                           }
-                       }
-                       return std::nullopt;
-                   });
+    RipInput input(inputPath, RipInput::defaultWindowSize, statedLengthOf(modules));
     Outputs outputs(inputPath, limits.outputBytes, limits.outputText);
     const RunLog runLog(limits.messages);
     ModuleContext context;

@@ -143,6 +143,17 @@ public:
         return false;
     }
 
+    // The JSON member that `list --json` (`checking` false) or `check --json`
+    // gives for an input that could not be listed or checked: its name as the
+    // members of read inputs give it, `error` (the line said on standard error),
+    // and empty lists where the others hold what was found. Empty for a module
+    // that writes no JSON.
+    virtual std::string failedInputJson(bool /*checking*/, const std::string& /*name*/,
+                                        const std::string& /*error*/) const
+    {
+        return {};
+    }
+
     const std::string moduleName;
     const std::string moduleDescription;
     const bool showUsage;
@@ -150,4 +161,19 @@ public:
 };
 
 using ModuleList = std::vector<std::unique_ptr<RipModule>>;
+
+// How many bytes an input holds by the account of the first of `modules`
+// that knows its first bytes: a stream is read no further.
+inline StatedLength statedLengthOf(const ModuleList& modules)
+{
+    return [&modules](std::span<const uint8_t> head) -> std::optional<uint64_t> {
+        for (const auto& module : modules) {
+            if (const std::optional<uint64_t> length = module->statedLength(head)) {
+                return length;
+            }
+        }
+        return std::nullopt;
+    };
+}
+
 } // namespace RipUtil

@@ -301,6 +301,11 @@ bool LegoIslandRip::check(RipInput& input, RipSettings&, RipUtil::ModuleContext&
     return found.whole();
 }
 
+std::string LegoIslandRip::failedInputJson(bool checking, const std::string& name, const std::string& error) const
+{
+    return LegoIsland::failedInputJson(checking, name, error);
+}
+
 bool LegoIslandRip::writeLinkingPage(RipUtil::Outputs& outputs, const std::string& name,
                                      const std::vector<RipUtil::LinkedPage>& pages)
 {

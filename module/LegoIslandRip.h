@@ -61,6 +61,8 @@ public:
     bool writeLinkingPage(RipUtil::Outputs& outputs, const std::string& name,
                           const std::vector<RipUtil::LinkedPage>& pages) override;
 
+    std::string failedInputJson(bool checking, const std::string& name, const std::string& error) const override;
+
     // Applies the module's options from the settings' raw command line, in
     // order, and takes the loop values unless they are exactly -1. The values
     // of --id and --name are the arguments after them, not options of their

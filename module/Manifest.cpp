@@ -18,14 +18,19 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// A file name as the system gives it, as a JSON string. The name is UTF-8
-// (on Windows made so from UTF-16) and goes in as it is. A POSIX name may hold
-// any bytes: each stretch that starts no valid sequence or breaks one off
-// becomes one U+FFFD, as decoders that replace do (Python's "replace" among
-// them), so the manifest stays valid whatever the name.
+// A value as JSON text. Names the system gives (the input's, and the output
+// names made from it) are UTF-8 (on Windows made so from UTF-16) and go in as
+// they are. A POSIX name may hold any bytes: each stretch that starts no valid
+// sequence or breaks one off becomes one U+FFFD, as decoders that replace do
+// (Python's "replace" among them), so the document stays valid whatever the names.
+std::string jsonText(const Json& value)
+{
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 std::string systemNameText(const std::string& name)
 {
-    return Json(name).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return jsonText(Json(name));
 }
 
 // Adds "outputs" or "skipped": what the run did with a group of chunks, or
@@ -129,7 +134,7 @@ void writeArray(Sink& file, const char* key, const Entries& entries)
     entries([&](const Json& entry) {
         text += first ? "\n    " : ",\n    ";
         first = false;
-        text += entry.dump();
+        text += jsonText(entry);
         // Written in pieces, so a file of a hundred thousand objects never holds its whole text.
         if (text.size() >= (1u << 16)) {
             file.write(text.data(), text.size());
@@ -178,7 +183,7 @@ void writeManifestText(Sink& file, RipUtil::RipInput& input, const Catalogue& ca
         }
     });
     if (damage != nullptr && (!damage->fileEvents().empty() || !damage->unreachedEntries().empty())) {
-        const std::string text = ",\n  \"damage\": " + fileDamageJson(*damage).dump();
+        const std::string text = ",\n  \"damage\": " + jsonText(fileDamageJson(*damage));
         file.write(text.data(), text.size());
     }
     file.write("\n}\n", 3);
@@ -234,7 +239,15 @@ std::string checkJson(const std::string& inputName, const Catalogue* catalogue, 
         objects.push_back(std::move(entry));
     }
     return "{\"input\":" + systemNameText(inputName) + ",\"ok\":" + (damage.whole() ? "true" : "false") +
-           ",\"objects\":" + objects.dump() + ",\"damage\":" + fileDamageJson(damage).dump() + "}\n";
+           ",\"objects\":" + jsonText(objects) + ",\"damage\":" + jsonText(fileDamageJson(damage)) + "}\n";
+}
+
+std::string failedInputJson(bool checking, const std::string& inputName, const std::string& error)
+{
+    const std::string head = "{\"input\":" + systemNameText(inputName);
+    const std::string why = ",\"error\":" + systemNameText(error);
+    return checking ? head + ",\"ok\":false" + why + ",\"objects\":[],\"damage\":[]}\n"
+                    : head + why + ",\"objects\":[],\"orphans\":[]}\n";
 }
 
 } // namespace LegoIsland
@@ -255,6 +268,11 @@ bool printManifest(std::ostream&, RipUtil::RipInput&, const Catalogue&, const Da
 }
 
 std::string checkJson(const std::string&, const Catalogue*, const DamageAccount*)
+{
+    return {};
+}
+
+std::string failedInputJson(bool, const std::string&, const std::string&)
 {
     return {};
 }

@@ -37,6 +37,14 @@ bool writeManifest(RipUtil::OutputFile file, RipUtil::RipInput& input, const Cat
 std::string checkJson(const std::string& inputName, const Catalogue* catalogue = nullptr,
                       const DamageAccount* damage = nullptr);
 
+// The member of `list --json` (`checking` false) or of `check --json` for an
+// input that could not be read as a script file, as one line of JSON and a
+// line end: {"input": name, "error": why, "objects": [], "orphans": []}, or
+// {"input": name, "ok": false, "error": why, "objects": [], "damage": []}.
+// Bytes of the texts that are not UTF-8 become U+FFFD. Empty in a build
+// without the JSON library.
+std::string failedInputJson(bool checking, const std::string& inputName, const std::string& error);
+
 // The same document for a listing (nothing extracted) on `out`, with what
 // `damage` found as in the manifest. False, with nothing printed, in a build
 // without the manifest.

@@ -1,9 +1,11 @@
 // Writes the seed corpora of the fuzz targets: fuzzCorpus <folder> fills
 // <folder>/<target>/ with small valid script files of every media kind (the
 // script targets; the whole rip's each also with catalogue options chosen)
-// and typical command lines (the option target).
+// and typical command lines (the option target); the commands' target gets
+// each file under a command with options and a name chosen.
 #include "builder/ScriptBuilder.h"
 #include "builder/SeedFiles.h"
+#include "fuzz/CommandFuzzInput.h"
 #include "fuzz/RipFuzzInput.h"
 #include "script/Format.h"
 
@@ -99,6 +101,30 @@ int main(int argc, char* argv[])
             for (const Choice& choice : choices) {
                 writeFile(root / "WholeRipFuzz" / (seed.name + choice.suffix + ".si"),
                           FuzzSupport::joinRipFuzzInput(choice.options, "1,12..14,21..22,-3..-1", "v*", seed.bytes));
+            }
+        }
+        // The commands' inputs: each command with most of its options, under
+        // names that are a path step, have no extension or are not UTF-8,
+        // one of two inputs.
+        using namespace FuzzSupport::CommandFuzzChoice;
+        struct CommandChoice {
+            const char* suffix;
+            uint8_t command;
+            uint8_t flags;
+            uint8_t choice;
+        };
+        const CommandChoice commandChoices[] = {
+            {"-extract", 0, 0x7F, 1 | verbose | twoJobs | twoInputs},
+            {"-extract-salvaged", 0, 0x80, 3 | salvage | keepExisting},
+            {"-list", 1, 0x7E, 4},
+            {"-list-json", 1, 0x81, 5 | twoInputs},
+            {"-check-json", 2, 0x03, 2 | twoInputs | salvage},
+        };
+        fs::create_directories(root / "CommandsFuzz");
+        for (const ScriptBuild::SeedFile& seed : ripSeeds) {
+            for (const CommandChoice& choice : commandChoices) {
+                writeFile(root / "CommandsFuzz" / (seed.name + choice.suffix + ".si"),
+                          FuzzSupport::joinCommandFuzzInput(choice.command, choice.flags, choice.choice, seed.bytes));
             }
         }
         const std::vector<std::pair<std::string, std::vector<std::string>>> lines = {

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 using namespace RipSupport;
@@ -114,6 +116,9 @@ TEST(CommandWords, RefusedBeforeAnythingIsReadOrWritten)
         {"SharedFolder", {"extract", "in.si", "./in.si"}, "inputs in.si and ./in.si would share the folder in\n"},
         {"SharedFolderUnderDirectory", {"extract", "-C", "out", "a/../in.si", "in.si"},
          "inputs a/../in.si and in.si would share the folder out/in\n"},
+        {"NoExtensionMeetsItsFolder", {"extract", "in", "in.d.si"}, "inputs in and in.d.si would share the folder in.d\n"},
+        {"MendedNameMeetsItsSpelling", {"extract", "-C", "out", "..si", "_.si"},
+         "inputs ..si and _.si would share the folder out/_\n"},
         {"UnknownHelpTopic", {"help", "bogus"}, "unknown command bogus\n"},
         {"HelpTopicNearMiss", {"help", "extarct"}, "unknown command extarct; did you mean extract?\n"},
     };
@@ -171,13 +176,29 @@ TEST(CommandWords, EachInputHasAFolderOfItsOwn)
         {"LeavesTheFolder", "out", "../Scripts/INTRO.SI", "out/INTRO"},
         {"Absolute", "out/", "/data/INTRO.SI", "out/INTRO"},
         {"OnlyTheLastExtension", "", "a.b.si", "a.b"},
-        {"NoDot", "", "script", "script"},
-        {"LeadingDotOnly", "", ".hidden", ".hidden"},
+        // A folder named as the input would be the input itself.
+        {"NoDot", "", "script", "script.d"},
+        {"LeadingDotOnly", "", ".hidden", ".hidden.d"},
+        {"FolderGivenForAFile", "out", "Scripts/", "out/Scripts.d"},
         {"StandardInput", "d", "-", "d/stdin"},
+        // A name, never a path step: nothing leads out of DIR or onto DIR itself.
+        {"StemOfTwoDots", "out", "...si", "out/_."},
+        {"StemOfOneDot", "out", "..si", "out/_"},
+        {"StemOfThreeDots", "", "Scripts/....si", "Scripts/_.."},
+        {"EmptyStem", "out", ".", "out/_.d"},
+        {"ControlBytes", "out", "a\x1b[2Jb\x7f.si", "out/a_[2Jb_"},
+        {"ControlBytesInAFolder", "", "s\x07/x.si", "s_/x"},
+        {"DotsInAFolderAreAName", "", ".../x.si", "_../x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(RipUtil::inputFolder(c.directory, c.input), c.folder);
+    }
+    // The files inside are named after the stem, mended as the folder is.
+    const std::pair<const char*, const char*> stems[] = {
+        {"script", "script"}, {"Scripts/INTRO.SI", "INTRO"}, {"...si", "_."}, {"a\x01.si", "a_"}, {"-", "stdin"}};
+    for (const auto& [input, stem] : stems) {
+        EXPECT_EQ(RipUtil::inputStem(input), stem) << input;
     }
 }
 
@@ -277,6 +298,7 @@ TEST(CommandWords, InputsThatAreNoScriptFiles)
 {
     TempDir dir;
     dir.write("text.si", {'h', 'e', 'l', 'l', 'o'});
+    dir.write("..si", {'h', 'i'});
     Bytes cut = cleanFile();
     cut.resize(cut.size() - 3);
     dir.write("cut.si", cut);
@@ -291,6 +313,8 @@ TEST(CommandWords, InputsThatAreNoScriptFiles)
                                  " bytes: it may be cut short or have bytes appended; --salvage extracts what it can\n";
     const Case cases[] = {
         {"NotAScriptFile", {"extract", "text.si"}, 4, "text.si: not a script file\n"},
+        // No folder is made for it, so none is said to be renamed.
+        {"NotAScriptFileOfAHostileName", {"extract", "..si"}, 4, "..si: not a script file\n"},
         {"Missing", {"extract", "none.si"}, 4, "cannot open none.si: No such file or directory\n"},
         {"Folder", {"list", "."}, 4, "cannot open .: Is a directory\n"},
         {"SizeAloneWrong", {"extract", "cut.si"}, 7, sizeNote},
@@ -589,3 +613,265 @@ TEST(CommandWords, PagesOfObjectsGoIntoTheInputsFolders)
     EXPECT_FALSE(TestSupport::fileExists(dir.file("plain/index.html")));
     EXPECT_FALSE(TestSupport::fileExists(dir.file("plain/one/index.html")));
 }
+
+namespace {
+
+// Every file under `folder`, its path relative to it with "/" between folders, sorted.
+std::vector<std::string> filesUnder(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_directory()) {
+            names.push_back(entry.path().lexically_relative(folder).generic_string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+#if !defined(_WIN32)
+// Left out on Windows, whose names end at no dot and hold no control byte.
+
+// Inputs whose names would make a path step of their folder: everything stays
+// under DIR, each folder says it was renamed, and the page linking several
+// inputs is not replaced by one of theirs. An input without an extension gets
+// a folder beside itself rather than be taken for one.
+TEST(CommandWords, FolderNamesMadeFromInputsAreNamesNeverPathSteps)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "base" / "out");
+    for (const char* name : {"...si", "..si", "INTRO"}) {
+        dir.write(std::string("base/") + name, cleanFile());
+    }
+    const RunResult run = runIn(dir, {"extract", "-C", "base/out", "--html", "base/...si", "base/..si", "base/INTRO"});
+    EXPECT_EQ(run.status, 0);
+    // Each page counts among its input's files, of a size no test need fix.
+    const std::string summaries =
+        std::regex_replace(withoutTime(run.err), std::regex(R"(4 files \([0-9.]+ KB\))"), "4 files (S)");
+    const std::string rest = "/, 3 objects written, 0 skipped, 0 failed, 0 messages, T s\n";
+    EXPECT_EQ(summaries, "base/...si: folder named base/_. instead of \"base/..\"\n"
+                         "base/...si: 4 files (S) in base/out/base/_." + rest +
+                         "base/..si: folder named base/_ instead of \"base/.\"\n"
+                         "base/..si: 4 files (S) in base/out/base/_" + rest +
+                         "base/INTRO: 4 files (S) in base/out/base/INTRO.d" + rest);
+    EXPECT_EQ(filesUnder(dir.path() / "base" / "out"),
+              (std::vector<std::string>{"base/INTRO.d/INTRO-smk-3.smk", "base/INTRO.d/INTRO-wav-1.wav",
+                                        "base/INTRO.d/INTRO-wav-11.wav", "base/INTRO.d/index.html",
+                                        "base/_./_.-smk-3.smk", "base/_./_.-wav-1.wav", "base/_./_.-wav-11.wav",
+                                        "base/_./index.html", "base/_/_-smk-3.smk", "base/_/_-wav-1.wav",
+                                        "base/_/_-wav-11.wav", "base/_/index.html", "index.html"}));
+    // Nothing beside DIR, and the inputs as they were.
+    EXPECT_EQ(filesUnder(dir.path()).size(), 3u + 13u);
+    const std::string top = readText(dir.file("base/out/index.html"));
+    EXPECT_NE(top.find("href=\"base/_./index.html\""), std::string::npos) << top;
+    EXPECT_NE(top.find("href=\"base/_/index.html\""), std::string::npos) << top;
+    EXPECT_EQ(TestSupport::readFile(dir.file("base/INTRO")), cleanFile());
+}
+
+// Control bytes of an input's name reach neither a name the commands make nor
+// the terminal: folders and files get "_" for them, and what is printed of
+// the name (-v, list's columns) is escaped as the summary escapes it.
+TEST(CommandWords, ControlBytesOfAnInputsNameReachNoTerminal)
+{
+    TempDir dir;
+    dir.write("e\x1b[2Jx.si", cleanFile());
+    const RunResult extracted = runIn(dir, {"extract", "-v", "e\x1b[2Jx.si"});
+    EXPECT_EQ(extracted.status, 0);
+    EXPECT_EQ(extracted.out, "e_[2Jx/e_[2Jx-wav-1.wav\ne_[2Jx/e_[2Jx-smk-3.smk\ne_[2Jx/e_[2Jx-wav-11.wav\n");
+    EXPECT_EQ(withoutTime(extracted.err), "e\\x1b[2Jx.si: folder named e_[2Jx instead of \"e\\x1b[2Jx\"\n"
+                                          "e\\x1b[2Jx.si: 3 files (" + RipUtil::sizeText((44 + 2) + 8 + (44 + 1)) +
+                                              ") in e_[2Jx/, 3 objects written, 0 skipped, 0 failed, 0 messages, T s\n");
+    EXPECT_EQ(filesUnder(dir.path() / "e_[2Jx"),
+              (std::vector<std::string>{"e_[2Jx-smk-3.smk", "e_[2Jx-wav-1.wav", "e_[2Jx-wav-11.wav"}));
+
+    // Bytes that are no control byte stay in the names, and are escaped where printed.
+    dir.write("caf\xc3\xa9.si", cleanFile());
+    const RunResult listed = runIn(dir, {"list", "--id", "3", "e\x1b[2Jx.si", "caf\xc3\xa9.si"});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.out, "e\\x1b[2Jx.si\t3\tsmacker\t1\t8\te_[2Jx-smk-3.smk\tin\\\\tro\\x01\n"
+                          "caf\\xc3\\xa9.si\t3\tsmacker\t1\t8\tcaf\\xc3\\xa9-smk-3.smk\tin\\\\tro\\x01\n");
+    const RunResult verbose = runIn(dir, {"extract", "-qv", "--id", "3", "caf\xc3\xa9.si"});
+    EXPECT_EQ(verbose.out, "caf\\xc3\\xa9/caf\\xc3\\xa9-smk-3.smk\n");
+    EXPECT_TRUE(TestSupport::fileExists(dir.file("caf\xc3\xa9/caf\xc3\xa9-smk-3.smk")));
+}
+
+// A name that is not UTF-8 goes into every JSON document as U+FFFD, in both
+// forms: the documents stay valid, the page is written beside them.
+TEST(CommandWords, NamesThatAreNotUtf8MakeValidJson)
+{
+    TempDir dir;
+    const std::string name = "n\xff.si";
+    dir.write(name, cleanFile());
+    const std::string replaced = "n\xef\xbf\xbd";
+    const RunResult extracted = runIn(dir, {"extract", "-q", "--manifest", "--html", name});
+    EXPECT_EQ(extracted.status, 0);
+    EXPECT_EQ(extracted.err, "");
+    const nlohmann::json manifest = nlohmann::json::parse(readText(dir.file("n\xff/n\xff-objects.json")));
+    EXPECT_EQ(manifest.at("input"), replaced + ".si");
+    EXPECT_EQ(manifest.at("objects").at(0).at("outputs"), nlohmann::json::array({replaced + "-wav-1.wav"}));
+    EXPECT_TRUE(TestSupport::fileExists(dir.file("n\xff/index.html")));
+
+    const RunResult old = runIn(dir, {name, "--manifest", "--html", "-o", dir.file("x\xfe")});
+    EXPECT_EQ(old.status, 0);
+    EXPECT_NO_THROW(nlohmann::json::parse(readText(dir.file("x\xfe-objects.json"))));
+    EXPECT_TRUE(TestSupport::fileExists(dir.file("x\xfe-index.html")));
+
+    const RunResult listed = runIn(dir, {"list", "--json", name});
+    EXPECT_EQ(nlohmann::json::parse(listed.out).at("input"), replaced + ".si");
+    const RunResult checked = runIn(dir, {"check", "--json", name});
+    EXPECT_EQ(nlohmann::json::parse(checked.out).at(0).at("input"), replaced + ".si");
+
+    // Python reads each strictly as UTF-8 JSON.
+    std::ofstream(dir.file("listed.json"), std::ios::binary) << listed.out;
+    std::ofstream(dir.file("checked.json"), std::ios::binary) << checked.out;
+    std::ofstream(dir.file("read.py")) << "import json, sys\n"
+                                          "for name in sys.argv[1:]:\n"
+                                          "    with open(name, encoding='utf-8', errors='strict') as f:\n"
+                                          "        document = json.load(f)\n"
+                                          "    document = document[0] if isinstance(document, list) else document\n"
+                                          "    print(ascii(document['input']))\n";
+    const TestSupport::ProcessRun python = TestSupport::runProcess(
+        TARNEX_PYTHON,
+        {dir.file("read.py"), dir.file("n\xff/n\xff-objects.json"), dir.file("x\xfe-objects.json"),
+         dir.file("listed.json"), dir.file("checked.json")},
+        std::chrono::seconds(60));
+    EXPECT_EQ(python.status, 0) << python.err;
+    EXPECT_EQ(python.out, "'n\\ufffd.si'\n'n\\ufffd.si'\n'n\\ufffd.si'\n'n\\ufffd.si'\n");
+}
+#endif
+
+// Of several inputs, one missing and one that is no script file: every
+// input has its member, with the line said on standard error as its error,
+// and the output is JSON.
+TEST(CommandWords, JsonOfSeveralInputsHoldsAMemberForEach)
+{
+    TempDir dir;
+    dir.write("in.si", cleanFile());
+    dir.write("text.si", {'h', 'e', 'l', 'l', 'o'});
+    const std::string err = "cannot open none.si: No such file or directory\ntext.si: not a script file\n";
+    const RunResult checked = runIn(dir, {"check", "--json", "in.si", "none.si", "text.si"});
+    EXPECT_EQ(checked.status, 4);
+    EXPECT_EQ(checked.err, err);
+    EXPECT_EQ(checked.out, "[\n{\"input\":\"in.si\",\"ok\":true,\"objects\":[],\"damage\":[]},\n"
+                           "{\"input\":\"none.si\",\"ok\":false,\"error\":\"cannot open none.si: No such file or "
+                           "directory\",\"objects\":[],\"damage\":[]},\n"
+                           "{\"input\":\"text.si\",\"ok\":false,\"error\":\"text.si: not a script file\",\"objects\":[],"
+                           "\"damage\":[]}\n]\n");
+
+    const RunResult listed = runIn(dir, {"list", "--json", "none.si", "in.si", "text.si"});
+    EXPECT_EQ(listed.status, 4);
+    EXPECT_EQ(listed.err, err.substr(0, err.find('\n') + 1) + err.substr(err.find('\n') + 1));
+    const nlohmann::json members = nlohmann::json::parse(listed.out);
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_EQ(members[0], nlohmann::json::parse(R"({"input": "none.si", "error": "cannot open none.si: No such file )"
+                                                R"(or directory", "objects": [], "orphans": []})"));
+    EXPECT_EQ(members[1].at("objects").size(), 4u);
+    EXPECT_EQ(members[2].at("error"), "text.si: not a script file");
+
+    // One input alone that cannot be read still gives its member.
+    const RunResult alone = runIn(dir, {"check", "--json", "none.si"});
+    EXPECT_EQ(nlohmann::json::parse(alone.out).at(0).at("ok"), false);
+}
+
+// --max-output bounds the whole run of the commands, whatever the number of
+// inputs and of threads: what passes it ends the input that wrote it.
+TEST(CommandWords, OutputLimitIsTheWholeRuns)
+{
+    TempDir dir;
+    // 8 + 46 + 45 bytes of files for each input.
+    std::vector<std::string> args{"extract", "-q", "--max-output", "250", "-C", "out"};
+    for (const char* input : {"a.si", "b.si", "c.si", "d.si"}) {
+        dir.write(input, cleanFile());
+        args.push_back(input);
+    }
+    for (const char* jobs : {"-j1", "-j4"}) {
+        SCOPED_TRACE(jobs);
+        std::filesystem::remove_all(dir.path() / "out");
+        std::vector<std::string> withJobs = args;
+        withJobs.push_back(jobs);
+        const RunResult run = runIn(dir, withJobs);
+        EXPECT_EQ(run.status, 3);
+        uint64_t bytes = 0;
+        for (const std::string& file : filesUnder(dir.path() / "out")) {
+            bytes += std::filesystem::file_size(dir.path() / "out" / file);
+        }
+        EXPECT_LE(bytes, 250u);
+        EXPECT_GE(bytes, 250u - 46u);
+        EXPECT_NE(run.err.find("Error: output limit of 250 reached; raise it with --max-output\n"), std::string::npos)
+            << run.err;
+        if (std::string(jobs) == "-j1") {
+            // Two inputs whole, the third stopped at its video, the fourth at its first sound.
+            EXPECT_EQ(run.err, "c.si: Error: output limit of 250 reached; raise it with --max-output\n"
+                               "d.si: Error: output limit of 250 reached; raise it with --max-output\n");
+            EXPECT_EQ(filesUnder(dir.path() / "out" / "c"), std::vector<std::string>{"c-wav-1.wav"});
+            EXPECT_FALSE(std::filesystem::exists(dir.path() / "out" / "d" / "d-wav-1.wav"));
+        }
+    }
+}
+
+#if !defined(_WIN32)
+// Left out on Windows: Wine makes no symbolic links.
+
+// A symbolic link planted where an input's folder, or a folder above it,
+// goes under DIR is not followed: nothing is written through it.
+TEST(CommandWords, LinksPlantedUnderTheDirectoryAreNotFollowed)
+{
+    struct Case {
+        const char* name;
+        const char* link;
+        std::vector<std::string> inputs;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"AtTheFolder", "out/in", {"in.si"},
+         "cannot create out/in: out/in is a symbolic link, which is not followed\n"},
+        {"AboveTheFolder", "out/Scripts", {"Scripts/in.si"},
+         "cannot create out/Scripts/in: out/Scripts is a symbolic link, which is not followed\n"},
+        {"OneOfSeveral", "out/in", {"other.si", "in.si"},
+         "in.si: cannot create out/in: out/in is a symbolic link, which is not followed\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::filesystem::create_directories(dir.path() / "out");
+        std::filesystem::create_directories(dir.path() / "Scripts");
+        std::filesystem::create_directories(dir.path() / "elsewhere");
+        dir.write("in.si", cleanFile());
+        dir.write("other.si", cleanFile());
+        dir.write("Scripts/in.si", cleanFile());
+        std::filesystem::create_directory_symlink("../elsewhere", dir.path() / c.link);
+        std::vector<std::string> args{"extract", "-q", "-C", "out"};
+        args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+        const RunResult run = runIn(dir, args);
+        EXPECT_EQ(run.status, 3);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "elsewhere"));
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / c.link));
+    }
+    // DIR itself is the user's to choose, a link or not.
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "elsewhere");
+    std::filesystem::create_directory_symlink("elsewhere", dir.path() / "out");
+    dir.write("in.si", cleanFile());
+    EXPECT_EQ(runIn(dir, {"extract", "-q", "-C", "out", "in.si"}).status, 0);
+    EXPECT_TRUE(TestSupport::fileExists(dir.file("elsewhere/in/in-smk-3.smk")));
+}
+#endif
+
+#if !defined(_WIN32)
+// Left out on Windows, where a file of 2 GiB is no sparse file under Wine.
+
+// A file larger than positions count is refused with the reason, not
+// whatever the system said last.
+TEST(CommandWords, AnInputTooLargeIsRefusedWithItsReason)
+{
+    TempDir dir;
+    dir.write("big.si", cleanFile());
+    std::filesystem::resize_file(dir.path() / "big.si", uint64_t{1} << 31);
+    const RunResult run = runIn(dir, {"check", "big.si"});
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.err, "cannot open big.si: File too large\n");
+}
+#endif

@@ -125,6 +125,23 @@ private:
     pid_t pid_ = 0;
     std::string errPath_;
 };
+
+// A thread that writes `bytes` into the pipe end `end` as far as its reader
+// takes them, then closes it.
+std::thread feedPipe(int end, Bytes bytes)
+{
+    return std::thread([bytes = std::move(bytes), end] {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t written = ::write(end, bytes.data() + done, bytes.size() - done);
+            if (written <= 0) {
+                break;
+            }
+            done += static_cast<size_t>(written);
+        }
+        ::close(end);
+    });
+}
 #endif
 
 // The exit status of `child`, or stillRunning when it has not ended within a minute.
@@ -661,17 +678,7 @@ TEST(ProcessRun, EndlessInputIsNotReadToItsEnd)
             } else {
                 Bytes bytes = script;
                 bytes.resize(script.size() + static_cast<size_t>(c.appended), 0x5A);
-                writer = std::thread([bytes = std::move(bytes), end = ends[1]] {
-                    size_t done = 0;
-                    while (done < bytes.size()) {
-                        const ssize_t written = ::write(end, bytes.data() + done, bytes.size() - done);
-                        if (written <= 0) {
-                            break;
-                        }
-                        done += static_cast<size_t>(written);
-                    }
-                    ::close(end);
-                });
+                writer = feedPipe(ends[1], std::move(bytes));
             }
         }
         const std::string input = c.input.empty() ? "/dev/stdin" : c.input;
@@ -714,6 +721,114 @@ TEST(ProcessRun, EndlessInputIsNotReadToItsEnd)
 #endif
     }
     std::signal(SIGPIPE, previousPipeAction);
+}
+
+// The commands decide a stream from its first bytes, as the compatible form
+// does: endless bytes of no script file are refused at once (not read to the
+// end of what a file may hold), and a script file is read as far as its RIFF
+// size says and one byte more.
+TEST(ProcessRun, CommandsDecideAStreamFromItsFirstBytes)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string device; // standard input, or "" for a pipe giving the script file
+        size_t appended;    // bytes after the script file in the pipe
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const Bytes script = ScriptBuilder::scriptFile(
+        {objectStream(ObjectType::sound, 1, {ScriptBuild::waveFormatPayload({}), countingBytes(5000, 1), {}})});
+    TestSupport::TempDir dir;
+    const Case cases[] = {
+        {"Zeros", {"check", "-"}, "/dev/zero", 0, 4, "", "-: not a script file\n"},
+        {"RandomBytes", {"list", "-"}, "/dev/urandom", 0, 4, "", "-: not a script file\n"},
+        {"ZerosAsJson", {"check", "--json", "-"}, "/dev/zero", 0, 4,
+         "[\n{\"input\":\"-\",\"ok\":false,\"error\":\"-: not a script file\",\"objects\":[],\"damage\":[]}\n]\n",
+         "-: not a script file\n"},
+        {"ScriptFile", {"check", "-"}, "", 0, 0, "-: OK\n", ""},
+        {"ScriptFileWithBytesAppended", {"extract", "-q", "-C", dir.file("out"), "-"}, "", 8 << 20, 7, "",
+         "The file's RIFF header states a size of " + std::to_string(script.size()) + " bytes, but the file has " +
+             std::to_string(script.size() + 1) +
+             " bytes: it may be cut short or have bytes appended; --salvage extracts what it can\n"},
+    };
+    // A reader that goes away must not end the test with it.
+    const auto previousPipeAction = std::signal(SIGPIPE, SIG_IGN);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int input = -1;
+        std::thread writer;
+        if (!c.device.empty()) {
+            input = ::open(c.device.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(input, 0);
+        } else {
+            int ends[2] = {-1, -1};
+            ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+            input = ends[0];
+            Bytes bytes = script;
+            bytes.resize(script.size() + c.appended, 0x5A);
+            writer = feedPipe(ends[1], std::move(bytes));
+        }
+        Child child(c.args, dir, "run", -1, input);
+        ::close(input);
+        EXPECT_EQ(child.wait(), c.status);
+        if (writer.joinable()) {
+            writer.join();
+        }
+        EXPECT_EQ(TestSupport::readText(dir.file("run-stdout.txt")), c.out);
+        EXPECT_EQ(child.err(), c.err);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "out"));
+    std::signal(SIGPIPE, previousPipeAction);
+}
+
+// Standard output that takes no more (a full disk) fails a command with the
+// reason, as ls and cat fail; a reader that went away ("| head -1") has what
+// it wanted, and the run ends as it would have. The compatible form keeps
+// its old ways.
+TEST(ProcessRun, AFailedWriteOfStandardOutputFailsACommand)
+{
+    TestSupport::TempDir dir;
+    const std::string input = dir.write("in.si", mediaFile(1));
+    const std::string full = "cannot write standard output: No space left on device\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool readerGone; // else the output is /dev/full
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"List", {"list", input}, false, 3, full},
+        {"ListOfSeveral", {"list", input, input, input}, false, 3, full},
+        {"Check", {"check", input}, false, 3, full},
+        {"CheckAsJson", {"check", "--json", input}, false, 3, full},
+        {"ExtractNamingFiles", {"extract", "-qv", "-C", dir.file("out"), input}, false, 3, full},
+        {"Help", {"help", "extract"}, false, 3, full},
+        {"CompatibleForm", {input, "--list"}, false, 0, ""},
+        {"ListToAReaderGone", {"list", input, input, input}, true, 0, ""},
+        {"CheckToAReaderGone", {"check", input}, true, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int output = -1;
+        if (c.readerGone) {
+            int ends[2] = {-1, -1};
+            ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+            ::close(ends[0]);
+            output = ends[1];
+        } else {
+            output = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(output, 0);
+        }
+        Child child(c.args, dir, "run", output);
+        ::close(output);
+        EXPECT_EQ(child.wait(), c.status);
+        EXPECT_EQ(child.err(), c.err);
+    }
+    // The files are written all the same.
+    EXPECT_EQ(filesOf(dir.file("out/in"), "in-").size(), 9u);
 }
 
 #endif
