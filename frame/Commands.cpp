@@ -158,6 +158,24 @@ std::string openFailureReason(const std::string& path, int error)
     return error != 0 ? std::strerror(error) : "cannot be read";
 }
 
+// "2 animations skipped: --gif or --flc writes them": the animations the
+// options left out and the options that write them; empty when none was.
+std::string skippedAnimationsNote(const RunTally& tally)
+{
+    const uint64_t skipped = tally.flcSkipped + tally.phonemeSkipped;
+    if (skipped == 0) {
+        return {};
+    }
+    const std::string gif(optionOf(OptionId::gif).commandName);
+    const std::string flc(optionOf(OptionId::partialFlc).commandName);
+    const std::string phoneme(optionOf(OptionId::partialPhoneme).commandName);
+    const std::string options = tally.phonemeSkipped == 0 ? gif + " or " + flc
+                                : tally.flcSkipped == 0   ? gif + " or " + phoneme
+                                                          : gif + ", or " + flc + " and " + phoneme + ",";
+    return std::to_string(skipped) + (skipped == 1 ? " animation skipped: " : " animations skipped: ") + options +
+           (skipped == 1 ? " writes it" : " writes them");
+}
+
 // Everything one input's run needs that is the same for all inputs.
 struct RunPlan {
     const CommandLine* line = nullptr;
@@ -183,6 +201,8 @@ public:
 
 private:
     int runRecognised(RipModule& module, RipInput& input, RipSettings& settings, ModuleContext& context);
+    // Removes the log an earlier run left at `logName`, which this run did not write.
+    void removeEarlierLog(const std::string& logName);
     std::string prefix() const { return plan_.several ? shown_ + ": " : std::string(); }
 
     const RunPlan& plan_;
@@ -223,14 +243,21 @@ int InputRun::run(ModuleList& modules)
     const bool extracting = line_.command == Command::extract;
     Outputs outputs(inputPath, plan_.limits.outputBytes, plan_.limits.outputText);
     outputs.keepExisting(line_.keepExisting);
-    outputs.onWritten([this](const std::string& name, uint64_t) {
+    const std::string logName = folder_ + "/" + inputStem(path_) + "-log.txt";
+    bool logWritten = false;
+    outputs.onWritten([this, &logName, &logWritten](const std::string& name, uint64_t) {
+        logWritten = logWritten || name == logName;
         ++plan_.filesWritten;
         if (line_.verbose) {
             out_ << name << '\n' << std::flush;
         }
     });
+    const bool checking = line_.command == Command::check;
+    // A check names the files a rip would write, and writes none of them.
+    outputs.writeNowhere(checking);
     const RipLog::ConsoleSink sink(err_);
-    RipLog::beginRun(plan_.limits.messages, prefix());
+    // Every line of a check names its input; its JSON takes the lines bare.
+    RipLog::beginRun(plan_.limits.messages, checking ? (line_.json ? std::string() : shown_ + ": ") : prefix());
     struct EndRun {
         ~EndRun() { RipLog::endRun(); }
     } endRun;
@@ -238,6 +265,7 @@ int InputRun::run(ModuleList& modules)
     ModuleContext context;
     context.outputs = &outputs;
     context.reportDamage = true;
+    context.outputBase = folder_ + "/" + inputStem(path_);
     // A page of objects is the folder's own index.
     context.pageName = folder_ + "/index.html";
     context.page = page_;
@@ -254,21 +282,13 @@ int InputRun::run(ModuleList& modules)
     }
     if (recognised == nullptr) {
         for (const auto& module : modules) {
-            if (const std::string note = module->nearMiss(); !note.empty()) {
-                // A file cut short is what a check is for: it tells what each object lost.
-                if (line_.command == Command::check) {
-                    recognised = module.get();
-                    break;
-                }
-                err_ << prefix() << note << '\n';
-                // Reading it harms nothing: the listing marks what each object lost.
-                if (line_.command == Command::list) {
-                    recognised = module.get();
-                    context.inputDamaged = true;
-                    input->reopen();
-                    break;
-                }
-                return 7;
+            // A RIFF size that is not the file's (cut short, or bytes appended):
+            // read as far as it goes, and the damage account tells what the
+            // size costs.
+            if (!module->nearMiss().empty()) {
+                recognised = module.get();
+                input->reopen();
+                break;
             }
         }
     }
@@ -276,13 +296,14 @@ int InputRun::run(ModuleList& modules)
         err_ << shown_ << ": not a script file\n";
         return 4;
     }
-    if (line_.command == Command::check) {
+    if (checking) {
         try {
             return recognised->check(*input, settings, context, out_, line_.json ? ListForm::json : ListForm::lines,
                                      line_.json ? path_ : shown_)
                        ? 0
                        : 7;
         } catch (const std::exception& failure) {
+            RipLog::reportHeldBack();
             err_ << prefix() << "Error: " << failure.what() << '\n';
             return 3;
         }
@@ -297,15 +318,22 @@ int InputRun::run(ModuleList& modules)
         status = 3;
     }
     RipLog::close();
+    if (extracting && !logWritten) {
+        removeEarlierLog(logName);
+    }
 
     if (status == 0) {
         if (RipLog::unwrittenCount() > 0) {
             status = 6;
-        } else if (context.inputDamaged || RipLog::messageCount() > RipLog::unwrittenCount()) {
+        } else if (context.inputDamaged || RipLog::damageCount() > 0) {
+            // Objects of a type that is not extracted are told, but they are no damage.
             status = 7;
         }
     }
     if (extracting && !line_.quiet) {
+        if (const std::string note = skippedAnimationsNote(tally); !note.empty()) {
+            err_ << prefix() << note << '\n';
+        }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         char time[32];
         std::snprintf(time, sizeof time, "%.2f s", seconds);
@@ -314,6 +342,24 @@ int InputRun::run(ModuleList& modules)
              << tally.failed << " failed, " << RipLog::messageCount() << " messages, " << time << '\n';
     }
     return status;
+}
+
+void InputRun::removeEarlierLog(const std::string& logName)
+{
+    // The log of the folder belongs to the run that wrote the folder last:
+    // one that had nothing to say takes away what an earlier run said. Not
+    // where this run was told to leave logs or existing files alone.
+    const bool leftAlone = line_.keepExisting || std::any_of(line_.uses.begin(), line_.uses.end(), [](const OptionUse& use) {
+                               return use.option->id == OptionId::noLog;
+                           });
+    const std::optional<System::FileStatus> found = System::statusOf(logName, System::Links::own);
+    if (leftAlone || !found || found->kind != System::FileKind::regular) {
+        return;
+    }
+    System::remove(logName);
+    if (line_.verbose && !System::statusOf(logName, System::Links::own)) {
+        out_ << "removed " << printablePath(logName) << " (the log of an earlier run)\n" << std::flush;
+    }
 }
 
 int InputRun::runRecognised(RipModule& module, RipInput& input, RipSettings& settings, ModuleContext& context)
@@ -424,7 +470,7 @@ int runInputs(const RunPlan& plan, const std::vector<std::string>& folders)
     // Column heads help a person reading a terminal; a script reading the
     // lines would have to skip them.
     if (line.command == Command::list && !collectJson && System::isTerminal(System::StandardStream::output)) {
-        std::cout << (plan.several ? "INPUT\t" : "") << "ID\tKIND\tCHUNKS\tBYTES\tFILE\tNAME\n";
+        std::cout << (plan.several ? "INPUT\t" : "") << "ID\tKIND\tCHUNKS\tBYTES\tFILE\tMARK\tNAME\n";
     }
     // Progress only where a person watches: then even one input runs on a
     // thread of its own, its lines held, so that the main thread can redraw
@@ -506,10 +552,8 @@ int runInputs(const RunPlan& plan, const std::vector<std::string>& folders)
         })) {
         status = moreSerious(status, writeLinkingPage(plan, pages));
     }
-    if (collectJson && line.command == Command::list && count == 1) {
-        // One input's listing is its document alone.
-        std::cout << jsonDocuments.front() << '\n';
-    } else if (collectJson) {
+    // An array whatever the number of inputs: a script reads one shape.
+    if (collectJson) {
         std::string array = "[\n";
         for (size_t d = 0; d < jsonDocuments.size(); ++d) {
             array += jsonDocuments[d] + (d + 1 < jsonDocuments.size() ? ",\n" : "\n");

@@ -109,6 +109,27 @@ std::string kindText(MediaKind kind, int32_t typeId)
     return "type " + RipUtil::intToText(typeId);
 }
 
+std::string kindWord(MediaKind kind, int32_t typeId)
+{
+    switch (kind) {
+    case MediaKind::sound:
+        return "sound";
+    case MediaKind::stillImage:
+        return "image";
+    case MediaKind::smackerVideo:
+        return "smacker";
+    case MediaKind::flcAnimation:
+        return "flc";
+    case MediaKind::phonemeAnimation:
+        return "phoneme";
+    case MediaKind::noObject:
+        return "orphan";
+    case MediaKind::unhandled:
+        break;
+    }
+    return typeId == static_cast<int32_t>(ObjectType::composite) ? "composite" : "type-" + RipUtil::intToText(typeId);
+}
+
 int64_t mediaBytesPresent(const RipUtil::RipInput& input, const ChunkList& chunks)
 {
     int64_t total = 0;

@@ -36,6 +36,15 @@ enum class MediaKind {
 // animation", "no object", or "type " + the type code for an unhandled one.
 std::string kindText(MediaKind kind, int32_t typeId);
 
+// The kind as one word, the same in the listing, the JSON, the page and the
+// help: "sound", "image", "smacker", "flc", "phoneme", "composite", "orphan"
+// (data chunks that no object describes), or "type-" + the type code for
+// another type that is not extracted.
+std::string kindWord(MediaKind kind, int32_t typeId);
+
+// How data chunks that no object describes are told wherever they are.
+constexpr std::string_view noRecordText = "data without an object record";
+
 // Media bytes that `chunks` hold inside the input: the sum of dataSize - 14
 // (0 for a smaller chunk), less what lies past the end of the input.
 int64_t mediaBytesPresent(const RipUtil::RipInput& input, const ChunkList& chunks);

@@ -80,10 +80,11 @@ std::string eventsText(const std::vector<DamageEvent>& events)
     return text;
 }
 
-std::string missingText(const ObjectDamage& damage)
+// What the heads that were read declare is no measure of what is lost: the
+// heads of later chunks may lie past the end too.
+std::string presentText(const ObjectDamage& damage)
 {
-    return std::to_string(damage.declaredBytes - damage.presentBytes) + " of " +
-           std::to_string(damage.declaredBytes) + " media bytes missing";
+    return std::to_string(damage.presentBytes) + " media bytes present, the rest of its stream lies past the end";
 }
 
 bool isMediaType(int32_t typeId)
@@ -129,9 +130,14 @@ std::vector<uint32_t> entriesPastEnd(const MxOfChunk& table, const RipUtil::RipI
 
 } // namespace
 
+bool riffSizeMismatch(const RIFFOMNIChunk& file, const RipUtil::RipInput& input)
+{
+    return uint64_t{static_cast<uint32_t>(file.dataSize)} + chunkHeadSize != static_cast<uint64_t>(input.size());
+}
+
 bool parseMetDamage(const RIFFOMNIChunk& file, const RipUtil::RipInput& input)
 {
-    return !file.damage.empty() || !entriesPastEnd(file.mxOf, input).empty();
+    return !file.damage.empty() || riffSizeMismatch(file, input) || !entriesPastEnd(file.mxOf, input).empty();
 }
 
 std::string_view verdictText(Verdict verdict)
@@ -164,11 +170,17 @@ std::string_view verdictMark(Verdict verdict)
     return "";
 }
 
-DamageAccount::DamageAccount(const RIFFOMNIChunk& file, const Catalogue& catalogue, const RipUtil::RipInput& input)
+DamageAccount::DamageAccount(const RIFFOMNIChunk& file, const Catalogue& catalogue, const RipUtil::RipInput& input,
+                             bool bytesAfterTell)
 {
     const auto& streams = file.listMxSt.streams;
     const auto& objects = catalogue.objects();
     const auto& groups = catalogue.groups();
+    statedBytes_ = uint64_t{static_cast<uint32_t>(file.dataSize)} + chunkHeadSize;
+    inputBytes_ = static_cast<uint64_t>(input.size());
+    if (!bytesAfterTell) {
+        inputBytes_ = std::min(inputBytes_, statedBytes_);
+    }
 
     // The stream's own object takes the stream's events.
     std::vector<size_t> ownObject(streams.size(), Catalogue::none);
@@ -183,7 +195,10 @@ DamageAccount::DamageAccount(const RIFFOMNIChunk& file, const Catalogue& catalog
         if (stream < streams.size() && ownObject[stream] != Catalogue::none) {
             streamEvents[stream].push_back(event);
         } else {
-            fileEvents_.push_back(event);
+            allFileEvents_.push_back(event);
+            if (!cutShort() || event.kind != DamageKind::pastEnd) {
+                fileEvents_.push_back(event);
+            }
         }
     }
 
@@ -237,8 +252,10 @@ DamageAccount::DamageAccount(const RIFFOMNIChunk& file, const Catalogue& catalog
         }
     }
 
-    unreached_ = entriesPastEnd(file.mxOf, input);
-    whole_ = whole_ && file.damage.empty() && unreached_.empty();
+    for (const uint32_t entry : entriesPastEnd(file.mxOf, input)) {
+        (entry < statedBytes_ ? intoMissing_ : unreached_).push_back(entry);
+    }
+    whole_ = whole_ && file.damage.empty() && statedBytes_ == inputBytes_;
 }
 
 std::vector<std::string> damageLines(const Catalogue& catalogue, const DamageAccount& account,
@@ -263,22 +280,30 @@ std::vector<std::string> damageLines(const Catalogue& catalogue, const DamageAcc
         line += ": ";
         const bool bytesMissing = damage.presentBytes < damage.declaredBytes;
         if (damage.verdict == Verdict::damaged) {
-            line += "damaged, " + eventsText(damage.events) + (bytesMissing ? ", " + missingText(damage) : "");
+            line += "damaged, " + eventsText(damage.events) + (bytesMissing ? ", " + presentText(damage) : "");
         } else {
-            line += "cut short, " + (bytesMissing ? missingText(damage) : "the input ends inside its data list");
+            line += "cut short: " + presentText(damage);
         }
         lines.push_back(std::move(line));
     }
+    const uint64_t stated = account.statedBytes();
+    const uint64_t present = account.inputBytes();
+    if (present < stated) {
+        lines.push_back("file: cut short: " + std::to_string(present) + " of " + std::to_string(stated) +
+                        " bytes present (" + std::to_string(stated - present) +
+                        " missing); objects stored in the missing part are not listed");
+        const size_t entries = account.entriesIntoMissingPart().size();
+        if (entries > 0) {
+            lines.push_back(std::to_string(entries) +
+                            (entries == 1 ? " offset-table entry points" : " offset-table entries point") +
+                            " into the missing part");
+        }
+    } else if (present > stated) {
+        lines.push_back("file: " + std::to_string(present - stated) + " bytes after the " + std::to_string(stated) +
+                        " bytes the RIFF header states are not read");
+    }
     if (!account.fileEvents().empty()) {
         lines.push_back("file: " + eventsText(account.fileEvents()));
-    }
-    const auto& unreached = account.unreachedEntries();
-    if (!unreached.empty()) {
-        lines.push_back("offset table: " +
-                        (unreached.size() == 1 ? std::string("1 entry points")
-                                               : std::to_string(unreached.size()) + " entries point") +
-                        " at or past the end of the input (" + (unreached.size() == 1 ? "at " : "first at ") +
-                        RipUtil::uintToText(unreached.front()) + ")");
     }
     return lines;
 }

@@ -409,7 +409,7 @@ bool writeHtmlPage(RipUtil::OutputFile file, RipUtil::RipInput& input, const Cat
         const bool animation =
             object.kind == MediaKind::flcAnimation || object.kind == MediaKind::phonemeAnimation;
         separate();
-        appendRow(out, object.depth, record.objectId, kindText(object.kind, record.typeId), record.name,
+        appendRow(out, object.depth, record.objectId, kindWord(object.kind, record.typeId), record.name,
                   record.filename, record.objinf, chunks.size(), mediaBytesPresent(input, chunks), outcome,
                   skippedReason(outcome, object.selected, listOnly), animation ? animationFrames(chunks) : 0,
                   object.kind == MediaKind::smackerVideo ? smackerFrameSize(input, chunks) : std::nullopt,
@@ -422,9 +422,9 @@ bool writeHtmlPage(RipUtil::OutputFile file, RipUtil::RipInput& input, const Cat
             continue;
         }
         separate();
-        appendRow(out, 0, group.id, kindText(MediaKind::noObject, 0), {}, {}, {}, group.chunks.size(),
+        appendRow(out, 0, group.id, kindWord(MediaKind::noObject, 0), {}, {}, {}, group.chunks.size(),
                   mediaBytesPresent(input, group.chunks), &outcomes[g],
-                  skippedReason(&outcomes[g], group.selected, listOnly), 0, std::nullopt);
+                  skippedReason(&outcomes[g], group.selected, listOnly), 0, std::nullopt, noRecordText);
         flushWhenFull(file, out);
     }
     out += "\n]}</script>\n<script>" + std::string(pageScript) + "</script>\n</body>\n</html>\n";

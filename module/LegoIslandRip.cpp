@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <iostream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,28 +63,6 @@ bool kindSwitchedOff(const LegoIslandRip& module, MediaKind kind)
     return false;
 }
 
-// The kind of an object as one word, as the command words show it.
-std::string kindWord(MediaKind kind, int32_t typeId)
-{
-    switch (kind) {
-    case MediaKind::sound:
-        return "sound";
-    case MediaKind::stillImage:
-        return "image";
-    case MediaKind::smackerVideo:
-        return "smacker";
-    case MediaKind::flcAnimation:
-        return "flc";
-    case MediaKind::phonemeAnimation:
-        return "phoneme";
-    case MediaKind::noObject:
-        return "orphan";
-    case MediaKind::unhandled:
-        break;
-    }
-    return typeId == static_cast<int32_t>(ObjectType::composite) ? "composite" : "type-" + RipUtil::intToText(typeId);
-}
-
 // Hands one group of data chunks to the extractor of its object's kind, or to
 // the raw copy when that is asked for and no extractor knows the kind.
 // Returns why nothing was attempted, or nullptr when something was.
@@ -93,8 +72,13 @@ const char* extractGroup(const LegoIslandRip& module, ObjectFiles& files, RipInp
     const ChunkList& chunks = group.chunks;
     if (object == nullptr) {
         // Data chunks of an object the file does not describe: nothing says
-        // how to extract them.
-        RipLog::warning("Missing MxOb for " + files.objectText());
+        // how to extract them. Told, but no damage by itself: the damage that
+        // cost the record, if any, is told where it lies.
+        if (RipLog::style() == RipLog::Style::explained) {
+            RipLog::contentWarning(files.objectText() + ": " + std::string(noRecordText));
+        } else {
+            RipLog::contentWarning("Missing MxOb for " + files.objectText());
+        }
     } else {
         // The first chunk settles the kind of a moving picture even when its extraction is off.
         if (kindSwitchedOff(module, group.kind)) {
@@ -128,14 +112,14 @@ const char* extractGroup(const LegoIslandRip& module, ObjectFiles& files, RipInp
         // Nothing to extract either, but warned about like an unknown code.
         case ObjectType::warned5:
         default:
-            RipLog::warning("Unrecognized MxOb ID " + RipUtil::intToText(object->typeId) + " for " +
+            RipLog::contentWarning("Unrecognized MxOb ID " + RipUtil::intToText(object->typeId) + " for " +
                             files.objectText() + " (address: " +
                             RipUtil::uintToText(static_cast<uint32_t>(object->offset)) + ")");
             break;
         }
     }
     if (!module.rawEnabled) {
-        return unsupportedType;
+        return object == nullptr ? noRecordText.data() : unsupportedType;
     }
     ripRaw(files, input, chunks);
     return nullptr;
@@ -220,11 +204,6 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, RipSett
     std::unique_ptr<DamageAccount> damage;
     if (parseMetDamage(file, input)) {
         damage = std::make_unique<DamageAccount>(file, catalogue, input);
-        context.inputDamaged = context.inputDamaged || !damage->whole();
-    }
-    if (form == RipUtil::ListForm::json) {
-        printManifest(out, input, catalogue, damage.get());
-        return;
     }
     // Names only: nothing is made.
     RipUtil::Outputs noFiles;
@@ -251,18 +230,33 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, RipSett
         }
         return rawEnabled ? files.name("raw", ".bin") : "-";
     };
+    // What is lost is said where a status 7 is explained, as extract says it.
+    if (damage && !damage->whole()) {
+        const auto outputOf = [&](size_t index) {
+            const Catalogue::Object& object = catalogue.objects()[index];
+            const std::string name = object.group != Catalogue::none
+                                         ? fileOf(object.record->objectId, object.record, object.kind)
+                                         : std::string("-");
+            return name == "-" ? std::string() : name.substr(static_cast<size_t>(RipUtil::lastSeparator(name) + 1));
+        };
+        for (const std::string& line : damageLines(catalogue, *damage, outputOf)) {
+            RipLog::warning(line);
+        }
+        context.inputDamaged = true;
+    }
+    if (form == RipUtil::ListForm::json) {
+        printManifest(out, input, catalogue, damage.get());
+        return;
+    }
     const auto& groups = catalogue.groups();
     std::string text;
-    // An object that is not complete gets its mark in a field of its own
-    // before the name, which stays last; a whole file's lines have none.
+    // Every line has the same fields: the mark of an object that is not
+    // complete ("-" for one that is) stands before the name, which stays last.
     const auto line = [&](int32_t id, const std::string& kind, const ChunkList& chunks, const std::string& fileName,
                           std::string_view mark, std::string_view name) {
         text += linePrefix + RipUtil::intToText(id) + '\t' + kind + '\t' + std::to_string(chunks.size()) + '\t' +
-                std::to_string(mediaBytesPresent(input, chunks)) + '\t' + fileName + '\t';
-        if (!mark.empty()) {
-            text += std::string(mark) + '\t';
-        }
-        text += printableText(name) + '\n';
+                std::to_string(mediaBytesPresent(input, chunks)) + '\t' + fileName + '\t' +
+                std::string(mark.empty() ? std::string_view("-") : mark) + '\t' + printableText(name) + '\n';
         // Printed in pieces, so a file of a hundred thousand objects never holds its whole text.
         if (text.size() >= (1u << 16)) {
             out << text;
@@ -284,21 +278,55 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, RipSett
     for (size_t g = 0; g < groups.size(); ++g) {
         const Catalogue::Group& group = groups[g];
         if (group.object == Catalogue::none && group.selected) {
-            const bool cut = damage && damage->groupPresentBytes(g) < damage->groupDeclaredBytes(g);
             line(group.id, kindWord(MediaKind::noObject, 0), group.chunks, fileOf(group.id, nullptr, group.kind),
-                 cut ? verdictMark(Verdict::cutShort) : std::string_view(), {});
+                 noRecordText, {});
         }
     }
     out << text;
 }
 
-bool LegoIslandRip::check(RipInput& input, RipSettings&, RipUtil::ModuleContext&, std::ostream& out,
+bool LegoIslandRip::check(RipInput& input, RipSettings& settings, RipUtil::ModuleContext& context, std::ostream& out,
                           RipUtil::ListForm form, const std::string& name)
 {
-    input.reopen();
-    const InputCheck found(input);
-    out << (form == RipUtil::ListForm::json ? found.json(name) : found.text(name));
-    return found.whole();
+    const bool json = form == RipUtil::ListForm::json;
+    // The lines reach `out` as they come; the document takes them whole.
+    std::ostringstream lines;
+    std::string document;
+    bool ok = true;
+    const auto whole = [&context] { return !context.inputDamaged && RipLog::damageCount() == 0; };
+    ripped_ = [&](const Catalogue& catalogue, const DamageAccount* damage, const std::string& failure) {
+        if (!json) {
+            return;
+        }
+        RipLog::reportHeldBack();
+        CheckFindings findings;
+        findings.ok = failure.empty() && whole();
+        std::string line;
+        for (std::istringstream text(lines.str()); std::getline(text, line);) {
+            findings.messages.push_back(line);
+        }
+        findings.failure = failure;
+        document = checkJson(name, input, catalogue, damage, findings);
+    };
+    struct Forget {
+        LegoIslandRip& module;
+        ~Forget() { module.ripped_ = nullptr; }
+    } forget{*this};
+    try {
+        const RipLog::ConsoleSink sink(json ? lines : out);
+        rip(input, context.outputBase, settings, context);
+        RipLog::reportHeldBack();
+        ok = whole();
+    } catch (const std::exception&) {
+        out << document;
+        throw;
+    }
+    if (json) {
+        out << document;
+    } else if (ok) {
+        out << name << ": OK\n";
+    }
+    return ok;
 }
 
 bool LegoIslandRip::writeLinkingPage(RipUtil::Outputs& outputs, const std::string& name,
@@ -527,7 +555,8 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
     // are the same either way.
     std::unique_ptr<DamageAccount> damage;
     if ((salvageEnabled || context.reportDamage) && parseMetDamage(file, input)) {
-        damage = std::make_unique<DamageAccount>(file, catalogue, input);
+        // The old form salvages a file with bytes appended as the file without them.
+        damage = std::make_unique<DamageAccount>(file, catalogue, input, context.reportDamage);
     }
     std::vector<std::string> firstOutputs(damage ? groups.size() : 0);
     const auto tellDamage = [&] {
@@ -585,6 +614,10 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
             const char* passedOver = extractGroup(*this, files, input, object, group);
             if (context.tally != nullptr) {
                 RipUtil::RunTally& tally = *context.tally;
+                if (passedOver == switchedOff) {
+                    tally.flcSkipped += group.kind == MediaKind::flcAnimation ? 1 : 0;
+                    tally.phonemeSkipped += group.kind == MediaKind::phonemeAnimation ? 1 : 0;
+                }
                 ++(!files.firstFailure().empty() ? tally.failed
                    : !files.written().empty()    ? tally.objectsWritten
                                                  : tally.skipped);
@@ -611,11 +644,17 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
                 outcomes[g].skipped = failure.what();
                 writeCatalogues();
             }
+            if (ripped_) {
+                ripped_(catalogue, damage.get(), failure.what());
+            }
             throw;
         }
     }
     tellDamage();
     writeCatalogues();
+    if (ripped_) {
+        ripped_(catalogue, damage.get(), {});
+    }
 }
 
 } // namespace LegoIsland

@@ -55,10 +55,32 @@ Json eventsJson(const std::vector<DamageEvent>& events)
     return list;
 }
 
-// The file's own events, then one entry for the unreached offset-table entries.
+// The file's own events, then an entry for a RIFF size that is not the
+// file's and one for the offset-table entries into the missing part.
 Json fileDamageJson(const DamageAccount& damage)
 {
-    Json list = eventsJson(damage.fileEvents());
+    Json list = eventsJson(damage.allFileEvents());
+    if (damage.statedBytes() != damage.inputBytes()) {
+        Json entry;
+        entry["kind"] = damage.cutShort() ? "cut-short" : "bytes-after-riff";
+        entry["presentBytes"] = damage.inputBytes();
+        entry["statedBytes"] = damage.statedBytes();
+        list.push_back(std::move(entry));
+    }
+    if (!damage.entriesIntoMissingPart().empty()) {
+        Json entry;
+        entry["kind"] = "offset-table";
+        entry["intoMissingPart"] = damage.entriesIntoMissingPart();
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
+
+// What is odd without being damage: offset-table entries past the end of a
+// file, whose meaning nothing here relies on.
+Json fileNotesJson(const DamageAccount& damage)
+{
+    Json list = Json::array();
     if (!damage.unreachedEntries().empty()) {
         Json entry;
         entry["kind"] = "offset-table";
@@ -90,7 +112,7 @@ Json objectEntry(RipUtil::RipInput& input, const Catalogue& catalogue, size_t in
     Json entry;
     entry["id"] = record.objectId;
     entry["typeId"] = record.typeId;
-    entry["kind"] = kindText(object.kind, record.typeId);
+    entry["kind"] = kindWord(object.kind, record.typeId);
     entry["typeName"] = latin1ToUtf8(record.typeName);
     entry["name"] = latin1ToUtf8(record.name);
     entry["fileName"] = latin1ToUtf8(record.filename);
@@ -177,9 +199,15 @@ void writeManifestText(Sink& file, RipUtil::RipInput& input, const Catalogue& ca
             emit(entry);
         }
     });
-    if (damage != nullptr && (!damage->fileEvents().empty() || !damage->unreachedEntries().empty())) {
-        const std::string text = ",\n  \"damage\": " + fileDamageJson(*damage).dump();
-        file.write(text.data(), text.size());
+    if (damage != nullptr) {
+        if (const Json list = fileDamageJson(*damage); !list.empty()) {
+            const std::string text = ",\n  \"damage\": " + list.dump();
+            file.write(text.data(), text.size());
+        }
+        if (const Json notes = fileNotesJson(*damage); !notes.empty()) {
+            const std::string text = ",\n  \"notes\": " + notes.dump();
+            file.write(text.data(), text.size());
+        }
     }
     file.write("\n}\n", 3);
 }
@@ -209,14 +237,12 @@ bool printManifest(std::ostream& out, RipUtil::RipInput& input, const Catalogue&
     return true;
 }
 
-std::string checkJson(const std::string& inputName, const Catalogue* catalogue, const DamageAccount* account)
+namespace {
+
+Json damagedObjectsJson(const Catalogue& catalogue, const DamageAccount& damage)
 {
-    if (catalogue == nullptr || account == nullptr) {
-        return "{\"input\":" + systemNameText(inputName) + ",\"ok\":true,\"objects\":[],\"damage\":[]}\n";
-    }
-    const DamageAccount& damage = *account;
     Json objects = Json::array();
-    const auto& records = catalogue->objects();
+    const auto& records = catalogue.objects();
     for (size_t index = 0; index < records.size(); ++index) {
         const ObjectDamage& verdict = damage.object(index);
         if (verdict.verdict == Verdict::complete) {
@@ -226,15 +252,66 @@ std::string checkJson(const std::string& inputName, const Catalogue* catalogue, 
         Json entry;
         entry["id"] = record.objectId;
         entry["name"] = latin1ToUtf8(record.name);
-        entry["kind"] = kindText(records[index].kind, record.typeId);
+        entry["kind"] = kindWord(records[index].kind, record.typeId);
         entry["verdict"] = verdictText(verdict.verdict);
         entry["mediaBytes"] = verdict.presentBytes;
         entry["declaredBytes"] = verdict.declaredBytes;
         entry["damage"] = eventsJson(verdict.events);
         objects.push_back(std::move(entry));
     }
-    return "{\"input\":" + systemNameText(inputName) + ",\"ok\":" + (damage.whole() ? "true" : "false") +
-           ",\"objects\":" + objects.dump() + ",\"damage\":" + fileDamageJson(damage).dump() + "}\n";
+    return objects;
+}
+
+} // namespace
+
+std::string checkJson(const std::string& inputName, const Catalogue* catalogue, const DamageAccount* account)
+{
+    if (catalogue == nullptr || account == nullptr) {
+        return "{\"input\":" + systemNameText(inputName) + ",\"ok\":true,\"objects\":[],\"damage\":[]}\n";
+    }
+    return "{\"input\":" + systemNameText(inputName) + ",\"ok\":" + (account->whole() ? "true" : "false") +
+           ",\"objects\":" + damagedObjectsJson(*catalogue, *account).dump() +
+           ",\"damage\":" + fileDamageJson(*account).dump() + "}\n";
+}
+
+std::string checkJson(const std::string& inputName, const RipUtil::RipInput& input, const Catalogue& catalogue,
+                      const DamageAccount* damage,
+                      const CheckFindings& findings)
+{
+    Json objects = damage != nullptr ? damagedObjectsJson(catalogue, *damage) : Json::array();
+    for (const Catalogue::Group& group : catalogue.groups()) {
+        if (group.object != Catalogue::none) {
+            continue;
+        }
+        Json entry;
+        entry["id"] = group.id;
+        entry["name"] = "";
+        entry["kind"] = kindWord(MediaKind::noObject, 0);
+        entry["verdict"] = noRecordText;
+        entry["mediaBytes"] = mediaBytesPresent(input, group.chunks);
+        int64_t declared = 0;
+        for (const MxChChunk* chunk : group.chunks) {
+            declared += mediaLength(*chunk);
+        }
+        entry["declaredBytes"] = declared;
+        entry["damage"] = Json::array();
+        objects.push_back(std::move(entry));
+    }
+    std::string text = "{\"input\":" + systemNameText(inputName) + ",\"ok\":" + (findings.ok ? "true" : "false") +
+                       ",\"objects\":" + objects.dump() +
+                       ",\"damage\":" + (damage != nullptr ? fileDamageJson(*damage) : Json::array()).dump();
+    if (damage != nullptr) {
+        if (const Json notes = fileNotesJson(*damage); !notes.empty()) {
+            text += ",\"notes\":" + notes.dump();
+        }
+    }
+    if (!findings.messages.empty()) {
+        text += ",\"messages\":" + Json(findings.messages).dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+    if (!findings.failure.empty()) {
+        text += ",\"error\":" + Json(findings.failure).dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+    return text + "}\n";
 }
 
 } // namespace LegoIsland
@@ -255,6 +332,12 @@ bool printManifest(std::ostream&, RipUtil::RipInput&, const Catalogue&, const Da
 }
 
 std::string checkJson(const std::string&, const Catalogue*, const DamageAccount*)
+{
+    return {};
+}
+
+std::string checkJson(const std::string&, const RipUtil::RipInput&, const Catalogue&, const DamageAccount*,
+                      const CheckFindings&)
 {
     return {};
 }

@@ -37,6 +37,23 @@ bool writeManifest(RipUtil::OutputFile file, RipUtil::RipInput& input, const Cat
 std::string checkJson(const std::string& inputName, const Catalogue* catalogue = nullptr,
                       const DamageAccount* damage = nullptr);
 
+// What a check found beside the damage account: whether the input is whole
+// as the run's status tells it, the ERROR and WARNING lines a rip meets
+// (without their line ends), and the failure that would end a rip.
+struct CheckFindings {
+    bool ok = true;
+    std::vector<std::string> messages;
+    std::string failure;
+};
+
+// The same document for a check that ran the rip: "ok" from `findings`, the
+// groups of chunks without an object among the "objects" (kind "orphan",
+// verdict "data without an object record"), then "notes" (offset-table
+// entries past the end of the file), "messages" and "error" where there are any.
+std::string checkJson(const std::string& inputName, const RipUtil::RipInput& input, const Catalogue& catalogue,
+                      const DamageAccount* damage,
+                      const CheckFindings& findings);
+
 // The same document for a listing (nothing extracted) on `out`, with what
 // `damage` found as in the manifest. False, with nothing printed, in a build
 // without the manifest.
