@@ -669,7 +669,17 @@ std::optional<std::string> readCommandWords(Command command, std::span<const std
     return std::nullopt;
 }
 
-std::string commandsOverview()
+std::string_view commandOneEditFrom(std::string_view argument)
+{
+    for (const Command command : allCommands) {
+        if (oneEditApart(argument, commandWord(command))) {
+            return commandWord(command);
+        }
+    }
+    return oneEditApart(argument, helpWord) ? helpWord : std::string_view();
+}
+
+std::string commandsList()
 {
     std::string text = "usage: tarnex COMMAND [OPTIONS] FILE...\n"
                        "\n"
@@ -680,6 +690,12 @@ std::string commandsOverview()
         {"check", {"Read each FILE whole and tell what is wrong"}},
         {"help [COMMAND]", {"Show this text, or a command's options"}},
     });
+    return text;
+}
+
+std::string commandsOverview()
+{
+    std::string text = commandsList();
     text += "\n"
             "\"tarnex help COMMAND\" shows a command's options. FILE \"-\" is standard\n"
             "input; \"--\" ends the options. \"tarnex <infile> [parameters]\" is the\n"
@@ -693,6 +709,13 @@ std::string commandsOverview()
 std::string commandHelp(Command command)
 {
     std::string text = usageLine(command) + "\n\nOptions:\n" + commandOptionsHelp(command) + "\n";
+    if (command == Command::list) {
+        // The words of the kind column, which the JSON and the page use too.
+        text += "Kinds: sound, image, smacker, flc, phoneme, composite, type-N (a type\n"
+                "that is not extracted), orphan (data without an object record).\n"
+                "Marks: - (complete), cut, damaged, no-data; for an orphan, \"data\n"
+                "without an object record\".\n\n";
+    }
     text += statusTable;
     return text;
 }

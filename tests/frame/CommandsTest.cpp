@@ -522,7 +522,7 @@ TEST(CommandWords, HelpComesFromTheOptionTable)
             if (!option.commandName.empty()) {
                 // Each label ends at a blank or a tab; its long name is the last word before that.
                 const std::regex label("(^|\\t|, )" + std::string(option.commandName) + "[ \t]");
-                EXPECT_EQ(std::regex_search(help.out, label), option.appliesTo(command)) << option.commandName;
+                EXPECT_EQ(std::regex_search(help.out, label), option.actsFor(command)) << option.commandName;
             }
         }
     }
