@@ -266,6 +266,7 @@ int InputRun::run(ModuleList& modules)
     context.outputs = &outputs;
     context.reportDamage = true;
     context.outputBase = folder_ + "/" + inputStem(path_);
+    context.inputName = path_;
     // A page of objects is the folder's own index.
     context.pageName = folder_ + "/index.html";
     context.page = page_;

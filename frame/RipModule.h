@@ -69,6 +69,9 @@ struct ModuleContext {
     // Asked by the commands: tell what damage cost each object, as the
     // compatible form does only with its salvage option.
     bool reportDamage = false;
+    // The input as the user gave it, for the JSON that names it; empty: the
+    // last component of its path.
+    std::string inputName;
     // The base a run of the commands names its files from; a check, which
     // writes nothing, names by it the files a rip would write.
     std::string outputBase;

@@ -7,6 +7,7 @@
 #include "frame/RipLog.h"
 #include "module/Catalogue.h"
 #include "module/DamageAccount.h"
+#include "module/AnimationFrames.h"
 #include "module/Extractors.h"
 #include "module/HtmlPage.h"
 #include "module/Manifest.h"
@@ -207,36 +208,76 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, RipSett
     }
     // Names only: nothing is made.
     RipUtil::Outputs noFiles;
-    const auto fileOf = [&](int32_t id, const MxObChunk* object, MediaKind kind) -> std::string {
+    // What a rip with these options would write for a group, or why nothing.
+    const auto predict = [&](int32_t id, const MxObChunk* object, MediaKind kind, const ChunkList& chunks) {
         const ObjectFiles files(noFiles, outputBase, id,
                                 namesInFileNames && object != nullptr ? safeName(object->name) : std::string());
-        if (kindSwitchedOff(*this, kind)) {
-            return "-";
+        Outcome outcome;
+        const auto animation = [&](const char* word, bool bmpSeries) {
+            if (chunks.size() < 2) {
+                outcome.skipped = "no frames";
+                return;
+            }
+            if (bmpSeries) {
+                outcome.outputs.push_back(files.name(word, "-1.bmp"));
+                for (size_t k = 2; k + 1 < chunks.size(); ++k) {
+                    if (holdsLaterFrame(*chunks[k])) {
+                        outcome.outputs.push_back(files.name(word, "-" + std::to_string(k) + ".bmp"));
+                    }
+                }
+            }
+            if (gifEnabled) {
+                outcome.outputs.push_back(files.name(word, ".gif"));
+            }
+        };
+        if (object != nullptr && kindSwitchedOff(*this, kind)) {
+            outcome.skipped = switchedOff;
+            return outcome;
         }
         switch (kind) {
         case MediaKind::sound:
-            return files.name("wav", ".wav");
+            outcome.outputs.push_back(files.name("wav", ".wav"));
+            return outcome;
         case MediaKind::stillImage:
-            return files.name("bmp", ".bmp");
+            outcome.outputs.push_back(files.name("bmp", ".bmp"));
+            return outcome;
         case MediaKind::smackerVideo:
-            return files.name("smk", ".smk");
+            outcome.outputs.push_back(files.name("smk", ".smk"));
+            return outcome;
         case MediaKind::flcAnimation:
-            return partialFlcEnabled ? files.name("flc", "-1.bmp") : "-";
+            animation("flc", partialFlcEnabled);
+            return outcome;
         case MediaKind::phonemeAnimation:
-            return partialPhonemeEnabled ? files.name("phoneme", "-1.bmp") : "-";
+            animation("phoneme", partialPhonemeEnabled);
+            return outcome;
         case MediaKind::unhandled:
         case MediaKind::noObject:
             break;
         }
-        return rawEnabled ? files.name("raw", ".bin") : "-";
+        if (rawEnabled) {
+            outcome.outputs.push_back(files.name("raw", ".bin"));
+        } else {
+            outcome.skipped = object == nullptr ? noRecordText : unsupportedType;
+        }
+        return outcome;
+    };
+    const auto& groups = catalogue.groups();
+    std::vector<Outcome> outcomes(groups.size());
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const Catalogue::Group& group = groups[g];
+        const MxObChunk* object = group.object != Catalogue::none ? catalogue.objects()[group.object].record : nullptr;
+        outcomes[g] = predict(group.id, object, group.kind, group.chunks);
+    }
+    // The first file a rip would write, as the listing shows it.
+    const auto fileOf = [&](size_t group) -> std::string {
+        const std::vector<std::string>& names = outcomes[group].outputs;
+        return names.empty() ? "-" : names.front();
     };
     // What is lost is said where a status 7 is explained, as extract says it.
     if (damage && !damage->whole()) {
         const auto outputOf = [&](size_t index) {
-            const Catalogue::Object& object = catalogue.objects()[index];
-            const std::string name = object.group != Catalogue::none
-                                         ? fileOf(object.record->objectId, object.record, object.kind)
-                                         : std::string("-");
+            const size_t group = catalogue.objects()[index].group;
+            const std::string name = group != Catalogue::none ? fileOf(group) : std::string("-");
             return name == "-" ? std::string() : name.substr(static_cast<size_t>(RipUtil::lastSeparator(name) + 1));
         };
         for (const std::string& line : damageLines(catalogue, *damage, outputOf)) {
@@ -245,10 +286,9 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, RipSett
         context.inputDamaged = true;
     }
     if (form == RipUtil::ListForm::json) {
-        printManifest(out, input, catalogue, damage.get());
+        printManifest(out, input, catalogue, outcomes, damage.get(), context.inputName);
         return;
     }
-    const auto& groups = catalogue.groups();
     std::string text;
     // Every line has the same fields: the mark of an object that is not
     // complete ("-" for one that is) stands before the name, which stays last.
@@ -272,13 +312,13 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, RipSett
         const MxObChunk& record = *object.record;
         const bool hasData = object.group != Catalogue::none;
         line(record.objectId, kindWord(object.kind, record.typeId), hasData ? groups[object.group].chunks : ChunkList(),
-             hasData ? fileOf(record.objectId, &record, object.kind) : "-",
+             hasData ? fileOf(object.group) : "-",
              damage ? verdictMark(damage->object(index).verdict) : std::string_view(), record.name);
     }
     for (size_t g = 0; g < groups.size(); ++g) {
         const Catalogue::Group& group = groups[g];
         if (group.object == Catalogue::none && group.selected) {
-            line(group.id, kindWord(MediaKind::noObject, 0), group.chunks, fileOf(group.id, nullptr, group.kind),
+            line(group.id, kindWord(MediaKind::noObject, 0), group.chunks, fileOf(g),
                  noRecordText, {});
         }
     }
@@ -579,7 +619,8 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
         if (manifestEnabled) {
             const std::string manifestName = outputBase + "-objects.json";
             reportUnwritten(
-                writeManifest(outputs.create(manifestName), input, catalogue, outcomes, listOnly, damage.get()),
+                writeManifest(outputs.create(manifestName), input, catalogue, outcomes, listOnly, damage.get(),
+                              context.inputName),
                 outputs, manifestName);
         }
         if (htmlEnabled) {

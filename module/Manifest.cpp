@@ -165,11 +165,12 @@ void writeArray(Sink& file, const char* key, const Entries& entries)
 // Where the text goes: anything with write(bytes, count).
 template <typename Sink>
 void writeManifestText(Sink& file, RipUtil::RipInput& input, const Catalogue& catalogue,
-                       const std::vector<Outcome>& outcomes, bool listOnly, const DamageAccount* damage)
+                       const std::vector<Outcome>& outcomes, bool listOnly, const DamageAccount* damage,
+                       const std::string& inputName)
 {
     // The top level is laid out by hand, one member to a line, so that the
     // objects can be written one at a time; every value is the library's.
-    const std::string head = "{\n  \"input\": " + systemNameText(RipUtil::outputBaseName(input.path())) +
+    const std::string head = "{\n  \"input\": " + systemNameText(inputName.empty() ? RipUtil::outputBaseName(input.path()) : inputName) +
                              ",\n  \"inputSize\": " + Json(input.size()).dump() +
                              ",\n  \"version\": " + Json(RipUtil::programVersion()).dump() + ",\n";
     file.write(head.data(), head.size());
@@ -220,12 +221,13 @@ struct StreamSink {
 } // namespace
 
 bool writeManifest(RipUtil::OutputFile file, RipUtil::RipInput& input, const Catalogue& catalogue,
-                   const std::vector<Outcome>& outcomes, bool listOnly, const DamageAccount* damage)
+                   const std::vector<Outcome>& outcomes, bool listOnly, const DamageAccount* damage,
+                   const std::string& inputName)
 {
     if (!file.isOpen()) {
         return false;
     }
-    writeManifestText(file, input, catalogue, outcomes, listOnly, damage);
+    writeManifestText(file, input, catalogue, outcomes, listOnly, damage, inputName);
     return file.close();
 }
 
@@ -233,7 +235,15 @@ bool printManifest(std::ostream& out, RipUtil::RipInput& input, const Catalogue&
                    const DamageAccount* damage)
 {
     StreamSink sink{out};
-    writeManifestText(sink, input, catalogue, std::vector<Outcome>(catalogue.groups().size()), true, damage);
+    writeManifestText(sink, input, catalogue, std::vector<Outcome>(catalogue.groups().size()), true, damage, {});
+    return true;
+}
+
+bool printManifest(std::ostream& out, RipUtil::RipInput& input, const Catalogue& catalogue,
+                   const std::vector<Outcome>& outcomes, const DamageAccount* damage, const std::string& inputName)
+{
+    StreamSink sink{out};
+    writeManifestText(sink, input, catalogue, outcomes, false, damage, inputName);
     return true;
 }
 
@@ -321,7 +331,13 @@ std::string checkJson(const std::string& inputName, const RipUtil::RipInput& inp
 namespace LegoIsland {
 
 bool writeManifest(RipUtil::OutputFile, RipUtil::RipInput&, const Catalogue&, const std::vector<Outcome>&, bool,
-                   const DamageAccount*)
+                   const DamageAccount*, const std::string&)
+{
+    return false;
+}
+
+bool printManifest(std::ostream&, RipUtil::RipInput&, const Catalogue&, const std::vector<Outcome>&,
+                   const DamageAccount*, const std::string&)
 {
     return false;
 }

@@ -25,8 +25,11 @@ namespace LegoIsland {
 // where its chunk heads state more media bytes than the input holds, and the
 // file its own "damage" when there is any; without, none of these. False when
 // the file could not be written.
+// The input is named `inputName`, the path as the user gave it (empty: the
+// last component of the input's path, as the old form names it).
 bool writeManifest(RipUtil::OutputFile file, RipUtil::RipInput& input, const Catalogue& catalogue,
-                   const std::vector<Outcome>& outcomes, bool listOnly, const DamageAccount* damage = nullptr);
+                   const std::vector<Outcome>& outcomes, bool listOnly, const DamageAccount* damage = nullptr,
+                   const std::string& inputName = {});
 
 // The damage of one checked input as one line of JSON and a line end:
 // {"input": name, "ok": whole, "objects": [every object cut short, damaged or
@@ -59,5 +62,8 @@ std::string checkJson(const std::string& inputName, const RipUtil::RipInput& inp
 // without the manifest.
 bool printManifest(std::ostream& out, RipUtil::RipInput& input, const Catalogue& catalogue,
                    const DamageAccount* damage = nullptr);
+// The same with the files a rip would write, `outcomes` of each group, as the manifest of that rip has them.
+bool printManifest(std::ostream& out, RipUtil::RipInput& input, const Catalogue& catalogue,
+                   const std::vector<Outcome>& outcomes, const DamageAccount* damage, const std::string& inputName);
 
 } // namespace LegoIsland
