@@ -190,7 +190,11 @@ DamageAccount::DamageAccount(const RIFFOMNIChunk& file, const Catalogue& catalog
         }
     }
     std::vector<std::vector<DamageEvent>> streamEvents(streams.size());
-    for (const DamageEvent& event : file.damage) {
+    for (DamageEvent event : file.damage) {
+        // A head that the cut splits reads as a chunk of no known kind; it is the cut.
+        if (cutShort() && static_cast<uint64_t>(static_cast<uint32_t>(event.offset)) + chunkHeadSize > inputBytes_) {
+            event.kind = DamageKind::pastEnd;
+        }
         const size_t stream = streamHolding(file.listMxSt, event.offset);
         if (stream < streams.size() && ownObject[stream] != Catalogue::none) {
             streamEvents[stream].push_back(event);

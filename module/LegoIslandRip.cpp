@@ -685,6 +685,11 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
                 outcomes[g].skipped = failure.what();
                 writeCatalogues();
             }
+            // A person is told what the file lost before what ended the run,
+            // which may be its damage read as data.
+            if (RipLog::style() == RipLog::Style::explained) {
+                tellDamage();
+            }
             if (ripped_) {
                 ripped_(catalogue, damage.get(), failure.what());
             }
