@@ -3,6 +3,7 @@
 #include "frame/Bytes.h"
 #include "frame/OutputNames.h"
 #include "frame/PrintableText.h"
+#include "frame/RipLog.h"
 #include "module/DamageAccount.h"
 #include "module/Selection.h"
 
@@ -128,6 +129,12 @@ std::string kindWord(MediaKind kind, int32_t typeId)
         break;
     }
     return typeId == static_cast<int32_t>(ObjectType::composite) ? "composite" : "type-" + RipUtil::intToText(typeId);
+}
+
+std::string kindName(MediaKind kind, int32_t typeId)
+{
+    return RipUtil::RipLog::style() == RipUtil::RipLog::Style::explained ? kindWord(kind, typeId)
+                                                                         : kindText(kind, typeId);
 }
 
 int64_t mediaBytesPresent(const RipUtil::RipInput& input, const ChunkList& chunks)

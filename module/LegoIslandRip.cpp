@@ -120,7 +120,8 @@ const char* extractGroup(const LegoIslandRip& module, ObjectFiles& files, RipInp
         }
     }
     if (!module.rawEnabled) {
-        return object == nullptr ? noRecordText.data() : unsupportedType;
+        return object == nullptr && RipLog::style() == RipLog::Style::explained ? noRecordText.data()
+                                                                                : unsupportedType;
     }
     ripRaw(files, input, chunks);
     return nullptr;

@@ -108,7 +108,7 @@ def manifest_rows(folder, base):
     for entry in manifest["objects"]:
         rows.append(entry)
     for entry in manifest["orphans"]:
-        rows.append(dict(entry, kind="orphan", name="", fileName=""))
+        rows.append(dict(entry, kind="no object", name="", fileName=""))
     return rows
 
 
@@ -179,7 +179,7 @@ def check_page(chromium, folder, base, queries):
         wanted_pictures = []
         for entry in expected:
             outputs = entry.get("outputs", [])
-            if entry["kind"] in ("flc", "phoneme") and outputs:
+            if entry["kind"] in ("FLC animation", "phoneme animation") and outputs:
                 gifs = [o for o in outputs if o.endswith(".gif")]
                 wanted_pictures.append((str(entry["id"]), gifs[0] if gifs else outputs[0]))
             else:

@@ -96,15 +96,15 @@ TEST(HtmlPage, CarriesEveryRowAsDataByteForByte)
               "{\"input\":\"in.si\",\"inputSize\":" + std::to_string(file.size()) + ",\"version\":\"" +
                   std::string(RipUtil::programVersion()) + "\",\"objects\":9,\"rows\":[\n" +
                   R"([0,1,"sound","\u003cimg src=x onerror=alert(1)>\"\\\u0001é","C:\\\u003cb>.wav","\u003c/script>\u003c!--",3,19,["out-wav-1.wav"],"",0,null,null],
-[0,10,"composite","scene","","",0,0,[],"no data chunks",0,null,null],
+[0,10,"type 7","scene","","",0,0,[],"no data chunks",0,null,null],
 [1,11,"sound","child","child.x","",3,17,["out-wav-11.wav"],"",0,null,null],
-[0,3,"smacker","intro","intro.x","",2,18,["out-smk-3.smk"],"",0,320,200],
-[0,4,"smacker","short","short.x","",1,8,["out-smk-4.smk"],"",0,null,null],
-[0,7,"flc","bounce","bounce.x","",5,1060,["out-flc-7.gif"],"",3,null,null],
-[0,6,"type-5","odd","odd.x","",1,2,[],"unsupported type",0,null,null],
-[0,99,"type-6","carrier","carrier.x","",0,0,[],"no data chunks",0,null,null],
-[0,2,"image","card","card.x","",3,1069,["out-bmp-2.bmp"],"",0,null,null],
-[0,42,"orphan","","","",1,3,[],"data without an object record",0,null,null,"data without an object record"]
+[0,3,"Smacker video","intro","intro.x","",2,18,["out-smk-3.smk"],"",0,320,200],
+[0,4,"Smacker video","short","short.x","",1,8,["out-smk-4.smk"],"",0,null,null],
+[0,7,"FLC animation","bounce","bounce.x","",5,1060,["out-flc-7.gif"],"",3,null,null],
+[0,6,"type 5","odd","odd.x","",1,2,[],"unsupported type",0,null,null],
+[0,99,"type 6","carrier","carrier.x","",0,0,[],"no data chunks",0,null,null],
+[0,2,"still image","card","card.x","",3,1069,["out-bmp-2.bmp"],"",0,null,null],
+[0,42,"no object","","","",1,3,[],"unsupported type",0,null,null]
 ]})");
     // Nothing from the file reaches the markup: its only "<img" would be the name's.
     EXPECT_EQ(page.find("<img"), std::string::npos);
@@ -171,7 +171,7 @@ TEST(HtmlPage, TellsWhatBecameOfEveryObject)
         {"Defaults", {}, 0,
          "1: out-wav-1.wav\n10: (no data chunks)\n11: out-wav-11.wav\n3: out-smk-3.smk\n4: out-smk-4.smk\n"
          "7: (switched off) [3 frames]\n6: (unsupported type)\n99: (no data chunks)\n2: out-bmp-2.bmp\n"
-         "42: (data without an object record)\n"},
+         "42: (unsupported type)\n"},
         // The frame count is the number of pictures the series gets.
         {"SeriesWithNames", {"--enable_partial_flc", "--names", "--nowave", "--raw"}, 0,
          "1: (switched off)\n10: (no data chunks)\n11: (switched off)\n3: out-smk-3-intro.smk\n"
@@ -180,7 +180,7 @@ TEST(HtmlPage, TellsWhatBecameOfEveryObject)
         {"Selection", {"--id", "3,42", "--name", "SCENE"}, 0,
          "1: (not selected)\n10: (no data chunks)\n11: out-wav-11.wav\n3: out-smk-3.smk\n4: (not selected)\n"
          "7: (not selected) [3 frames]\n6: (not selected)\n99: (not selected)\n2: (not selected)\n"
-         "42: (data without an object record)\n"},
+         "42: (unsupported type)\n"},
         {"Listed", {"--list", "--id", "1..41"}, 0, everyObjectListed},
         // The damaged still image ends the run: the page is still written and tells it.
         {"Failure", {"--damaged"}, 3,

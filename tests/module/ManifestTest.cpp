@@ -115,14 +115,14 @@ TEST(Manifest, DescribesEveryObjectByteForByte)
               ",\"parent\":null,\"children\":[],\"dataChunks\":3,\"mediaBytes\":19,\"unk1\":7,\"unk5\":4294967295,"
               "\"unk6\":6,\"unk7\":2147483648,\"unk8\":8,\"unkBlock\":\"" + block + "\","
               "\"unkTail\":[1,2,3,4,5,4294967295],\"outputs\":[\"out-wav--2.wav\"]},\n"
-              "    {\"id\":5,\"typeId\":6,\"kind\":\"type-6\",\"typeName\":\"\",\"name\":\"carrier\","
+              "    {\"id\":5,\"typeId\":6,\"kind\":\"type 6\",\"typeName\":\"\",\"name\":\"carrier\","
               "\"fileName\":\"carrier.x\",\"extra\":\"\",\"offset\":" + std::to_string(at[1] + 8) +
               ",\"parent\":null,\"children\":[],\"dataChunks\":0,\"mediaBytes\":0,\"unk1\":0,\"unk5\":0,"
               "\"unk6\":0,\"unk7\":0,\"unk8\":0,\"unkBlock\":\"" + std::string(144, '0') + "\","
               "\"unkTail\":[0,0,0,0,0,0],\"skipped\":\"no data chunks\"}\n"
               "  ],\n"
               "  \"orphans\": [\n"
-              "    {\"id\":42,\"dataChunks\":1,\"mediaBytes\":2,\"skipped\":\"data without an object record\"}\n"
+              "    {\"id\":42,\"dataChunks\":1,\"mediaBytes\":2,\"skipped\":\"unsupported type\"}\n"
               "  ]\n"
               "}\n");
 }
@@ -137,13 +137,13 @@ TEST(Manifest, TellsWhatBecameOfEveryObject)
     const Case cases[] = {
         {"Defaults", {},
          "1: out-wav-1.wav\n2: out-bmp-2.bmp\n3: out-smk-3.smk\n4: (switched off)\n6: (unsupported type)\n"
-         "10: (no data chunks)\n11: out-wav-11.wav\n99: (no data chunks)\n42: (data without an object record)\n"},
+         "10: (no data chunks)\n11: out-wav-11.wav\n99: (no data chunks)\n42: (unsupported type)\n"},
         {"SwitchesAndAnAnimationWithoutFrames", {"--nowave", "--enable_partial_phoneme", "--nobmap"},
          "1: (switched off)\n2: (switched off)\n3: out-smk-3.smk\n4: (no frames)\n6: (unsupported type)\n"
-         "10: (no data chunks)\n11: (switched off)\n99: (no data chunks)\n42: (data without an object record)\n"},
+         "10: (no data chunks)\n11: (switched off)\n99: (no data chunks)\n42: (unsupported type)\n"},
         {"Selection", {"--id", "2,42", "--name", "scene"},
          "1: (not selected)\n2: out-bmp-2.bmp\n3: (not selected)\n4: (not selected)\n6: (not selected)\n"
-         "10: (no data chunks)\n11: out-wav-11.wav\n99: (not selected)\n42: (data without an object record)\n"},
+         "10: (no data chunks)\n11: out-wav-11.wav\n99: (not selected)\n42: (unsupported type)\n"},
         {"RawWithNames", {"--raw", "--names", "--waveonly"},
          "1: out-wav-1-voice.wav\n2: (switched off)\n3: (switched off)\n4: (switched off)\n6: out-raw-6-odd.bin\n"
          "10: (no data chunks)\n11: out-wav-11-child.wav\n99: (no data chunks)\n42: out-raw-42.bin\n"},
@@ -179,7 +179,7 @@ TEST(Manifest, NamesTheFailuresOfTheRun)
     EXPECT_EQ(outcomesOf(Json::parse(in)),
               "1: out-wav-1.wav\n2: (Could not write file " + dir.file("out-bmp-2.bmp") +
                   ")\n3: out-smk-3.smk\n4: (switched off)\n6: (unsupported type)\n"
-                  "10: (no data chunks)\n11: out-wav-11.wav\n99: (no data chunks)\n42: (data without an object record)\n");
+                  "10: (no data chunks)\n11: out-wav-11.wav\n99: (no data chunks)\n42: (unsupported type)\n");
 
     // A still image with two planes ends the run; the manifest is still written.
     const auto fatal = rip(everyOutcomeFile(2), {"--manifest"});
