@@ -309,6 +309,14 @@ std::vector<std::string> damageLines(const Catalogue& catalogue, const DamageAcc
     if (!account.fileEvents().empty()) {
         lines.push_back("file: " + eventsText(account.fileEvents()));
     }
+    const auto& unreached = account.unreachedEntries();
+    if (account.unreachedTold()) {
+        lines.push_back("offset table: " +
+                        (unreached.size() == 1 ? std::string("1 entry points")
+                                               : std::to_string(unreached.size()) + " entries point") +
+                        " at or past the end of the input (" + (unreached.size() == 1 ? "at " : "first at ") +
+                        RipUtil::uintToText(unreached.front()) + ")");
+    }
     return lines;
 }
 

@@ -75,6 +75,10 @@ public:
     // size (no damage of their own: a note), in table order.
     const std::vector<uint32_t>& entriesIntoMissingPart() const { return intoMissing_; }
     const std::vector<uint32_t>& unreachedEntries() const { return unreached_; }
+    // Whether those are told with the damage: past the end of a whole file
+    // the entries mean nothing known, past the end of a damaged one (not cut
+    // short) they may tell where lost streams began.
+    bool unreachedTold() const { return !unreached_.empty() && !whole_ && statedBytes_ == inputBytes_; }
     // Nothing lost: every object complete (or without data by its nature),
     // no event, the RIFF size that of the file.
     bool whole() const { return whole_; }
@@ -110,6 +114,9 @@ bool parseMetDamage(const RIFFOMNIChunk& file, const RipUtil::RipInput& input);
 //   file: cut short: 60000 of 87544 bytes present (27544 missing); objects stored in the missing part are not listed
 //   17 offset-table entries point into the missing part
 //   file: 2 chunks skipped at 80, 1204
+//   offset table: 10 entries point at or past the end of the input (first at 162258)
+// The last only for a file that is damaged but not cut short: past the end
+// of a whole file the entries are no damage.
 // Objects without data chunks get no line: the listing and manifest say so.
 std::vector<std::string> damageLines(const Catalogue& catalogue, const DamageAccount& account,
                                      const std::function<std::string(size_t object)>& outputOf);

@@ -73,6 +73,12 @@ Json fileDamageJson(const DamageAccount& damage)
         entry["intoMissingPart"] = damage.entriesIntoMissingPart();
         list.push_back(std::move(entry));
     }
+    if (damage.unreachedTold()) {
+        Json entry;
+        entry["kind"] = "offset-table";
+        entry["unreached"] = damage.unreachedEntries();
+        list.push_back(std::move(entry));
+    }
     return list;
 }
 
@@ -81,7 +87,7 @@ Json fileDamageJson(const DamageAccount& damage)
 Json fileNotesJson(const DamageAccount& damage)
 {
     Json list = Json::array();
-    if (!damage.unreachedEntries().empty()) {
+    if (!damage.unreachedEntries().empty() && !damage.unreachedTold()) {
         Json entry;
         entry["kind"] = "offset-table";
         entry["unreached"] = damage.unreachedEntries();
