@@ -358,7 +358,12 @@ bool LegoIslandRip::check(RipInput& input, RipSettings& settings, RipUtil::Modul
         rip(input, context.outputBase, settings, context);
         RipLog::reportHeldBack();
         ok = whole();
-    } catch (const std::exception&) {
+    } catch (const std::exception& failure) {
+        if (json && document.empty()) {
+            // Ended before there was a catalogue: the document says so of an empty one.
+            const LISTMxStChunk noStreams;
+            ripped_(Catalogue(noStreams, input), nullptr, failure.what());
+        }
         out << document;
         throw;
     }

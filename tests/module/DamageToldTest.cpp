@@ -404,3 +404,37 @@ TEST(DamageTold, ListNamesTheFilesExtractWrites)
         EXPECT_EQ(listed.at("orphans"), manifest.at("orphans"));
     }
 }
+
+// Data chunks that no object record describes are told as that wherever they
+// show, and are no damage by themselves.
+TEST(DamageTold, OrphansAreDataWithoutAnObjectRecord)
+{
+    const Bytes file = fileOf({streamOf(leafObject(ObjectType::sound, 1, "a"), {ScriptBuild::waveFormatPayload({}), {1}, {}}),
+                               StreamShape{leafObject(ObjectType::quiet6, 99, "carrier"), dataChunks(42, {{3, 4, 5}})}});
+    TempDir dir;
+    const std::string path = dir.write("in.si", file);
+    const std::string told = "WARNING: object 42: data without an object record\n";
+
+    const RunResult extracted = runTarnex({"extract", "-q", "--html", "-C", dir.file("out"), path});
+    EXPECT_EQ(extracted.status, 0);
+    EXPECT_EQ(extracted.err, told);
+    EXPECT_NE(TestSupport::readText(dir.file("out/in/index.html"))
+                  .find(R"([0,42,"orphan","","","",1,3,[],"data without an object record",0,null,null,"data without an object record"])"),
+              std::string::npos);
+
+    const RunResult checked = runTarnex({"check", path});
+    EXPECT_EQ(checked.status, 0);
+    EXPECT_EQ(checked.out, path + ": " + told + path + ": OK\n");
+    const nlohmann::json check = nlohmann::json::parse(runTarnex({"check", "--json", path}).out).at(0);
+    EXPECT_EQ(check.at("ok"), true);
+    EXPECT_EQ(check.at("objects"),
+              nlohmann::json::parse(R"([{"id": 42, "name": "", "kind": "orphan", "verdict": "data without an object record",
+                                        "mediaBytes": 3, "declaredBytes": 3, "damage": []}])"));
+
+    const RunResult listed = runTarnex({"list", path});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.err, "");
+    EXPECT_TRUE(listed.out.ends_with("42\torphan\t1\t3\t-\tdata without an object record\t\n")) << listed.out;
+    const nlohmann::json list = nlohmann::json::parse(runTarnex({"list", "--json", path}).out).at(0);
+    EXPECT_EQ(list.at("orphans").at(0).at("skipped"), "data without an object record");
+}
