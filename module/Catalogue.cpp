@@ -131,6 +131,18 @@ std::string kindWord(MediaKind kind, int32_t typeId)
     return typeId == static_cast<int32_t>(ObjectType::composite) ? "composite" : "type-" + RipUtil::intToText(typeId);
 }
 
+bool holdsMedia(int32_t typeId)
+{
+    switch (static_cast<ObjectType>(typeId)) {
+    case ObjectType::sound:
+    case ObjectType::stillImage:
+    case ObjectType::movingPicture:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::string kindName(MediaKind kind, int32_t typeId)
 {
     return RipUtil::RipLog::style() == RipUtil::RipLog::Style::explained ? kindWord(kind, typeId)

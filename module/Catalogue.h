@@ -42,6 +42,9 @@ std::string kindText(MediaKind kind, int32_t typeId);
 // another type that is not extracted.
 std::string kindWord(MediaKind kind, int32_t typeId);
 
+// A sound, a still image or a moving picture: a type whose objects have data by their nature.
+bool holdsMedia(int32_t typeId);
+
 // How data chunks that no object describes are told wherever they are.
 constexpr std::string_view noRecordText = "data without an object record";
 

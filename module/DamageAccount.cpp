@@ -87,18 +87,6 @@ std::string presentText(const ObjectDamage& damage)
     return std::to_string(damage.presentBytes) + " media bytes present, the rest of its stream lies past the end";
 }
 
-bool isMediaType(int32_t typeId)
-{
-    switch (static_cast<ObjectType>(typeId)) {
-    case ObjectType::sound:
-    case ObjectType::stillImage:
-    case ObjectType::movingPicture:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The stream whose "MxSt" chunk holds `offset`, or `streams.size()` for none.
 // Streams lie in the file in the order parsed, one after another.
 size_t streamHolding(const LISTMxStChunk& list, int32_t offset)
@@ -234,9 +222,9 @@ DamageAccount::DamageAccount(const RIFFOMNIChunk& file, const Catalogue& catalog
                                      });
         if (ownEventsDamage) {
             damage.verdict = Verdict::damaged;
-        } else if (damage.presentBytes < damage.declaredBytes || (streamCut && isMediaType(object.record->typeId))) {
+        } else if (damage.presentBytes < damage.declaredBytes || (streamCut && holdsMedia(object.record->typeId))) {
             damage.verdict = Verdict::cutShort;
-        } else if (chunks.empty() && isMediaType(object.record->typeId)) {
+        } else if (chunks.empty() && holdsMedia(object.record->typeId)) {
             damage.verdict = Verdict::noData;
         }
         if (damage.verdict == Verdict::complete || damage.verdict == Verdict::noData) {

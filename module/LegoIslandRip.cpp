@@ -314,7 +314,10 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, RipSett
         const bool hasData = object.group != Catalogue::none;
         line(record.objectId, kindWord(object.kind, record.typeId), hasData ? groups[object.group].chunks : ChunkList(),
              hasData ? fileOf(object.group) : "-",
-             damage ? verdictMark(damage->object(index).verdict) : std::string_view(), record.name);
+             damage                               ? verdictMark(damage->object(index).verdict)
+             : !hasData && holdsMedia(record.typeId) ? verdictMark(Verdict::noData)
+                                                     : std::string_view(),
+             record.name);
     }
     for (size_t g = 0; g < groups.size(); ++g) {
         const Catalogue::Group& group = groups[g];

@@ -409,7 +409,9 @@ TEST(DamageTold, ListNamesTheFilesExtractWrites)
 // show, and are no damage by themselves.
 TEST(DamageTold, OrphansAreDataWithoutAnObjectRecord)
 {
+    // Beside them a sound without data chunks, marked so in a whole file too.
     const Bytes file = fileOf({streamOf(leafObject(ObjectType::sound, 1, "a"), {ScriptBuild::waveFormatPayload({}), {1}, {}}),
+                               StreamShape{leafObject(ObjectType::sound, 7, "silent"), {}},
                                StreamShape{leafObject(ObjectType::quiet6, 99, "carrier"), dataChunks(42, {{3, 4, 5}})}});
     TempDir dir;
     const std::string path = dir.write("in.si", file);
@@ -434,7 +436,10 @@ TEST(DamageTold, OrphansAreDataWithoutAnObjectRecord)
     const RunResult listed = runTarnex({"list", path});
     EXPECT_EQ(listed.status, 0);
     EXPECT_EQ(listed.err, "");
-    EXPECT_TRUE(listed.out.ends_with("42\torphan\t1\t3\t-\tdata without an object record\t\n")) << listed.out;
+    EXPECT_TRUE(listed.out.ends_with("7\tsound\t0\t0\t-\tno-data\tsilent\n"
+                                     "99\ttype-6\t0\t0\t-\t-\tcarrier\n"
+                                     "42\torphan\t1\t3\t-\tdata without an object record\t\n"))
+        << listed.out;
     const nlohmann::json list = nlohmann::json::parse(runTarnex({"list", "--json", path}).out).at(0);
     EXPECT_EQ(list.at("orphans").at(0).at("skipped"), "data without an object record");
 }
