@@ -304,8 +304,8 @@ int InputRun::run(ModuleList& modules)
                        ? 0
                        : 7;
         } catch (const std::exception& failure) {
-            RipLog::reportHeldBack();
-            err_ << prefix() << "Error: " << failure.what() << '\n';
+            // Like every line of a check, it names its input.
+            err_ << shown_ << ": Error: " << failure.what() << '\n';
             return 3;
         }
     }

@@ -356,12 +356,13 @@ bool LegoIslandRip::check(RipInput& input, RipSettings& settings, RipUtil::Modul
         LegoIslandRip& module;
         ~Forget() { module.ripped_ = nullptr; }
     } forget{*this};
+    const RipLog::ConsoleSink sink(json ? lines : out);
     try {
-        const RipLog::ConsoleSink sink(json ? lines : out);
         rip(input, context.outputBase, settings, context);
         RipLog::reportHeldBack();
         ok = whole();
     } catch (const std::exception& failure) {
+        RipLog::reportHeldBack();
         if (json && document.empty()) {
             // Ended before there was a catalogue: the document says so of an empty one.
             const LISTMxStChunk noStreams;

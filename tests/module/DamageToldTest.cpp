@@ -167,7 +167,8 @@ TEST(DamageTold, CutsAgreeWithWhatTheWholeFileHolds)
         const RunResult checked = runTarnex({"check", path});
         // A still image whose header lies past the cut cannot be read: that
         // ends the run, after what the file lost.
-        EXPECT_TRUE(checked.status == 7 || (checked.status == 3 && checked.err == "Error: unexpected image compression\n"))
+        EXPECT_TRUE(checked.status == 7 ||
+                    (checked.status == 3 && checked.err == path + ": Error: unexpected image compression\n"))
             << checked.status << " " << checked.err;
         EXPECT_EQ(checked.out, eachStartingWith(path + ": ", expected));
 
@@ -236,12 +237,15 @@ TEST(DamageTold, CheckSaysWhatExtractMeets)
 
     TempDir dir;
     std::map<int, size_t> statuses;
+    size_t tried = 0;
     for (const auto& [name, bytes] : files) {
-        SCOPED_TRACE(name);
+        // Every seventh with one message shown and the rest counted.
+        const std::string limit = tried++ % 7 == 0 ? "--max-messages=1" : "--max-messages=10000";
+        SCOPED_TRACE(name + " " + limit);
         const std::string path = dir.write("in.si", bytes);
         std::filesystem::remove_all(dir.path() / "out");
-        const RunResult extracted = runTarnex({"extract", "-q", "-C", dir.file("out"), path});
-        const RunResult checked = runTarnex({"check", path});
+        const RunResult extracted = runTarnex({"extract", "-q", limit, "-C", dir.file("out"), path});
+        const RunResult checked = runTarnex({"check", limit, path});
         ++statuses[extracted.status];
         EXPECT_EQ(checked.status, extracted.status);
         // The lines as the log holds them, ended in CRLF: a tag read from
@@ -259,7 +263,7 @@ TEST(DamageTold, CheckSaysWhatExtractMeets)
         ASSERT_TRUE(extracted.err.starts_with(lines)) << extracted.err;
         const std::string failure = extracted.err.substr(lines.size());
         EXPECT_EQ(checked.out, prefixed + (extracted.status == 0 ? path + ": OK\n" : ""));
-        EXPECT_EQ(checked.err, failure);
+        EXPECT_EQ(checked.err, failure.empty() ? "" : path + ": " + failure);
         // Told why whenever the status says damage.
         if (extracted.status == 7) {
             EXPECT_NE(lines, "");
