@@ -201,8 +201,9 @@ public:
 
 private:
     int runRecognised(RipModule& module, RipInput& input, RipSettings& settings, ModuleContext& context);
-    // Removes the log an earlier run left at `logName`, which this run did not write.
-    void removeEarlierLog(const std::string& logName);
+    // Removes the log an earlier run left at `logName`, which this run did
+    // not write; never a name of the input.
+    void removeEarlierLog(const std::string& logName, const Outputs& outputs);
     std::string prefix() const { return plan_.several ? shown_ + ": " : std::string(); }
 
     const RunPlan& plan_;
@@ -320,7 +321,7 @@ int InputRun::run(ModuleList& modules)
     }
     RipLog::close();
     if (extracting && !logWritten) {
-        removeEarlierLog(logName);
+        removeEarlierLog(logName, outputs);
     }
 
     if (status == 0) {
@@ -345,7 +346,7 @@ int InputRun::run(ModuleList& modules)
     return status;
 }
 
-void InputRun::removeEarlierLog(const std::string& logName)
+void InputRun::removeEarlierLog(const std::string& logName, const Outputs& outputs)
 {
     // The log of the folder belongs to the run that wrote the folder last:
     // one that had nothing to say takes away what an earlier run said. Not
@@ -354,7 +355,7 @@ void InputRun::removeEarlierLog(const std::string& logName)
                                return use.option->id == OptionId::noLog;
                            });
     const std::optional<System::FileStatus> found = System::statusOf(logName, System::Links::own);
-    if (leftAlone || !found || found->kind != System::FileKind::regular) {
+    if (leftAlone || !found || found->kind != System::FileKind::regular || outputs.denotesInput(logName)) {
         return;
     }
     System::remove(logName);
