@@ -397,11 +397,13 @@ class Bench:
         count = max(1, int(100000 * self.args.scale))
         script = self.generate(f"objects-{count}.si", "objects", str(count))
         parse_alone = self.tarnex_command(script, ["--nowave", "--nosmacker", "--nobmap", "--nolog"], other)
-        for word in ("list", "check"):
+        # check runs every extractor, writing nothing, so that it meets what
+        # extract would: it costs the parse and the extractors' own work.
+        for word, target in (("list", 1.2), ("check", 1.5)):
             measured = self.commands_against(lambda: fresh(out), [self.tarnex, word, script], lambda: fresh(other),
                                              parse_alone)
-            self.row(f"8 {word} of {count} objects, against the parse alone", "<= 1.2", measured, script, 1.2,
-                     float("inf"))
+            self.row(f"8 {word} of {count} objects, against the parse alone", f"<= {target}", measured, script,
+                     target, float("inf"))
         fresh(other)
 
     def report(self):

@@ -24,6 +24,12 @@ constexpr int64_t kernelCopyFrom = int64_t{64} << 10;
 OutputFile::OutputFile(Outputs& outputs, const std::string& name, Counting counting, Naming naming, bool keeps)
     : outputs_(&outputs), name_(name), counted_(counting == Counting::counted), keeps_(keeps)
 {
+    if (outputs.nowhere_) {
+        placement_ = Placement::nowhere;
+        opened_ = true;
+        ++outputs.openFiles_;
+        return;
+    }
     // Keeping what exists is the one case that asks about the name before
     // the file is made: nothing is written there at all.
     if (outputs.keepExisting_ && System::statusOf(name, System::Links::own)) {
@@ -133,7 +139,9 @@ void OutputFile::write(const void* bytes, size_t count)
     }
     charge(count);
     bytes_ += count;
-    append(static_cast<const uint8_t*>(bytes), count);
+    if (placement_ != Placement::nowhere) {
+        append(static_cast<const uint8_t*>(bytes), count);
+    }
 }
 
 void OutputFile::append(const uint8_t* bytes, size_t count)
@@ -178,7 +186,9 @@ void OutputFile::copyFrom(ByteSource& source, std::span<const InputRun> runs)
         if (run.length > 0) {
             charge(static_cast<uint64_t>(run.length));
             bytes_ += static_cast<uint64_t>(run.length);
-            copyRun(source, run);
+            if (placement_ != Placement::nowhere) {
+                copyRun(source, run);
+            }
         }
     }
     writeGathered();
@@ -377,6 +387,9 @@ bool OutputFile::place()
         }
         return placed;
     }
+    case Placement::nowhere:
+        letGo();
+        return true;
     case Placement::inPlace:
     case Placement::asItStands:
         break;
@@ -462,6 +475,7 @@ void OutputFile::discard()
         System::removeIfHolds(name_, file_);
         break;
     case Placement::asItStands:
+    case Placement::nowhere:
         break;
     }
     release();

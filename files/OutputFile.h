@@ -83,6 +83,8 @@ private:
         inPlace,
         // A device named whole by the user: never replaced nor removed.
         asItStands,
+        // No file at all: its bytes are counted and dropped.
+        nowhere,
     };
 
     // Creates `name` for `outputs`; isOpen tells whether that worked. A file

@@ -57,6 +57,9 @@ public:
     // With `keep`, a name that holds something already is left as it is:
     // create makes nothing there and notes the name as kept.
     void keepExisting(bool keep) { keepExisting_ = keep; }
+    // With `nowhere`, every file of the run is made, written and completed
+    // without reaching the system: a run that only asks what it would meet.
+    void writeNowhere(bool nowhere) { nowhere_ = nowhere; }
     // Called with each file's name and size as it is completed.
     void onWritten(std::function<void(const std::string&, uint64_t)> call) { onWritten_ = std::move(call); }
 
@@ -116,6 +119,7 @@ private:
 
     std::optional<System::FileIdentity> input_;
     bool keepExisting_ = false;
+    bool nowhere_ = false;
     std::function<void(const std::string&, uint64_t)> onWritten_;
     std::unordered_map<std::string, Unwritten> unwritten_;
     uint64_t filesWritten_ = 0;

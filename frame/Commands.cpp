@@ -249,14 +249,22 @@ std::optional<std::string> makeInputFolder(const std::string& directory, const s
     return std::nullopt;
 }
 
-// The name a JSON member gives the input `path`: the path as given for a
-// check, the file's own name for a listing, as the members of read inputs do.
-std::string jsonInputName(const CommandLine& line, const std::string& path)
+// "2 animations skipped: --gif or --flc writes them": the animations the
+// options left out and the options that write them; empty when none was.
+std::string skippedAnimationsNote(const RunTally& tally)
 {
-    if (line.command == Command::check) {
-        return path;
+    const uint64_t skipped = tally.flcSkipped + tally.phonemeSkipped;
+    if (skipped == 0) {
+        return {};
     }
-    return outputBaseName(path == "-" ? System::standardInputName() : path);
+    const std::string gif(optionOf(OptionId::gif).commandName);
+    const std::string flc(optionOf(OptionId::partialFlc).commandName);
+    const std::string phoneme(optionOf(OptionId::partialPhoneme).commandName);
+    const std::string options = tally.phonemeSkipped == 0 ? gif + " or " + flc
+                                : tally.flcSkipped == 0   ? gif + " or " + phoneme
+                                                          : gif + ", or " + flc + " and " + phoneme + ",";
+    return std::to_string(skipped) + (skipped == 1 ? " animation skipped: " : " animations skipped: ") + options +
+           (skipped == 1 ? " writes it" : " writes them");
 }
 
 // Everything one input's run needs that is the same for all inputs.
@@ -287,6 +295,9 @@ public:
 private:
     int runRecognised(RipModule& module, RipInput& input, RipSettings& settings, ModuleContext& context,
                       std::ostream& out);
+    // Removes the log an earlier run left at `logName`, which this run did
+    // not write; never a name of the input.
+    void removeEarlierLog(const std::string& logName, const Outputs& outputs);
     std::string prefix() const { return plan_.several ? shown_ + ": " : std::string(); }
 
     const RunPlan& plan_;
@@ -321,7 +332,7 @@ int InputRun::run(ModuleList& modules)
     const auto failed = [&](int status, const std::string& line) {
         err_ << line << '\n';
         if (line_.json && !modules.empty()) {
-            out_ << modules.front()->failedInputJson(line_.command == Command::check, jsonInputName(line_, path_), line);
+            out_ << modules.front()->failedInputJson(line_.command == Command::check, path_, line);
         }
         return status;
     };
@@ -346,14 +357,21 @@ int InputRun::run(ModuleList& modules)
     Outputs outputs(inputPath, plan_.limits.outputBytes, plan_.limits.outputText);
     outputs.shareLimit(plan_.outputUsed);
     outputs.keepExisting(line_.keepExisting);
-    outputs.onWritten([this](const std::string& name, uint64_t) {
+    const std::string logName = folder_ + "/" + inputStem(path_) + "-log.txt";
+    bool logWritten = false;
+    outputs.onWritten([this, &logName, &logWritten](const std::string& name, uint64_t) {
+        logWritten = logWritten || name == logName;
         ++plan_.filesWritten;
         if (line_.verbose) {
             out_ << printablePath(name) << '\n' << std::flush;
         }
     });
+    const bool checking = line_.command == Command::check;
+    // A check names the files a rip would write, and writes none of them.
+    outputs.writeNowhere(checking);
     const RipLog::ConsoleSink sink(err_);
-    RipLog::beginRun(plan_.limits.messages, prefix());
+    // Every line of a check names its input; its JSON takes the lines bare.
+    RipLog::beginRun(plan_.limits.messages, checking ? (line_.json ? std::string() : shown_ + ": ") : prefix());
     struct EndRun {
         ~EndRun() { RipLog::endRun(); }
     } endRun;
@@ -361,6 +379,8 @@ int InputRun::run(ModuleList& modules)
     ModuleContext context;
     context.outputs = &outputs;
     context.reportDamage = true;
+    context.outputBase = folder_ + "/" + inputStem(path_);
+    context.inputName = path_;
     // A page of objects is the folder's own index.
     context.pageName = folder_ + "/index.html";
     context.page = page_;
@@ -377,35 +397,28 @@ int InputRun::run(ModuleList& modules)
     }
     if (recognised == nullptr) {
         for (const auto& module : modules) {
-            if (const std::string note = module->nearMiss(); !note.empty()) {
-                // A file cut short is what a check is for: it tells what each object lost.
-                if (line_.command == Command::check) {
-                    recognised = module.get();
-                    break;
-                }
-                err_ << prefix() << note << '\n';
-                // Reading it harms nothing: the listing marks what each object lost.
-                if (line_.command == Command::list) {
-                    recognised = module.get();
-                    context.inputDamaged = true;
-                    input->reopen();
-                    break;
-                }
-                return 7;
+            // A RIFF size that is not the file's (cut short, or bytes appended):
+            // read as far as it goes, and the damage account tells what the
+            // size costs.
+            if (!module->nearMiss().empty()) {
+                recognised = module.get();
+                input->reopen();
+                break;
             }
         }
     }
     if (recognised == nullptr) {
         return failed(4, shown_ + ": not a script file");
     }
-    if (line_.command == Command::check) {
+    if (checking) {
         try {
             const bool whole = recognised->check(*input, settings, context, printed,
                                                  line_.json ? ListForm::json : ListForm::lines,
                                                  line_.json ? path_ : shown_);
             return printedWhole(whole ? 0 : 7);
         } catch (const std::exception& failure) {
-            return failed(3, prefix() + "Error: " + failure.what());
+            // Like every line of a check, it names its input.
+            return failed(3, shown_ + ": Error: " + failure.what());
         }
     }
 
@@ -422,15 +435,22 @@ int InputRun::run(ModuleList& modules)
     if (!threw) {
         printedWhole(status);
     }
+    if (extracting && !logWritten) {
+        removeEarlierLog(logName, outputs);
+    }
 
     if (status == 0) {
         if (RipLog::unwrittenCount() > 0) {
             status = 6;
-        } else if (context.inputDamaged || RipLog::messageCount() > RipLog::unwrittenCount()) {
+        } else if (context.inputDamaged || RipLog::damageCount() > 0) {
+            // Objects of a type that is not extracted are told, but they are no damage.
             status = 7;
         }
     }
     if (extracting && !line_.quiet) {
+        if (const std::string note = skippedAnimationsNote(tally); !note.empty()) {
+            err_ << prefix() << note << '\n';
+        }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         char time[32];
         std::snprintf(time, sizeof time, "%.2f s", seconds);
@@ -439,6 +459,24 @@ int InputRun::run(ModuleList& modules)
              << tally.failed << " failed, " << RipLog::messageCount() << " messages, " << time << '\n';
     }
     return status;
+}
+
+void InputRun::removeEarlierLog(const std::string& logName, const Outputs& outputs)
+{
+    // The log of the folder belongs to the run that wrote the folder last:
+    // one that had nothing to say takes away what an earlier run said. Not
+    // where this run was told to leave logs or existing files alone.
+    const bool leftAlone = line_.keepExisting || std::any_of(line_.uses.begin(), line_.uses.end(), [](const OptionUse& use) {
+                               return use.option->id == OptionId::noLog;
+                           });
+    const std::optional<System::FileStatus> found = System::statusOf(logName, System::Links::own);
+    if (leftAlone || !found || found->kind != System::FileKind::regular || outputs.denotesInput(logName)) {
+        return;
+    }
+    System::remove(logName);
+    if (line_.verbose && !System::statusOf(logName, System::Links::own)) {
+        out_ << "removed " << printablePath(logName) << " (the log of an earlier run)\n" << std::flush;
+    }
 }
 
 int InputRun::runRecognised(RipModule& module, RipInput& input, RipSettings& settings, ModuleContext& context,
@@ -555,7 +593,7 @@ int runInputs(const RunPlan& plan, const std::vector<std::string>& folders)
     // Column heads help a person reading a terminal; a script reading the
     // lines would have to skip them.
     if (line.command == Command::list && !collectJson && System::isTerminal(System::StandardStream::output)) {
-        std::cout << (plan.several ? "INPUT\t" : "") << "ID\tKIND\tCHUNKS\tBYTES\tFILE\tNAME\n";
+        std::cout << (plan.several ? "INPUT\t" : "") << "ID\tKIND\tCHUNKS\tBYTES\tFILE\tMARK\tNAME\n";
     }
     // Progress only where a person watches: then even one input runs on a
     // thread of its own, its lines held, so that the main thread can redraw
@@ -586,7 +624,7 @@ int runInputs(const RunPlan& plan, const std::vector<std::string>& folders)
                 if (line.json && !modules.empty()) {
                     block.out.str({});
                     block.out << modules.front()->failedInputJson(line.command == Command::check,
-                                                                  jsonInputName(line, line.inputs[index]),
+                                                                  line.inputs[index],
                                                                   "Unhandled exception: aborting");
                 }
             }
@@ -643,10 +681,8 @@ int runInputs(const RunPlan& plan, const std::vector<std::string>& folders)
         })) {
         status = moreSerious(status, writeLinkingPage(plan, pages));
     }
-    if (collectJson && line.command == Command::list && count == 1) {
-        // One input's listing is its document alone.
-        std::cout << jsonDocuments.front() << '\n';
-    } else if (collectJson) {
+    // An array whatever the number of inputs: a script reads one shape.
+    if (collectJson) {
         // Every input gives a member; one that gave nothing (a build without
         // the JSON library) is left out rather than break the array.
         std::string array = "[";
@@ -768,7 +804,17 @@ std::optional<std::string> readCommandWords(Command command, std::span<const std
     return std::nullopt;
 }
 
-std::string commandsOverview()
+std::string_view commandOneEditFrom(std::string_view argument)
+{
+    for (const Command command : allCommands) {
+        if (oneEditApart(argument, commandWord(command))) {
+            return commandWord(command);
+        }
+    }
+    return oneEditApart(argument, helpWord) ? helpWord : std::string_view();
+}
+
+std::string commandsList()
 {
     std::string text = "usage: tarnex COMMAND [OPTIONS] FILE...\n"
                        "\n"
@@ -779,6 +825,12 @@ std::string commandsOverview()
         {"check", {"Read each FILE whole and tell what is wrong"}},
         {"help [COMMAND]", {"Show this text, or a command's options"}},
     });
+    return text;
+}
+
+std::string commandsOverview()
+{
+    std::string text = commandsList();
     text += "\n"
             "\"tarnex help COMMAND\" shows a command's options. FILE \"-\" is standard\n"
             "input; \"--\" ends the options. \"tarnex <infile> [parameters]\" is the\n"
@@ -792,6 +844,13 @@ std::string commandsOverview()
 std::string commandHelp(Command command)
 {
     std::string text = usageLine(command) + "\n\nOptions:\n" + commandOptionsHelp(command) + "\n";
+    if (command == Command::list) {
+        // The words of the kind column, which the JSON and the page use too.
+        text += "Kinds: sound, image, smacker, flc, phoneme, composite, type-N (a type\n"
+                "that is not extracted), orphan (data without an object record).\n"
+                "Marks: - (complete), cut, damaged, no-data; for an orphan, \"data\n"
+                "without an object record\".\n\n";
+    }
     text += statusTable;
     return text;
 }

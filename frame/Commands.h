@@ -45,6 +45,14 @@ struct CommandLine {
 std::optional<std::string> readCommandWords(Command command, std::span<const std::string_view> arguments,
                                             CommandLine& line);
 
+// The command word, "help" among them, one edit away from `argument`
+// (which names none of them); empty when none is.
+std::string_view commandOneEditFrom(std::string_view argument);
+
+// The usage line of the command words and the list of the commands, as
+// "tarnex --help" shows them before the old form's usage.
+std::string commandsList();
+
 // The overview of the command words ("tarnex help").
 std::string commandsOverview();
 // A command's usage line and options ("tarnex help extract").

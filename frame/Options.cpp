@@ -129,7 +129,9 @@ constexpr OptionSpec options[] = {
      "Extract what a file cut short or with\n"
      "bytes appended holds", {},
      "--salvage", 0, bit(Command::extract) | bit(Command::list) | bit(Command::check),
-     "Read a file cut short or with bytes\nappended as far as it goes"},
+     "Read a file cut short or with bytes\nappended as far as it goes",
+     // The commands read every such file as far as it goes.
+     bit(Command::extract) | bit(Command::list) | bit(Command::check)},
 
     // Read by the command words alone.
     {Id::directory,       {},                         {},     Reader::alone,      Value::text,    "DIR",     Place::commandsOnly, {}, {},
@@ -137,7 +139,9 @@ constexpr OptionSpec options[] = {
     {Id::keepExisting,    {},                         {},     Reader::alone,      Value::none,    {},        Place::commandsOnly, {}, {},
      "--keep-existing", 'k', bit(Command::extract), "Keep files that exist; report each"},
     {Id::quiet,           {},                         {},     Reader::alone,      Value::none,    {},        Place::commandsOnly, {}, {},
-     "--quiet", 'q', bit(Command::extract) | bit(Command::list) | bit(Command::check), "No summary line"},
+     "--quiet", 'q', bit(Command::extract) | bit(Command::list) | bit(Command::check), "No summary line",
+     // Only extract prints a summary line.
+     bit(Command::list) | bit(Command::check)},
     {Id::verbose,         {},                         {},     Reader::alone,      Value::none,    {},        Place::commandsOnly, {}, {},
      "--verbose", 'v', bit(Command::extract), "Print each file's path as it is written"},
     {Id::jobs,            {},                         {},     Reader::alone,      Value::count,   "N",       Place::commandsOnly, {}, {},
@@ -193,22 +197,28 @@ std::vector<std::string> helpLines(const OptionSpec& option, std::string_view te
 }
 
 // Edits (insertions, deletions, substitutions) that turn `a` into `b`.
+// Insertions, deletions, substitutions and swaps of two neighbours, one
+// edit each: "lsit" is one edit from "list".
 size_t editDistance(std::string_view a, std::string_view b)
 {
+    std::vector<size_t> beforeLast(b.size() + 1);
+    std::vector<size_t> last(b.size() + 1);
     std::vector<size_t> row(b.size() + 1);
     for (size_t j = 0; j <= b.size(); ++j) {
-        row[j] = j;
+        last[j] = j;
     }
     for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
         row[0] = i;
         for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
+            row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                row[j] = std::min(row[j], beforeLast[j - 2] + 1);
+            }
         }
+        std::swap(beforeLast, last);
+        std::swap(last, row);
     }
-    return row[b.size()];
+    return last[b.size()];
 }
 
 // Of `names`, the first nearest to `argument` within a small edit distance:
@@ -234,6 +244,11 @@ std::string_view nearestName(std::string_view argument, Names names)
 }
 
 } // namespace
+
+bool oneEditApart(std::string_view a, std::string_view b)
+{
+    return editDistance(a, b) == 1;
+}
 
 std::string_view nearestOf(std::string_view argument, std::span<const std::string_view> names)
 {
@@ -306,7 +321,7 @@ std::string commandOptionsHelp(Command command)
     std::vector<const OptionSpec*> shown;
     for (const bool commandsOnly : {true, false}) {
         for (const OptionSpec& option : options) {
-            if (option.appliesTo(command) && (option.helpPlace == OptionHelpPlace::commandsOnly) == commandsOnly) {
+            if (option.actsFor(command) && (option.helpPlace == OptionHelpPlace::commandsOnly) == commandsOnly) {
                 shown.push_back(&option);
             }
         }

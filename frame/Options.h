@@ -168,8 +168,13 @@ struct OptionSpec {
     // Its description in the help of those commands, lines separated by
     // line feeds, "{default}" as in `helpText`.
     std::string_view commandHelp = {};
+    // Of those, the commands it does nothing for, which accept it so that
+    // command lines written for it keep working: their help leaves it out.
+    uint8_t idleFor = 0;
 
     bool appliesTo(Command command) const { return (commands & static_cast<uint8_t>(command)) != 0; }
+    // Applies to `command` and does something there.
+    bool actsFor(Command command) const { return appliesTo(command) && (idleFor & static_cast<uint8_t>(command)) == 0; }
 };
 
 // Every option, in the order of the help.
@@ -247,6 +252,10 @@ std::string_view nearestCommandOption(std::string_view argument);
 // The nearest spelling of the old form to `argument`, within a small edit
 // distance and not equal to it; empty when none is close.
 std::string_view nearestOldOption(std::string_view argument);
+
+// True when one insertion, deletion, substitution or swap of two
+// neighbouring letters makes `b` of `a`.
+bool oneEditApart(std::string_view a, std::string_view b);
 
 // Of `names`, the first nearest to `argument` within a small edit distance
 // (at most two edits, and fewer than half the letters of the name, so that a

@@ -16,6 +16,7 @@ struct LogState {
     uint64_t heldBack = 0;
     uint64_t messages = 0;
     uint64_t unwritten = 0;
+    uint64_t content = 0;
     RipLog::Style style = RipLog::Style::compatible;
     std::string linePrefix;
     // Makes the log file when the first line comes; empty when it is made already.
@@ -61,6 +62,7 @@ void emptyCounts()
     logState().heldBack = 0;
     logState().messages = 0;
     logState().unwritten = 0;
+    logState().content = 0;
 }
 
 } // namespace
@@ -128,6 +130,12 @@ void RipLog::warning(const std::string& message)
     writeLimited("WARNING: ", message);
 }
 
+void RipLog::contentWarning(const std::string& message)
+{
+    ++logState().content;
+    warning(message);
+}
+
 void RipLog::fileNotWritten(const std::string& message)
 {
     ++logState().unwritten;
@@ -147,6 +155,11 @@ uint64_t RipLog::messageCount()
 uint64_t RipLog::unwrittenCount()
 {
     return logState().unwritten;
+}
+
+uint64_t RipLog::contentCount()
+{
+    return logState().content;
 }
 
 void RipLog::reportHeldBack()

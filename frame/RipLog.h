@@ -51,6 +51,9 @@ public:
     static void error(const std::string& message);
     // Writes "WARNING: " + message, unless the message limit is reached.
     static void warning(const std::string& message);
+    // Writes "WARNING: " + message about what the input holds and the run
+    // does not extract, which is no damage: counted apart from the others.
+    static void contentWarning(const std::string& message);
     // Writes the ERROR line `message` about an output file that could not be
     // written, and counts it also when the limit holds it back.
     static void fileNotWritten(const std::string& message);
@@ -61,6 +64,10 @@ public:
     // those about files that could not be written.
     static uint64_t messageCount();
     static uint64_t unwrittenCount();
+    // Of them, those written by contentWarning.
+    static uint64_t contentCount();
+    // Those that tell damage of the input: neither about files nor about content.
+    static uint64_t damageCount() { return messageCount() - unwrittenCount() - contentCount(); }
 
     // Writes "WARNING: <count> more messages not shown" when lines were held
     // back since the counts started, and starts counting afresh.

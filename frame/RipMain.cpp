@@ -117,6 +117,8 @@ int run(int argc, const char* const argv[], ModuleList (*buildModules)())
         return 0;
     }
     if (asksFor(argc, argv, OptionId::help)) {
+        // The commands first: they are what a newcomer is looking for.
+        std::cout << commandsList() << "\n\"tarnex help COMMAND\" shows a command's options.\n\n";
         printUsage();
         std::cout << "\nFurther parameters:\n" << furtherParametersHelp();
         return 0;
@@ -200,6 +202,12 @@ int runRipper(int argc, const char* const argv[], ModuleList (*buildModules)())
         return run(argc, argv, buildModules);
     } catch (const FileOpenException& failure) {
         std::cerr << "Error opening file " << printablePath(failure.fileName) << " for reading \n";
+        // A command word mistyped reaches the old form as the name of its input.
+        if (argc >= 2 && failure.fileName == argv[1]) {
+            if (const std::string_view command = commandOneEditFrom(argv[1]); !command.empty()) {
+                std::cerr << "did you mean `tarnex " << command << "`?\n";
+            }
+        }
         return 4;
     } catch (const std::exception& failure) {
         std::cerr << "Error: " << failure.what() << '\n';

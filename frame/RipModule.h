@@ -21,6 +21,9 @@ struct RunTally {
     uint64_t objectsWritten = 0;
     uint64_t skipped = 0;
     uint64_t failed = 0;
+    // Animations that the switches left out, FLC and phoneme ones.
+    uint64_t flcSkipped = 0;
+    uint64_t phonemeSkipped = 0;
 };
 
 // What one input's page of objects holds, for the page that links the pages
@@ -66,6 +69,12 @@ struct ModuleContext {
     // Asked by the commands: tell what damage cost each object, as the
     // compatible form does only with its salvage option.
     bool reportDamage = false;
+    // The input as the user gave it, for the JSON that names it; empty: the
+    // last component of its path.
+    std::string inputName;
+    // The base a run of the commands names its files from; a check, which
+    // writes nothing, names by it the files a rip would write.
+    std::string outputBase;
     // Set by a rip that completed on an input it found damaged and said so:
     // the run then ends with status 7.
     bool inputDamaged = false;

@@ -3,6 +3,7 @@
 #include "frame/Bytes.h"
 #include "frame/OutputNames.h"
 #include "frame/PrintableText.h"
+#include "frame/RipLog.h"
 #include "module/DamageAccount.h"
 #include "module/Selection.h"
 
@@ -107,6 +108,45 @@ std::string kindText(MediaKind kind, int32_t typeId)
         break;
     }
     return "type " + RipUtil::intToText(typeId);
+}
+
+std::string kindWord(MediaKind kind, int32_t typeId)
+{
+    switch (kind) {
+    case MediaKind::sound:
+        return "sound";
+    case MediaKind::stillImage:
+        return "image";
+    case MediaKind::smackerVideo:
+        return "smacker";
+    case MediaKind::flcAnimation:
+        return "flc";
+    case MediaKind::phonemeAnimation:
+        return "phoneme";
+    case MediaKind::noObject:
+        return "orphan";
+    case MediaKind::unhandled:
+        break;
+    }
+    return typeId == static_cast<int32_t>(ObjectType::composite) ? "composite" : "type-" + RipUtil::intToText(typeId);
+}
+
+bool holdsMedia(int32_t typeId)
+{
+    switch (static_cast<ObjectType>(typeId)) {
+    case ObjectType::sound:
+    case ObjectType::stillImage:
+    case ObjectType::movingPicture:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string kindName(MediaKind kind, int32_t typeId)
+{
+    return RipUtil::RipLog::style() == RipUtil::RipLog::Style::explained ? kindWord(kind, typeId)
+                                                                         : kindText(kind, typeId);
 }
 
 int64_t mediaBytesPresent(const RipUtil::RipInput& input, const ChunkList& chunks)

@@ -36,6 +36,22 @@ enum class MediaKind {
 // animation", "no object", or "type " + the type code for an unhandled one.
 std::string kindText(MediaKind kind, int32_t typeId);
 
+// The kind as one word, the same in the listing, the JSON, the page and the
+// help: "sound", "image", "smacker", "flc", "phoneme", "composite", "orphan"
+// (data chunks that no object describes), or "type-" + the type code for
+// another type that is not extracted.
+std::string kindWord(MediaKind kind, int32_t typeId);
+
+// A sound, a still image or a moving picture: a type whose objects have data by their nature.
+bool holdsMedia(int32_t typeId);
+
+// How data chunks that no object describes are told wherever they are.
+constexpr std::string_view noRecordText = "data without an object record";
+
+// The kind as this run's outputs name it: the commands by kindWord; the old
+// form, whose outputs stay as they were, by kindText.
+std::string kindName(MediaKind kind, int32_t typeId);
+
 // Media bytes that `chunks` hold inside the input: the sum of dataSize - 14
 // (0 for a smaller chunk), less what lies past the end of the input.
 int64_t mediaBytesPresent(const RipUtil::RipInput& input, const ChunkList& chunks);

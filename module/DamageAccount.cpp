@@ -80,22 +80,11 @@ std::string eventsText(const std::vector<DamageEvent>& events)
     return text;
 }
 
-std::string missingText(const ObjectDamage& damage)
+// What the heads that were read declare is no measure of what is lost: the
+// heads of later chunks may lie past the end too.
+std::string presentText(const ObjectDamage& damage)
 {
-    return std::to_string(damage.declaredBytes - damage.presentBytes) + " of " +
-           std::to_string(damage.declaredBytes) + " media bytes missing";
-}
-
-bool isMediaType(int32_t typeId)
-{
-    switch (static_cast<ObjectType>(typeId)) {
-    case ObjectType::sound:
-    case ObjectType::stillImage:
-    case ObjectType::movingPicture:
-        return true;
-    default:
-        return false;
-    }
+    return std::to_string(damage.presentBytes) + " media bytes present, the rest of its stream lies past the end";
 }
 
 // The stream whose "MxSt" chunk holds `offset`, or `streams.size()` for none.
@@ -129,9 +118,14 @@ std::vector<uint32_t> entriesPastEnd(const MxOfChunk& table, const RipUtil::RipI
 
 } // namespace
 
+bool riffSizeMismatch(const RIFFOMNIChunk& file, const RipUtil::RipInput& input)
+{
+    return uint64_t{static_cast<uint32_t>(file.dataSize)} + chunkHeadSize != static_cast<uint64_t>(input.size());
+}
+
 bool parseMetDamage(const RIFFOMNIChunk& file, const RipUtil::RipInput& input)
 {
-    return !file.damage.empty() || !entriesPastEnd(file.mxOf, input).empty();
+    return !file.damage.empty() || riffSizeMismatch(file, input) || !entriesPastEnd(file.mxOf, input).empty();
 }
 
 std::string_view verdictText(Verdict verdict)
@@ -164,11 +158,17 @@ std::string_view verdictMark(Verdict verdict)
     return "";
 }
 
-DamageAccount::DamageAccount(const RIFFOMNIChunk& file, const Catalogue& catalogue, const RipUtil::RipInput& input)
+DamageAccount::DamageAccount(const RIFFOMNIChunk& file, const Catalogue& catalogue, const RipUtil::RipInput& input,
+                             bool bytesAfterTell)
 {
     const auto& streams = file.listMxSt.streams;
     const auto& objects = catalogue.objects();
     const auto& groups = catalogue.groups();
+    statedBytes_ = uint64_t{static_cast<uint32_t>(file.dataSize)} + chunkHeadSize;
+    inputBytes_ = static_cast<uint64_t>(input.size());
+    if (!bytesAfterTell) {
+        inputBytes_ = std::min(inputBytes_, statedBytes_);
+    }
 
     // The stream's own object takes the stream's events.
     std::vector<size_t> ownObject(streams.size(), Catalogue::none);
@@ -178,12 +178,19 @@ DamageAccount::DamageAccount(const RIFFOMNIChunk& file, const Catalogue& catalog
         }
     }
     std::vector<std::vector<DamageEvent>> streamEvents(streams.size());
-    for (const DamageEvent& event : file.damage) {
+    for (DamageEvent event : file.damage) {
+        // A head that the cut splits reads as a chunk of no known kind; it is the cut.
+        if (cutShort() && static_cast<uint64_t>(static_cast<uint32_t>(event.offset)) + chunkHeadSize > inputBytes_) {
+            event.kind = DamageKind::pastEnd;
+        }
         const size_t stream = streamHolding(file.listMxSt, event.offset);
         if (stream < streams.size() && ownObject[stream] != Catalogue::none) {
             streamEvents[stream].push_back(event);
         } else {
-            fileEvents_.push_back(event);
+            allFileEvents_.push_back(event);
+            if (!cutShort() || event.kind != DamageKind::pastEnd) {
+                fileEvents_.push_back(event);
+            }
         }
     }
 
@@ -215,9 +222,9 @@ DamageAccount::DamageAccount(const RIFFOMNIChunk& file, const Catalogue& catalog
                                      });
         if (ownEventsDamage) {
             damage.verdict = Verdict::damaged;
-        } else if (damage.presentBytes < damage.declaredBytes || (streamCut && isMediaType(object.record->typeId))) {
+        } else if (damage.presentBytes < damage.declaredBytes || (streamCut && holdsMedia(object.record->typeId))) {
             damage.verdict = Verdict::cutShort;
-        } else if (chunks.empty() && isMediaType(object.record->typeId)) {
+        } else if (chunks.empty() && holdsMedia(object.record->typeId)) {
             damage.verdict = Verdict::noData;
         }
         if (damage.verdict == Verdict::complete || damage.verdict == Verdict::noData) {
@@ -237,8 +244,10 @@ DamageAccount::DamageAccount(const RIFFOMNIChunk& file, const Catalogue& catalog
         }
     }
 
-    unreached_ = entriesPastEnd(file.mxOf, input);
-    whole_ = whole_ && file.damage.empty() && unreached_.empty();
+    for (const uint32_t entry : entriesPastEnd(file.mxOf, input)) {
+        (entry < statedBytes_ ? intoMissing_ : unreached_).push_back(entry);
+    }
+    whole_ = whole_ && file.damage.empty() && statedBytes_ == inputBytes_;
 }
 
 std::vector<std::string> damageLines(const Catalogue& catalogue, const DamageAccount& account,
@@ -263,17 +272,34 @@ std::vector<std::string> damageLines(const Catalogue& catalogue, const DamageAcc
         line += ": ";
         const bool bytesMissing = damage.presentBytes < damage.declaredBytes;
         if (damage.verdict == Verdict::damaged) {
-            line += "damaged, " + eventsText(damage.events) + (bytesMissing ? ", " + missingText(damage) : "");
+            line += "damaged, " + eventsText(damage.events) + (bytesMissing ? ", " + presentText(damage) : "");
         } else {
-            line += "cut short, " + (bytesMissing ? missingText(damage) : "the input ends inside its data list");
+            line += "cut short: " + presentText(damage);
         }
         lines.push_back(std::move(line));
+    }
+    const uint64_t stated = account.statedBytes();
+    const uint64_t present = account.inputBytes();
+    if (present < stated) {
+        lines.push_back("file: cut short: " + std::to_string(present) + " of " + std::to_string(stated) +
+                        " bytes present (" + std::to_string(stated - present) +
+                        " missing); objects stored in the missing part are not listed");
+        const size_t entries = account.entriesIntoMissingPart().size();
+        if (entries > 0) {
+            lines.push_back(std::to_string(entries) +
+                            (entries == 1 ? " offset-table entry points" : " offset-table entries point") +
+                            " into the missing part");
+        }
+    } else if (present > stated) {
+        const uint64_t after = present - stated;
+        lines.push_back("file: " + std::to_string(after) + (after == 1 ? " byte" : " bytes") + " after the " +
+                        std::to_string(stated) + " bytes the RIFF header states are not read");
     }
     if (!account.fileEvents().empty()) {
         lines.push_back("file: " + eventsText(account.fileEvents()));
     }
     const auto& unreached = account.unreachedEntries();
-    if (!unreached.empty()) {
+    if (account.unreachedTold()) {
         lines.push_back("offset table: " +
                         (unreached.size() == 1 ? std::string("1 entry points")
                                                : std::to_string(unreached.size()) + " entries point") +

@@ -7,6 +7,7 @@
 #include "frame/RipLog.h"
 #include "module/Catalogue.h"
 #include "module/DamageAccount.h"
+#include "module/AnimationFrames.h"
 #include "module/Extractors.h"
 #include "module/HtmlPage.h"
 #include "module/Manifest.h"
@@ -18,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <iostream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,28 +64,6 @@ bool kindSwitchedOff(const LegoIslandRip& module, MediaKind kind)
     return false;
 }
 
-// The kind of an object as one word, as the command words show it.
-std::string kindWord(MediaKind kind, int32_t typeId)
-{
-    switch (kind) {
-    case MediaKind::sound:
-        return "sound";
-    case MediaKind::stillImage:
-        return "image";
-    case MediaKind::smackerVideo:
-        return "smacker";
-    case MediaKind::flcAnimation:
-        return "flc";
-    case MediaKind::phonemeAnimation:
-        return "phoneme";
-    case MediaKind::noObject:
-        return "orphan";
-    case MediaKind::unhandled:
-        break;
-    }
-    return typeId == static_cast<int32_t>(ObjectType::composite) ? "composite" : "type-" + RipUtil::intToText(typeId);
-}
-
 // Hands one group of data chunks to the extractor of its object's kind, or to
 // the raw copy when that is asked for and no extractor knows the kind.
 // Returns why nothing was attempted, or nullptr when something was.
@@ -93,8 +73,13 @@ const char* extractGroup(const LegoIslandRip& module, ObjectFiles& files, RipInp
     const ChunkList& chunks = group.chunks;
     if (object == nullptr) {
         // Data chunks of an object the file does not describe: nothing says
-        // how to extract them.
-        RipLog::warning("Missing MxOb for " + files.objectText());
+        // how to extract them. Told, but no damage by itself: the damage that
+        // cost the record, if any, is told where it lies.
+        if (RipLog::style() == RipLog::Style::explained) {
+            RipLog::contentWarning(files.objectText() + ": " + std::string(noRecordText));
+        } else {
+            RipLog::contentWarning("Missing MxOb for " + files.objectText());
+        }
     } else {
         // The first chunk settles the kind of a moving picture even when its extraction is off.
         if (kindSwitchedOff(module, group.kind)) {
@@ -128,14 +113,15 @@ const char* extractGroup(const LegoIslandRip& module, ObjectFiles& files, RipInp
         // Nothing to extract either, but warned about like an unknown code.
         case ObjectType::warned5:
         default:
-            RipLog::warning("Unrecognized MxOb ID " + RipUtil::intToText(object->typeId) + " for " +
+            RipLog::contentWarning("Unrecognized MxOb ID " + RipUtil::intToText(object->typeId) + " for " +
                             files.objectText() + " (address: " +
                             RipUtil::uintToText(static_cast<uint32_t>(object->offset)) + ")");
             break;
         }
     }
     if (!module.rawEnabled) {
-        return unsupportedType;
+        return object == nullptr && RipLog::style() == RipLog::Style::explained ? noRecordText.data()
+                                                                                : unsupportedType;
     }
     ripRaw(files, input, chunks);
     return nullptr;
@@ -220,49 +206,98 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, RipSett
     std::unique_ptr<DamageAccount> damage;
     if (parseMetDamage(file, input)) {
         damage = std::make_unique<DamageAccount>(file, catalogue, input);
-        context.inputDamaged = context.inputDamaged || !damage->whole();
-    }
-    if (form == RipUtil::ListForm::json) {
-        printManifest(out, input, catalogue, damage.get());
-        return;
     }
     // Names only: nothing is made.
     RipUtil::Outputs noFiles;
-    const auto fileOf = [&](int32_t id, const MxObChunk* object, MediaKind kind) -> std::string {
+    // What a rip with these options would write for a group, or why nothing.
+    const auto predict = [&](int32_t id, const MxObChunk* object, MediaKind kind, const ChunkList& chunks) {
         const ObjectFiles files(noFiles, outputBase, id,
                                 namesInFileNames && object != nullptr ? safeName(object->name) : std::string());
-        if (kindSwitchedOff(*this, kind)) {
-            return "-";
+        Outcome outcome;
+        const auto animation = [&](const char* word, bool bmpSeries) {
+            if (chunks.size() < 2) {
+                outcome.skipped = "no frames";
+                return;
+            }
+            if (bmpSeries) {
+                outcome.outputs.push_back(files.name(word, "-1.bmp"));
+                for (size_t k = 2; k + 1 < chunks.size(); ++k) {
+                    if (holdsLaterFrame(*chunks[k])) {
+                        outcome.outputs.push_back(files.name(word, "-" + std::to_string(k) + ".bmp"));
+                    }
+                }
+            }
+            if (gifEnabled) {
+                outcome.outputs.push_back(files.name(word, ".gif"));
+            }
+        };
+        if (object != nullptr && kindSwitchedOff(*this, kind)) {
+            outcome.skipped = switchedOff;
+            return outcome;
         }
         switch (kind) {
         case MediaKind::sound:
-            return files.name("wav", ".wav");
+            outcome.outputs.push_back(files.name("wav", ".wav"));
+            return outcome;
         case MediaKind::stillImage:
-            return files.name("bmp", ".bmp");
+            outcome.outputs.push_back(files.name("bmp", ".bmp"));
+            return outcome;
         case MediaKind::smackerVideo:
-            return files.name("smk", ".smk");
+            outcome.outputs.push_back(files.name("smk", ".smk"));
+            return outcome;
         case MediaKind::flcAnimation:
-            return partialFlcEnabled ? files.name("flc", "-1.bmp") : "-";
+            animation("flc", partialFlcEnabled);
+            return outcome;
         case MediaKind::phonemeAnimation:
-            return partialPhonemeEnabled ? files.name("phoneme", "-1.bmp") : "-";
+            animation("phoneme", partialPhonemeEnabled);
+            return outcome;
         case MediaKind::unhandled:
         case MediaKind::noObject:
             break;
         }
-        return rawEnabled ? files.name("raw", ".bin") : "-";
+        if (rawEnabled) {
+            outcome.outputs.push_back(files.name("raw", ".bin"));
+        } else {
+            outcome.skipped = object == nullptr ? noRecordText : unsupportedType;
+        }
+        return outcome;
     };
     const auto& groups = catalogue.groups();
+    std::vector<Outcome> outcomes(groups.size());
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const Catalogue::Group& group = groups[g];
+        const MxObChunk* object = group.object != Catalogue::none ? catalogue.objects()[group.object].record : nullptr;
+        outcomes[g] = predict(group.id, object, group.kind, group.chunks);
+    }
+    // The first file a rip would write, as the listing shows it.
+    const auto fileOf = [&](size_t group) -> std::string {
+        const std::vector<std::string>& names = outcomes[group].outputs;
+        return names.empty() ? "-" : names.front();
+    };
+    // What is lost is said where a status 7 is explained, as extract says it.
+    if (damage && !damage->whole()) {
+        const auto outputOf = [&](size_t index) {
+            const size_t group = catalogue.objects()[index].group;
+            const std::string name = group != Catalogue::none ? fileOf(group) : std::string("-");
+            return name == "-" ? std::string() : name.substr(static_cast<size_t>(RipUtil::lastSeparator(name) + 1));
+        };
+        for (const std::string& line : damageLines(catalogue, *damage, outputOf)) {
+            RipLog::warning(line);
+        }
+        context.inputDamaged = true;
+    }
+    if (form == RipUtil::ListForm::json) {
+        printManifest(out, input, catalogue, outcomes, damage.get(), context.inputName);
+        return;
+    }
     std::string text;
-    // An object that is not complete gets its mark in a field of its own
-    // before the name, which stays last; a whole file's lines have none.
+    // Every line has the same fields: the mark of an object that is not
+    // complete ("-" for one that is) stands before the name, which stays last.
     const auto line = [&](int32_t id, const std::string& kind, const ChunkList& chunks, const std::string& fileName,
                           std::string_view mark, std::string_view name) {
         text += linePrefix + RipUtil::intToText(id) + '\t' + kind + '\t' + std::to_string(chunks.size()) + '\t' +
-                std::to_string(mediaBytesPresent(input, chunks)) + '\t' + fileName + '\t';
-        if (!mark.empty()) {
-            text += std::string(mark) + '\t';
-        }
-        text += printableText(name) + '\n';
+                std::to_string(mediaBytesPresent(input, chunks)) + '\t' + fileName + '\t' +
+                std::string(mark.empty() ? std::string_view("-") : mark) + '\t' + printableText(name) + '\n';
         // Printed in pieces, so a file of a hundred thousand objects never holds its whole text.
         if (text.size() >= (1u << 16)) {
             out << text;
@@ -278,27 +313,70 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, RipSett
         const MxObChunk& record = *object.record;
         const bool hasData = object.group != Catalogue::none;
         line(record.objectId, kindWord(object.kind, record.typeId), hasData ? groups[object.group].chunks : ChunkList(),
-             hasData ? fileOf(record.objectId, &record, object.kind) : "-",
-             damage ? verdictMark(damage->object(index).verdict) : std::string_view(), record.name);
+             hasData ? fileOf(object.group) : "-",
+             damage                               ? verdictMark(damage->object(index).verdict)
+             : !hasData && holdsMedia(record.typeId) ? verdictMark(Verdict::noData)
+                                                     : std::string_view(),
+             record.name);
     }
     for (size_t g = 0; g < groups.size(); ++g) {
         const Catalogue::Group& group = groups[g];
         if (group.object == Catalogue::none && group.selected) {
-            const bool cut = damage && damage->groupPresentBytes(g) < damage->groupDeclaredBytes(g);
-            line(group.id, kindWord(MediaKind::noObject, 0), group.chunks, fileOf(group.id, nullptr, group.kind),
-                 cut ? verdictMark(Verdict::cutShort) : std::string_view(), {});
+            line(group.id, kindWord(MediaKind::noObject, 0), group.chunks, fileOf(g),
+                 noRecordText, {});
         }
     }
     out << text;
 }
 
-bool LegoIslandRip::check(RipInput& input, RipSettings&, RipUtil::ModuleContext&, std::ostream& out,
+bool LegoIslandRip::check(RipInput& input, RipSettings& settings, RipUtil::ModuleContext& context, std::ostream& out,
                           RipUtil::ListForm form, const std::string& name)
 {
-    input.reopen();
-    const InputCheck found(input);
-    out << (form == RipUtil::ListForm::json ? found.json(name) : found.text(name));
-    return found.whole();
+    const bool json = form == RipUtil::ListForm::json;
+    // The lines reach `out` as they come; the document takes them whole.
+    std::ostringstream lines;
+    std::string document;
+    bool ok = true;
+    const auto whole = [&context] { return !context.inputDamaged && RipLog::damageCount() == 0; };
+    ripped_ = [&](const Catalogue& catalogue, const DamageAccount* damage, const std::string& failure) {
+        if (!json) {
+            return;
+        }
+        RipLog::reportHeldBack();
+        CheckFindings findings;
+        findings.ok = failure.empty() && whole();
+        std::string line;
+        for (std::istringstream text(lines.str()); std::getline(text, line);) {
+            findings.messages.push_back(line);
+        }
+        findings.failure = failure;
+        document = checkJson(name, input, catalogue, damage, findings);
+    };
+    struct Forget {
+        LegoIslandRip& module;
+        ~Forget() { module.ripped_ = nullptr; }
+    } forget{*this};
+    const RipLog::ConsoleSink sink(json ? lines : out);
+    try {
+        rip(input, context.outputBase, settings, context);
+        RipLog::reportHeldBack();
+        ok = whole();
+    } catch (const std::exception& failure) {
+        RipLog::reportHeldBack();
+        if (json && document.empty()) {
+            // Ended before there was a catalogue: the document says so of an empty one.
+            const LISTMxStChunk noStreams;
+            ripped_(Catalogue(noStreams, input), nullptr, failure.what());
+        }
+        out << document;
+        throw;
+    }
+    if (json) {
+        out << document;
+    } else if (ok) {
+        out << name << ": OK\n";
+    }
+    return ok;
 }
 
 std::string LegoIslandRip::failedInputJson(bool checking, const std::string& name, const std::string& error) const
@@ -532,7 +610,8 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
     // are the same either way.
     std::unique_ptr<DamageAccount> damage;
     if ((salvageEnabled || context.reportDamage) && parseMetDamage(file, input)) {
-        damage = std::make_unique<DamageAccount>(file, catalogue, input);
+        // The old form salvages a file with bytes appended as the file without them.
+        damage = std::make_unique<DamageAccount>(file, catalogue, input, context.reportDamage);
     }
     std::vector<std::string> firstOutputs(damage ? groups.size() : 0);
     const auto tellDamage = [&] {
@@ -555,7 +634,8 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
         if (manifestEnabled) {
             const std::string manifestName = outputBase + "-objects.json";
             reportUnwritten(
-                writeManifest(outputs.create(manifestName), input, catalogue, outcomes, listOnly, damage.get()),
+                writeManifest(outputs.create(manifestName), input, catalogue, outcomes, listOnly, damage.get(),
+                              context.inputName),
                 outputs, manifestName);
         }
         if (htmlEnabled) {
@@ -590,6 +670,10 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
             const char* passedOver = extractGroup(*this, files, input, object, group);
             if (context.tally != nullptr) {
                 RipUtil::RunTally& tally = *context.tally;
+                if (passedOver == switchedOff) {
+                    tally.flcSkipped += group.kind == MediaKind::flcAnimation ? 1 : 0;
+                    tally.phonemeSkipped += group.kind == MediaKind::phonemeAnimation ? 1 : 0;
+                }
                 ++(!files.firstFailure().empty() ? tally.failed
                    : !files.written().empty()    ? tally.objectsWritten
                                                  : tally.skipped);
@@ -616,11 +700,22 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
                 outcomes[g].skipped = failure.what();
                 writeCatalogues();
             }
+            // A person is told what the file lost before what ended the run,
+            // which may be its damage read as data.
+            if (RipLog::style() == RipLog::Style::explained) {
+                tellDamage();
+            }
+            if (ripped_) {
+                ripped_(catalogue, damage.get(), failure.what());
+            }
             throw;
         }
     }
     tellDamage();
     writeCatalogues();
+    if (ripped_) {
+        ripped_(catalogue, damage.get(), {});
+    }
 }
 
 } // namespace LegoIsland

@@ -4,6 +4,9 @@
 #include "module/Catalogue.h"
 #include "module/Selection.h"
 
+#include <functional>
+#include <string>
+
 namespace LegoIsland {
 
 // The module for LEGO Island script files (RIFF files of form "OMNI").
@@ -52,9 +55,11 @@ public:
               RipUtil::ModuleContext& context, std::ostream& out, RipUtil::ListForm form,
               const std::string& linePrefix) override;
 
-    // Parses the whole file whatever its RIFF size says and tells what each
-    // object lost: "<name>: OK", or a line per object not complete and per
-    // damage of the file's own; or the same as one JSON document.
+    // Runs the rip as extract would, writing nothing (the run's outputs must
+    // write nowhere), and prints the ERROR and WARNING lines it meets, then
+    // "<name>: OK" when none of them tells damage; or the same as one JSON
+    // document. Returns whether the input is whole; throws what would end
+    // the rip, after printing what came before.
     bool check(RipUtil::RipInput& input, RipUtil::RipSettings& settings, RipUtil::ModuleContext& context,
                std::ostream& out, RipUtil::ListForm form, const std::string& name) override;
 
@@ -107,6 +112,9 @@ private:
     void warnOfSelection(Catalogue& catalogue, const RipUtil::RipSettings& settings) const;
 
     std::string nearMiss_;
+    // Set by check while its rip runs: told what the rip found, at its end or
+    // with the failure that ended it.
+    std::function<void(const Catalogue&, const DamageAccount*, const std::string& failure)> ripped_;
 };
 
 } // namespace LegoIsland

@@ -60,11 +60,39 @@ Json eventsJson(const std::vector<DamageEvent>& events)
     return list;
 }
 
-// The file's own events, then one entry for the unreached offset-table entries.
+// The file's own events, then an entry for a RIFF size that is not the
+// file's and one for the offset-table entries into the missing part.
 Json fileDamageJson(const DamageAccount& damage)
 {
-    Json list = eventsJson(damage.fileEvents());
-    if (!damage.unreachedEntries().empty()) {
+    Json list = eventsJson(damage.allFileEvents());
+    if (damage.statedBytes() != damage.inputBytes()) {
+        Json entry;
+        entry["kind"] = damage.cutShort() ? "cut-short" : "bytes-after-riff";
+        entry["presentBytes"] = damage.inputBytes();
+        entry["statedBytes"] = damage.statedBytes();
+        list.push_back(std::move(entry));
+    }
+    if (!damage.entriesIntoMissingPart().empty()) {
+        Json entry;
+        entry["kind"] = "offset-table";
+        entry["intoMissingPart"] = damage.entriesIntoMissingPart();
+        list.push_back(std::move(entry));
+    }
+    if (damage.unreachedTold()) {
+        Json entry;
+        entry["kind"] = "offset-table";
+        entry["unreached"] = damage.unreachedEntries();
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
+
+// What is odd without being damage: offset-table entries past the end of a
+// file, whose meaning nothing here relies on.
+Json fileNotesJson(const DamageAccount& damage)
+{
+    Json list = Json::array();
+    if (!damage.unreachedEntries().empty() && !damage.unreachedTold()) {
         Json entry;
         entry["kind"] = "offset-table";
         entry["unreached"] = damage.unreachedEntries();
@@ -95,7 +123,7 @@ Json objectEntry(RipUtil::RipInput& input, const Catalogue& catalogue, size_t in
     Json entry;
     entry["id"] = record.objectId;
     entry["typeId"] = record.typeId;
-    entry["kind"] = kindText(object.kind, record.typeId);
+    entry["kind"] = kindName(object.kind, record.typeId);
     entry["typeName"] = latin1ToUtf8(record.typeName);
     entry["name"] = latin1ToUtf8(record.name);
     entry["fileName"] = latin1ToUtf8(record.filename);
@@ -148,11 +176,12 @@ void writeArray(Sink& file, const char* key, const Entries& entries)
 // Where the text goes: anything with write(bytes, count).
 template <typename Sink>
 void writeManifestText(Sink& file, RipUtil::RipInput& input, const Catalogue& catalogue,
-                       const std::vector<Outcome>& outcomes, bool listOnly, const DamageAccount* damage)
+                       const std::vector<Outcome>& outcomes, bool listOnly, const DamageAccount* damage,
+                       const std::string& inputName)
 {
     // The top level is laid out by hand, one member to a line, so that the
     // objects can be written one at a time; every value is the library's.
-    const std::string head = "{\n  \"input\": " + systemNameText(RipUtil::outputBaseName(input.path())) +
+    const std::string head = "{\n  \"input\": " + systemNameText(inputName.empty() ? RipUtil::outputBaseName(input.path()) : inputName) +
                              ",\n  \"inputSize\": " + Json(input.size()).dump() +
                              ",\n  \"version\": " + Json(RipUtil::programVersion()).dump() + ",\n";
     file.write(head.data(), head.size());
@@ -182,9 +211,15 @@ void writeManifestText(Sink& file, RipUtil::RipInput& input, const Catalogue& ca
             emit(entry);
         }
     });
-    if (damage != nullptr && (!damage->fileEvents().empty() || !damage->unreachedEntries().empty())) {
-        const std::string text = ",\n  \"damage\": " + jsonText(fileDamageJson(*damage));
-        file.write(text.data(), text.size());
+    if (damage != nullptr) {
+        if (const Json list = fileDamageJson(*damage); !list.empty()) {
+            const std::string text = ",\n  \"damage\": " + jsonText(list);
+            file.write(text.data(), text.size());
+        }
+        if (const Json notes = fileNotesJson(*damage); !notes.empty()) {
+            const std::string text = ",\n  \"notes\": " + jsonText(notes);
+            file.write(text.data(), text.size());
+        }
     }
     file.write("\n}\n", 3);
 }
@@ -197,12 +232,13 @@ struct StreamSink {
 } // namespace
 
 bool writeManifest(RipUtil::OutputFile file, RipUtil::RipInput& input, const Catalogue& catalogue,
-                   const std::vector<Outcome>& outcomes, bool listOnly, const DamageAccount* damage)
+                   const std::vector<Outcome>& outcomes, bool listOnly, const DamageAccount* damage,
+                   const std::string& inputName)
 {
     if (!file.isOpen()) {
         return false;
     }
-    writeManifestText(file, input, catalogue, outcomes, listOnly, damage);
+    writeManifestText(file, input, catalogue, outcomes, listOnly, damage, inputName);
     return file.close();
 }
 
@@ -210,18 +246,24 @@ bool printManifest(std::ostream& out, RipUtil::RipInput& input, const Catalogue&
                    const DamageAccount* damage)
 {
     StreamSink sink{out};
-    writeManifestText(sink, input, catalogue, std::vector<Outcome>(catalogue.groups().size()), true, damage);
+    writeManifestText(sink, input, catalogue, std::vector<Outcome>(catalogue.groups().size()), true, damage, {});
     return true;
 }
 
-std::string checkJson(const std::string& inputName, const Catalogue* catalogue, const DamageAccount* account)
+bool printManifest(std::ostream& out, RipUtil::RipInput& input, const Catalogue& catalogue,
+                   const std::vector<Outcome>& outcomes, const DamageAccount* damage, const std::string& inputName)
 {
-    if (catalogue == nullptr || account == nullptr) {
-        return "{\"input\":" + systemNameText(inputName) + ",\"ok\":true,\"objects\":[],\"damage\":[]}\n";
-    }
-    const DamageAccount& damage = *account;
+    StreamSink sink{out};
+    writeManifestText(sink, input, catalogue, outcomes, false, damage, inputName);
+    return true;
+}
+
+namespace {
+
+Json damagedObjectsJson(const Catalogue& catalogue, const DamageAccount& damage)
+{
     Json objects = Json::array();
-    const auto& records = catalogue->objects();
+    const auto& records = catalogue.objects();
     for (size_t index = 0; index < records.size(); ++index) {
         const ObjectDamage& verdict = damage.object(index);
         if (verdict.verdict == Verdict::complete) {
@@ -231,15 +273,66 @@ std::string checkJson(const std::string& inputName, const Catalogue* catalogue, 
         Json entry;
         entry["id"] = record.objectId;
         entry["name"] = latin1ToUtf8(record.name);
-        entry["kind"] = kindText(records[index].kind, record.typeId);
+        entry["kind"] = kindName(records[index].kind, record.typeId);
         entry["verdict"] = verdictText(verdict.verdict);
         entry["mediaBytes"] = verdict.presentBytes;
         entry["declaredBytes"] = verdict.declaredBytes;
         entry["damage"] = eventsJson(verdict.events);
         objects.push_back(std::move(entry));
     }
-    return "{\"input\":" + systemNameText(inputName) + ",\"ok\":" + (damage.whole() ? "true" : "false") +
-           ",\"objects\":" + jsonText(objects) + ",\"damage\":" + jsonText(fileDamageJson(damage)) + "}\n";
+    return objects;
+}
+
+} // namespace
+
+std::string checkJson(const std::string& inputName, const Catalogue* catalogue, const DamageAccount* account)
+{
+    if (catalogue == nullptr || account == nullptr) {
+        return "{\"input\":" + systemNameText(inputName) + ",\"ok\":true,\"objects\":[],\"damage\":[]}\n";
+    }
+    return "{\"input\":" + systemNameText(inputName) + ",\"ok\":" + (account->whole() ? "true" : "false") +
+           ",\"objects\":" + jsonText(damagedObjectsJson(*catalogue, *account)) +
+           ",\"damage\":" + jsonText(fileDamageJson(*account)) + "}\n";
+}
+
+std::string checkJson(const std::string& inputName, const RipUtil::RipInput& input, const Catalogue& catalogue,
+                      const DamageAccount* damage,
+                      const CheckFindings& findings)
+{
+    Json objects = damage != nullptr ? damagedObjectsJson(catalogue, *damage) : Json::array();
+    for (const Catalogue::Group& group : catalogue.groups()) {
+        if (group.object != Catalogue::none) {
+            continue;
+        }
+        Json entry;
+        entry["id"] = group.id;
+        entry["name"] = "";
+        entry["kind"] = kindName(MediaKind::noObject, 0);
+        entry["verdict"] = noRecordText;
+        entry["mediaBytes"] = mediaBytesPresent(input, group.chunks);
+        int64_t declared = 0;
+        for (const MxChChunk* chunk : group.chunks) {
+            declared += mediaLength(*chunk);
+        }
+        entry["declaredBytes"] = declared;
+        entry["damage"] = Json::array();
+        objects.push_back(std::move(entry));
+    }
+    std::string text = "{\"input\":" + systemNameText(inputName) + ",\"ok\":" + (findings.ok ? "true" : "false") +
+                       ",\"objects\":" + jsonText(objects) +
+                       ",\"damage\":" + jsonText(damage != nullptr ? fileDamageJson(*damage) : Json::array());
+    if (damage != nullptr) {
+        if (const Json notes = fileNotesJson(*damage); !notes.empty()) {
+            text += ",\"notes\":" + jsonText(notes);
+        }
+    }
+    if (!findings.messages.empty()) {
+        text += ",\"messages\":" + jsonText(Json(findings.messages));
+    }
+    if (!findings.failure.empty()) {
+        text += ",\"error\":" + jsonText(Json(findings.failure));
+    }
+    return text + "}\n";
 }
 
 std::string failedInputJson(bool checking, const std::string& inputName, const std::string& error)
@@ -257,7 +350,13 @@ std::string failedInputJson(bool checking, const std::string& inputName, const s
 namespace LegoIsland {
 
 bool writeManifest(RipUtil::OutputFile, RipUtil::RipInput&, const Catalogue&, const std::vector<Outcome>&, bool,
-                   const DamageAccount*)
+                   const DamageAccount*, const std::string&)
+{
+    return false;
+}
+
+bool printManifest(std::ostream&, RipUtil::RipInput&, const Catalogue&, const std::vector<Outcome>&,
+                   const DamageAccount*, const std::string&)
 {
     return false;
 }
@@ -273,6 +372,12 @@ std::string checkJson(const std::string&, const Catalogue*, const DamageAccount*
 }
 
 std::string failedInputJson(bool, const std::string&, const std::string&)
+{
+    return {};
+}
+
+std::string checkJson(const std::string&, const RipUtil::RipInput&, const Catalogue&, const DamageAccount*,
+                      const CheckFindings&)
 {
     return {};
 }

@@ -25,8 +25,11 @@ namespace LegoIsland {
 // where its chunk heads state more media bytes than the input holds, and the
 // file its own "damage" when there is any; without, none of these. False when
 // the file could not be written.
+// The input is named `inputName`, the path as the user gave it (empty: the
+// last component of the input's path, as the old form names it).
 bool writeManifest(RipUtil::OutputFile file, RipUtil::RipInput& input, const Catalogue& catalogue,
-                   const std::vector<Outcome>& outcomes, bool listOnly, const DamageAccount* damage = nullptr);
+                   const std::vector<Outcome>& outcomes, bool listOnly, const DamageAccount* damage = nullptr,
+                   const std::string& inputName = {});
 
 // The damage of one checked input as one line of JSON and a line end:
 // {"input": name, "ok": whole, "objects": [every object cut short, damaged or
@@ -45,10 +48,30 @@ std::string checkJson(const std::string& inputName, const Catalogue* catalogue =
 // without the JSON library.
 std::string failedInputJson(bool checking, const std::string& inputName, const std::string& error);
 
+// What a check found beside the damage account: whether the input is whole
+// as the run's status tells it, the ERROR and WARNING lines a rip meets
+// (without their line ends), and the failure that would end a rip.
+struct CheckFindings {
+    bool ok = true;
+    std::vector<std::string> messages;
+    std::string failure;
+};
+
+// The same document for a check that ran the rip: "ok" from `findings`, the
+// groups of chunks without an object among the "objects" (kind "orphan",
+// verdict "data without an object record"), then "notes" (offset-table
+// entries past the end of the file), "messages" and "error" where there are any.
+std::string checkJson(const std::string& inputName, const RipUtil::RipInput& input, const Catalogue& catalogue,
+                      const DamageAccount* damage,
+                      const CheckFindings& findings);
+
 // The same document for a listing (nothing extracted) on `out`, with what
 // `damage` found as in the manifest. False, with nothing printed, in a build
 // without the manifest.
 bool printManifest(std::ostream& out, RipUtil::RipInput& input, const Catalogue& catalogue,
                    const DamageAccount* damage = nullptr);
+// The same with the files a rip would write, `outcomes` of each group, as the manifest of that rip has them.
+bool printManifest(std::ostream& out, RipUtil::RipInput& input, const Catalogue& catalogue,
+                   const std::vector<Outcome>& outcomes, const DamageAccount* damage, const std::string& inputName);
 
 } // namespace LegoIsland

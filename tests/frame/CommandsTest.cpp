@@ -284,12 +284,14 @@ TEST(CommandWords, FailuresAndDamageGiveTheirStatuses)
     {
         TempDir dir;
         dir.write("in.si", fileWithOddities());
+        // A type that is not extracted and data without an object record are
+        // told, and are no damage.
         const RunResult run = runIn(dir, {"extract", "-q", "--nolog", "in.si"});
-        EXPECT_EQ(run.status, 7);
+        EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "WARNING: Unrecognized MxOb ID 13 for object 20 \"object\" (address: " +
                                run.err.substr(run.err.find("address: ") + 9, run.err.find(')') -
                                                                                    run.err.find("address: ") - 9) +
-                               ")\nWARNING: Missing MxOb for object 42\n");
+                               ")\nWARNING: object 42: data without an object record\n");
         EXPECT_FALSE(TestSupport::fileExists(dir.file("in/in-log.txt")));
     }
 }
@@ -308,16 +310,12 @@ TEST(CommandWords, InputsThatAreNoScriptFiles)
         int status;
         std::string err;
     };
-    const std::string sizeNote = "The file's RIFF header states a size of " + std::to_string(cut.size() + 3) +
-                                 " bytes, but the file has " + std::to_string(cut.size()) +
-                                 " bytes: it may be cut short or have bytes appended; --salvage extracts what it can\n";
     const Case cases[] = {
         {"NotAScriptFile", {"extract", "text.si"}, 4, "text.si: not a script file\n"},
         // No folder is made for it, so none is said to be renamed.
         {"NotAScriptFileOfAHostileName", {"extract", "..si"}, 4, "..si: not a script file\n"},
         {"Missing", {"extract", "none.si"}, 4, "cannot open none.si: No such file or directory\n"},
         {"Folder", {"list", "."}, 4, "cannot open .: Is a directory\n"},
-        {"SizeAloneWrong", {"extract", "cut.si"}, 7, sizeNote},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -326,11 +324,21 @@ TEST(CommandWords, InputsThatAreNoScriptFiles)
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.out, "");
     }
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "cut"));
-    // Salvaged, it is extracted as far as it goes.
-    const RunResult salvaged = runIn(dir, {"extract", "-q", "--salvage", "cut.si"});
-    EXPECT_TRUE(TestSupport::fileExists(dir.file("cut/cut-wav-1.wav")));
-    EXPECT_NE(salvaged.status, 4);
+    // A file whose RIFF size alone is wrong is a script file cut short: it is
+    // extracted as far as it goes, as with --salvage, and what it lost is told.
+    const std::string cutLines = "WARNING: object 11 \"voice\" (cut-wav-11.wav): cut short: 17 media bytes present, "
+                                 "the rest of its stream lies past the end\n"
+                                 "WARNING: file: cut short: " + std::to_string(cut.size()) + " of " +
+                                 std::to_string(cut.size() + 3) +
+                                 " bytes present (3 missing); objects stored in the missing part are not listed\n";
+    for (const char* salvage : {"--quiet", "--salvage"}) {
+        SCOPED_TRACE(salvage);
+        std::filesystem::remove_all(dir.path() / "cut");
+        const RunResult run = runIn(dir, {"extract", "-q", salvage, "cut.si"});
+        EXPECT_EQ(run.status, 7);
+        EXPECT_EQ(run.err, cutLines);
+        EXPECT_TRUE(TestSupport::fileExists(dir.file("cut/cut-wav-1.wav")));
+    }
 }
 
 TEST(CommandWords, SelectionsThatTakeNothingSaySo)
@@ -373,24 +381,24 @@ TEST(CommandWords, ListPrintsOneObjectALine)
     };
     const Case cases[] = {
         {"Plain", {},
-         "1\tsound\t3\t" + sound1 + "\tin-wav-1.wav\tchord\n"
-         "3\tsmacker\t1\t8\tin-smk-3.smk\tin\\\\tro\\x01\n"
-         "10\tcomposite\t0\t0\t-\tscene\n"
-         "11\tsound\t3\t" + sound11 + "\tin-wav-11.wav\tvoice\n"
-         "20\ttype-13\t1\t3\t-\tobject\n"
-         "99\ttype-6\t0\t0\t-\tcarrier\n"
-         "42\torphan\t1\t3\t-\t\n"},
+         "1\tsound\t3\t" + sound1 + "\tin-wav-1.wav\t-\tchord\n"
+         "3\tsmacker\t1\t8\tin-smk-3.smk\t-\tin\\\\tro\\x01\n"
+         "10\tcomposite\t0\t0\t-\t-\tscene\n"
+         "11\tsound\t3\t" + sound11 + "\tin-wav-11.wav\t-\tvoice\n"
+         "20\ttype-13\t1\t3\t-\t-\tobject\n"
+         "99\ttype-6\t0\t0\t-\t-\tcarrier\n"
+         "42\torphan\t1\t3\t-\tdata without an object record\t\n"},
         {"NamesRawAndSoundsOff", {"--names", "--raw", "--nowave"},
-         "1\tsound\t3\t" + sound1 + "\t-\tchord\n"
-         "3\tsmacker\t1\t8\tin-smk-3-in_tro_.smk\tin\\\\tro\\x01\n"
-         "10\tcomposite\t0\t0\t-\tscene\n"
-         "11\tsound\t3\t" + sound11 + "\t-\tvoice\n"
-         "20\ttype-13\t1\t3\tin-raw-20-object.bin\tobject\n"
-         "99\ttype-6\t0\t0\t-\tcarrier\n"
-         "42\torphan\t1\t3\tin-raw-42.bin\t\n"},
+         "1\tsound\t3\t" + sound1 + "\t-\t-\tchord\n"
+         "3\tsmacker\t1\t8\tin-smk-3-in_tro_.smk\t-\tin\\\\tro\\x01\n"
+         "10\tcomposite\t0\t0\t-\t-\tscene\n"
+         "11\tsound\t3\t" + sound11 + "\t-\t-\tvoice\n"
+         "20\ttype-13\t1\t3\tin-raw-20-object.bin\t-\tobject\n"
+         "99\ttype-6\t0\t0\t-\t-\tcarrier\n"
+         "42\torphan\t1\t3\tin-raw-42.bin\tdata without an object record\t\n"},
         {"Selected", {"--name", "scene"},
-         "10\tcomposite\t0\t0\t-\tscene\n"
-         "11\tsound\t3\t" + sound11 + "\tin-wav-11.wav\tvoice\n"},
+         "10\tcomposite\t0\t0\t-\t-\tscene\n"
+         "11\tsound\t3\t" + sound11 + "\tin-wav-11.wav\t-\tvoice\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -409,9 +417,11 @@ TEST(CommandWords, ListAndCheckSpeakJson)
     TempDir dir;
     dir.write("in.si", cleanFile());
     dir.write("odd.si", fileWithOddities());
+    // An array for one input as for several, each naming its input by the path given.
     const RunResult one = runIn(dir, {"list", "--json", "in.si"});
     EXPECT_EQ(one.status, 0);
-    const nlohmann::json document = nlohmann::json::parse(one.out);
+    ASSERT_EQ(nlohmann::json::parse(one.out).size(), 1u);
+    const nlohmann::json document = nlohmann::json::parse(one.out).at(0);
     EXPECT_EQ(document.at("input"), "in.si");
     EXPECT_EQ(document.at("objects").size(), 4u);
 
@@ -445,7 +455,9 @@ TEST(CommandWords, CheckSaysOkOrWhatItFound)
 
     const RunResult both = runIn(dir, {"check", "in.si", "bad.si"});
     EXPECT_EQ(both.status, 7);
-    EXPECT_TRUE(both.out.starts_with("in.si: OK\nbad.si: file: 1 chunk skipped at ")) << both.out;
+    EXPECT_TRUE(std::regex_match(both.out, std::regex("in.si: OK\nbad.si: ERROR: Unrecognized LISTMxSt subchunk type QxSt at "
+                                                      "([0-9]+)\nbad.si: WARNING: file: 1 chunk skipped at \\1\n")))
+        << both.out;
     EXPECT_EQ(both.out.find("bad.si: OK"), std::string::npos);
     EXPECT_EQ(both.err, "");
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"bad.si", "in.si"}));
@@ -510,11 +522,11 @@ TEST(CommandWords, SeveralInputsKeepTheirLinesTogether)
     EXPECT_EQ(run.status, 4);
     const std::string address = run.err.substr(run.err.find("address: ") + 9, run.err.find(')') - run.err.find("address: ") - 9);
     EXPECT_EQ(run.err, "a.si: WARNING: Unrecognized MxOb ID 13 for object 20 \"object\" (address: " + address + ")\n"
-                       "a.si: WARNING: Missing MxOb for object 42\n"
+                       "a.si: WARNING: object 42: data without an object record\n"
                        "b.si: not a script file\n"
                        "cannot open none.si: No such file or directory\n");
     EXPECT_EQ(readText(dir.file("a/a-log.txt")), "WARNING: Unrecognized MxOb ID 13 for object 20 \"object\" (address: " + address +
-                                                     ")\r\nWARNING: Missing MxOb for object 42\r\n");
+                                                     ")\r\nWARNING: object 42: data without an object record\r\n");
 }
 
 TEST(CommandWords, HelpComesFromTheOptionTable)
@@ -534,7 +546,7 @@ TEST(CommandWords, HelpComesFromTheOptionTable)
             if (!option.commandName.empty()) {
                 // Each label ends at a blank or a tab; its long name is the last word before that.
                 const std::regex label("(^|\\t|, )" + std::string(option.commandName) + "[ \t]");
-                EXPECT_EQ(std::regex_search(help.out, label), option.appliesTo(command)) << option.commandName;
+                EXPECT_EQ(std::regex_search(help.out, label), option.actsFor(command)) << option.commandName;
             }
         }
     }
@@ -542,42 +554,53 @@ TEST(CommandWords, HelpComesFromTheOptionTable)
 }
 
 // The demo cut where a download might have stopped: every command says what
-// each object lost, in the same words, and ends with status 7; the whole demo
-// beside it is told as whole.
+// each object lost and how much of the file is missing, in the same words,
+// and ends with status 7; the whole demo beside it is told as whole.
 TEST(CommandWords, DamageIsToldObjectByObject)
 {
     TempDir dir;
     const Bytes whole = Samples::demoScript();
     dir.write("demo.si", whole);
     dir.write("cut.si", Bytes(whole.begin(), whole.begin() + 100000));
-    const std::string lost[] = {
-        "object 2 \"stereo\"",
-        ": cut short, 52 of 88216 media bytes missing\n",
-        "file: 2 chunks run past the end of the input at 0, 80\n",
-        "offset table: 7 entries point at or past the end of the input (first at 100074)\n",
+    const std::string lost = "WARNING: object 2 \"stereo\" (cut-wav-2.wav): cut short: 88164 media bytes present, "
+                             "the rest of its stream lies past the end\n"
+                             "WARNING: file: cut short: 100000 of " + std::to_string(whole.size()) + " bytes present (" +
+                             std::to_string(whole.size() - 100000) +
+                             " missing); objects stored in the missing part are not listed\n"
+                             "WARNING: 7 offset-table entries point into the missing part\n";
+    const auto eachStartingWith = [](const std::string& prefix, const std::string& lines) {
+        std::string text;
+        for (size_t at = 0; at < lines.size();) {
+            const size_t end = lines.find('\n', at) + 1;
+            text += prefix + lines.substr(at, end - at);
+            at = end;
+        }
+        return text;
     };
 
-    const RunResult checked = runIn(dir, {"check", "demo.si", "cut.si"});
-    EXPECT_EQ(checked.status, 7);
-    EXPECT_EQ(checked.out, "demo.si: OK\ncut.si: " + lost[0] + lost[1] + "cut.si: " + lost[2] + "cut.si: " + lost[3]);
-    EXPECT_EQ(checked.err, "");
-
-    const RunResult listed = runIn(dir, {"list", "cut.si"});
-    EXPECT_EQ(listed.status, 7);
-    EXPECT_EQ(listed.out, "1\tsound\t4\t11041\tcut-wav-1.wav\tchord\n"
-                          "2\tsound\t12\t88164\tcut-wav-2.wav\tcut\tstereo\n");
-    EXPECT_TRUE(listed.err.starts_with("The file's RIFF header states a size of 162258 bytes")) << listed.err;
-
-    const RunResult extracted = runIn(dir, {"extract", "-q", "--salvage", "--manifest", "cut.si"});
+    const RunResult extracted = runIn(dir, {"extract", "-q", "--manifest", "cut.si"});
     EXPECT_EQ(extracted.status, 7);
-    EXPECT_EQ(extracted.err, "WARNING: " + lost[0] + " (cut-wav-2.wav)" + lost[1] + "WARNING: " + lost[2] +
-                                 "WARNING: " + lost[3]);
+    EXPECT_EQ(extracted.err, lost);
+    EXPECT_EQ(readText(dir.file("cut/cut-log.txt")), std::regex_replace(lost, std::regex("\n"), "\r\n"));
     const nlohmann::json manifest = nlohmann::json::parse(readText(dir.file("cut/cut-objects.json")));
     const nlohmann::json& stereo = manifest.at("objects").at(1);
     EXPECT_EQ(stereo.at("verdict"), "cut short");
     EXPECT_EQ(stereo.at("mediaBytes"), 88164);
     EXPECT_EQ(stereo.at("declaredBytes"), 88216);
     EXPECT_FALSE(manifest.at("objects").at(0).contains("verdict"));
+    EXPECT_EQ(manifest.at("damage").at(2),
+              nlohmann::json::parse(R"({"kind": "cut-short", "presentBytes": 100000, "statedBytes": 162258})"));
+
+    const RunResult checked = runIn(dir, {"check", "demo.si", "cut.si"});
+    EXPECT_EQ(checked.status, 7);
+    EXPECT_EQ(checked.out, "demo.si: OK\n" + eachStartingWith("cut.si: ", lost));
+    EXPECT_EQ(checked.err, "");
+
+    const RunResult listed = runIn(dir, {"list", "cut.si"});
+    EXPECT_EQ(listed.status, 7);
+    EXPECT_EQ(listed.out, "1\tsound\t4\t11041\tcut-wav-1.wav\t-\tchord\n"
+                          "2\tsound\t12\t88164\tcut-wav-2.wav\tcut\tstereo\n");
+    EXPECT_EQ(listed.err, lost);
 
     // A whole file: no new line, no new field.
     const RunResult fine = runIn(dir, {"extract", "-q", "--manifest", "demo.si"});
@@ -690,8 +713,8 @@ TEST(CommandWords, ControlBytesOfAnInputsNameReachNoTerminal)
     dir.write("caf\xc3\xa9.si", cleanFile());
     const RunResult listed = runIn(dir, {"list", "--id", "3", "e\x1b[2Jx.si", "caf\xc3\xa9.si"});
     EXPECT_EQ(listed.status, 0);
-    EXPECT_EQ(listed.out, "e\\x1b[2Jx.si\t3\tsmacker\t1\t8\te_[2Jx-smk-3.smk\tin\\\\tro\\x01\n"
-                          "caf\\xc3\\xa9.si\t3\tsmacker\t1\t8\tcaf\\xc3\\xa9-smk-3.smk\tin\\\\tro\\x01\n");
+    EXPECT_EQ(listed.out, "e\\x1b[2Jx.si\t3\tsmacker\t1\t8\te_[2Jx-smk-3.smk\t-\tin\\\\tro\\x01\n"
+                          "caf\\xc3\\xa9.si\t3\tsmacker\t1\t8\tcaf\\xc3\\xa9-smk-3.smk\t-\tin\\\\tro\\x01\n");
     const RunResult verbose = runIn(dir, {"extract", "-qv", "--id", "3", "caf\xc3\xa9.si"});
     EXPECT_EQ(verbose.out, "caf\\xc3\\xa9/caf\\xc3\\xa9-smk-3.smk\n");
     EXPECT_TRUE(TestSupport::fileExists(dir.file("caf\xc3\xa9/caf\xc3\xa9-smk-3.smk")));
@@ -719,7 +742,7 @@ TEST(CommandWords, NamesThatAreNotUtf8MakeValidJson)
     EXPECT_TRUE(TestSupport::fileExists(dir.file("x\xfe-index.html")));
 
     const RunResult listed = runIn(dir, {"list", "--json", name});
-    EXPECT_EQ(nlohmann::json::parse(listed.out).at("input"), replaced + ".si");
+    EXPECT_EQ(nlohmann::json::parse(listed.out).at(0).at("input"), replaced + ".si");
     const RunResult checked = runIn(dir, {"check", "--json", name});
     EXPECT_EQ(nlohmann::json::parse(checked.out).at(0).at("input"), replaced + ".si");
 

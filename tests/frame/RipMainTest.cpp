@@ -2,6 +2,7 @@
 #include "frame/RipMain.h"
 
 #include "files/System.h"
+#include "frame/Commands.h"
 #include "frame/RipSettings.h"
 #include "tests/TestSupport.h"
 
@@ -115,7 +116,9 @@ TEST(EntryPoint, NoArgumentsPrintsTheUsageAndReturnsOne)
 
 TEST(EntryPoint, HelpOrVersionAloneIsAnsweredUnlessSuchAFileExists)
 {
-    const std::string help = std::string(usageText) +
+    // The commands come first, then the old form's usage.
+    const std::string help = RipUtil::commandsList() + "\n\"tarnex help COMMAND\" shows a command's options.\n\n" +
+                             std::string(usageText) +
                              "\n"
                              "Further parameters:\n"
                              "\t--help, -h\t\t\tShow this text (as the only argument)\n"

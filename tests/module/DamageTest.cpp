@@ -183,13 +183,14 @@ std::vector<KindCase> kindCases()
         const auto& first = parsed.listMxSt.streams[0];
         const LegoIsland::MxChChunk& samples = first.listMxDa.chunks[1];
         const size_t cut = static_cast<size_t>(LegoIsland::chunkEnd(samples)) - 10;
+        // The chunks that run past the end (the RIFF, the stream list) are the cut itself.
         cases.push_back({"CutInsideADataChunk", cutTo(whole, cut),
-                         "in.si: object 5 \"x\": cut short, 10 of 116 media bytes missing\n"
-                         "in.si: file: 2 chunks run past the end of the input at 0, " +
-                             std::to_string(parsed.listMxSt.offset) +
-                             "\n"
-                             "in.si: offset table: 1 entry points at or past the end of the input (at " +
-                             std::to_string(parsed.listMxSt.streams[1].offset) + ")\n"});
+                         "in.si: object 5 \"x\": cut short: 106 media bytes present, the rest of its stream lies "
+                         "past the end\n"
+                         "in.si: file: cut short: " + std::to_string(cut) + " of " + std::to_string(whole.size()) +
+                             " bytes present (" + std::to_string(whole.size() - cut) +
+                             " missing); objects stored in the missing part are not listed\n"
+                             "in.si: 1 offset-table entry points into the missing part\n"});
     }
     return cases;
 }
@@ -240,7 +241,9 @@ TEST(DamageAccount, JsonGivesVerdictsAndEventsOfWhatIsNotComplete)
               "{\"offset\":" + std::to_string(samples.offset) + ",\"kind\":\"past-end\",\"tag\":\"MxCh\"}]}],"
               "\"damage\":[{\"offset\":0,\"kind\":\"past-end\",\"tag\":\"RIFF\"},"
               "{\"offset\":" + std::to_string(parsed.listMxSt.offset) + ",\"kind\":\"past-end\",\"tag\":\"LIST\"},"
-              "{\"kind\":\"offset-table\",\"unreached\":[" + std::to_string(parsed.listMxSt.streams[1].offset) +
+              "{\"kind\":\"cut-short\",\"presentBytes\":" + std::to_string(file.size()) +
+              ",\"statedBytes\":" + std::to_string(whole.size()) + "},"
+              "{\"kind\":\"offset-table\",\"intoMissingPart\":[" + std::to_string(parsed.listMxSt.streams[1].offset) +
               "]}]}\n");
 }
 #endif
@@ -295,11 +298,12 @@ TEST(DamageAccount, VerdictsAtEveryCutAgreeWithTheWholeFile)
         const InputCheck check(input);
         EXPECT_FALSE(check.whole());
         EXPECT_FALSE(check.damage().whole());
-        size_t unreached = 0;
+        size_t intoMissingPart = 0;
         for (const uint32_t entry : parsed.mxOf.entries) {
-            unreached += entry >= cut ? 1 : 0;
+            intoMissingPart += entry >= cut ? 1 : 0;
         }
-        EXPECT_EQ(check.damage().unreachedEntries().size(), unreached);
+        EXPECT_EQ(check.damage().entriesIntoMissingPart().size(), intoMissingPart);
+        EXPECT_TRUE(check.damage().unreachedEntries().empty());
 
         const auto& cutObjects = check.catalogue().objects();
         for (size_t index = 0; index < cutObjects.size(); ++index) {
@@ -339,10 +343,13 @@ TEST(DamageAccount, SalvagedRunNamesWhatEachObjectLost)
     const auto cut = rip(cutTo(demo, 100000), {"--salvage", "--manifest"});
     EXPECT_EQ(cut->result.status, 7);
     EXPECT_EQ(cut->result.err, "");
-    const std::string lines =
-        "WARNING: object 2 \"stereo\" (out-wav-2.wav): cut short, 52 of 88216 media bytes missing\n"
-        "WARNING: file: 2 chunks run past the end of the input at 0, 80\n"
-        "WARNING: offset table: 7 entries point at or past the end of the input (first at 100074)\n";
+    const std::string fileLines =
+        "WARNING: file: cut short: 100000 of 162258 bytes present (62258 missing); objects stored in the missing part "
+        "are not listed\n"
+        "WARNING: 7 offset-table entries point into the missing part\n";
+    const std::string lines = "WARNING: object 2 \"stereo\" (out-wav-2.wav): cut short: 88164 media bytes present, the "
+                              "rest of its stream lies past the end\n" +
+                              fileLines;
     EXPECT_EQ(withoutElapsed(cut->result.out), "Input file: in.si\n" + lines);
     // The log holds the same lines, ended in CRLF.
     std::string logged;
@@ -371,9 +378,9 @@ TEST(DamageAccount, SalvagedRunNamesWhatEachObjectLost)
               "ID  KIND   CHUNKS  BYTES  NAME    FILE\n"
               "1   sound       4  11041  chord   chord.wav\n"
               "2   sound      12  88164  stereo  stereo.wav  cut\n"
-              "WARNING: object 2 \"stereo\": cut short, 52 of 88216 media bytes missing\n"
-              "WARNING: file: 2 chunks run past the end of the input at 0, 80\n"
-              "WARNING: offset table: 7 entries point at or past the end of the input (first at 100074)\n");
+              "WARNING: object 2 \"stereo\": cut short: 88164 media bytes present, the rest of its stream lies past "
+              "the end\n" +
+                  fileLines);
 
     // Unknown tags in a data list and a stray run of bytes, the RIFF size intact.
     int32_t unknown = 0;

@@ -748,10 +748,11 @@ TEST(ProcessRun, CommandsDecideAStreamFromItsFirstBytes)
          "[\n{\"input\":\"-\",\"ok\":false,\"error\":\"-: not a script file\",\"objects\":[],\"damage\":[]}\n]\n",
          "-: not a script file\n"},
         {"ScriptFile", {"check", "-"}, "", 0, 0, "-: OK\n", ""},
+        // A stream is read one byte past its stated end, so that one byte is
+        // all it can tell of what follows; the file itself is extracted.
         {"ScriptFileWithBytesAppended", {"extract", "-q", "-C", dir.file("out"), "-"}, "", 8 << 20, 7, "",
-         "The file's RIFF header states a size of " + std::to_string(script.size()) + " bytes, but the file has " +
-             std::to_string(script.size() + 1) +
-             " bytes: it may be cut short or have bytes appended; --salvage extracts what it can\n"},
+         "WARNING: file: 1 byte after the " + std::to_string(script.size()) +
+             " bytes the RIFF header states are not read\n"},
     };
     // A reader that goes away must not end the test with it.
     const auto previousPipeAction = std::signal(SIGPIPE, SIG_IGN);
@@ -779,7 +780,7 @@ TEST(ProcessRun, CommandsDecideAStreamFromItsFirstBytes)
         EXPECT_EQ(TestSupport::readText(dir.file("run-stdout.txt")), c.out);
         EXPECT_EQ(child.err(), c.err);
     }
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "out"));
+    EXPECT_EQ(TestSupport::readFile(dir.file("out/stdin/stdin-wav-1.wav")).size(), 44u + 5000u);
     std::signal(SIGPIPE, previousPipeAction);
 }
 
