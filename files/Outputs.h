@@ -51,6 +51,12 @@ public:
     // With `keep`, a name that holds something already is left as it is:
     // create makes nothing there and notes the name as kept.
     void keepExisting(bool keep) { keepExisting_ = keep; }
+    // With `whole`, a file is never written at its name itself: where no
+    // temporary file can be made beside it, a name holding a file is not
+    // replaced ("cannot replace NAME: no room for a temporary file"), and a
+    // free one is not created, rather than leave a file an interrupted run
+    // would cut short.
+    void wholeFilesOnly(bool whole) { wholeFilesOnly_ = whole; }
     // Called with each file's name and size as it is completed.
     void onWritten(std::function<void(const std::string&, uint64_t)> call) { onWritten_ = std::move(call); }
 
@@ -61,12 +67,15 @@ public:
         bool atCreate = false;
         // Why, as OutputFile::failure tells it; empty when nobody said.
         std::string reason;
+        // A file held the name and could not be replaced (no temporary file).
+        bool atReplace = false;
     };
     // What became of `name` when the run did not write it; nothing for a
     // name written or never made.
     std::optional<Unwritten> unwrittenOf(const std::string& name) const;
     // The line that tells the user why a failed output is missing:
-    // "cannot create NAME: REASON" or "cannot write NAME: REASON", with the
+    // "cannot create NAME: REASON", "cannot replace NAME: REASON" or "cannot
+    // write NAME: REASON", with the
     // name as the caller shows it.
     static std::string failureLine(const Unwritten& unwritten, const std::string& shownName);
 
@@ -110,6 +119,7 @@ private:
 
     std::optional<System::FileIdentity> input_;
     bool keepExisting_ = false;
+    bool wholeFilesOnly_ = false;
     std::function<void(const std::string&, uint64_t)> onWritten_;
     std::unordered_map<std::string, Unwritten> unwritten_;
     uint64_t filesWritten_ = 0;

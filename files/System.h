@@ -252,6 +252,10 @@ void removeNow(const char* name);
 // A number no other running process has.
 uint64_t processId();
 
+// True when the process `id` (a processId) may still be running: it exists,
+// or the system does not tell.
+bool processRunning(uint64_t id);
+
 // A console or a reader that goes away (a pager quit, "| head") must not end
 // the process: writes to it fail instead, and the run goes on.
 void ignoreClosedOutput();

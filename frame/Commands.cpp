@@ -4,6 +4,7 @@
 #include "files/Outputs.h"
 #include "files/RipInput.h"
 #include "files/System.h"
+#include "files/UnfinishedNames.h"
 #include "frame/Exceptions.h"
 #include "frame/OutputNames.h"
 #include "frame/PrintableText.h"
@@ -223,6 +224,7 @@ int InputRun::run(ModuleList& modules)
     const bool extracting = line_.command == Command::extract;
     Outputs outputs(inputPath, plan_.limits.outputBytes, plan_.limits.outputText);
     outputs.keepExisting(line_.keepExisting);
+    outputs.wholeFilesOnly(true);
     outputs.onWritten([this](const std::string& name, uint64_t) {
         ++plan_.filesWritten;
         if (line_.verbose) {
@@ -326,6 +328,12 @@ int InputRun::runRecognised(RipModule& module, RipInput& input, RipSettings& set
             err_ << prefix() << "cannot create " << printablePath(folder_) << ": " << failed.message() << '\n';
             return 3;
         }
+        // What a killed run left under temporary names is not wanted by anyone.
+        for (const std::string& removed : UnfinishedNames::removeAbandoned(folder_)) {
+            if (line_.verbose) {
+                err_ << prefix() << "removed unfinished " << printablePath(removed) << '\n';
+            }
+        }
         module.rip(input, folder_ + "/" + inputStem(path_), settings, context);
         break;
     }
@@ -372,8 +380,14 @@ int writeLinkingPage(const RunPlan& plan, const std::vector<PageCounts>& pages)
         linked.push_back({inputFolder({}, line.inputs[index]) + "/index.html", line.inputs[index], pages[index]});
     }
     const std::string name = underDirectory(line.directory, "index.html");
+    for (const std::string& removed : UnfinishedNames::removeAbandoned(line.directory)) {
+        if (line.verbose) {
+            std::cerr << "removed unfinished " << printablePath(removed) << '\n';
+        }
+    }
     Outputs outputs({}, plan.limits.outputBytes, plan.limits.outputText);
     outputs.keepExisting(line.keepExisting);
+    outputs.wholeFilesOnly(true);
     const ModuleList modules = plan.buildModules();
     if (modules.empty() || modules.front()->writeLinkingPage(outputs, name, linked)) {
         return 0;
