@@ -477,6 +477,25 @@ Bytes animationsScript(int32_t frames, int32_t width, int32_t height, uint32_t s
     });
 }
 
+Bytes stillAnimationScript(int32_t frames, uint16_t width, uint16_t height)
+{
+    const ColourTable colours = testCardColours();
+    const std::vector<ScriptBuild::Colour> palette(colours.begin(), colours.end());
+    StreamShape stream{leafObject(ObjectType::movingPicture, 1, "still", "still.flc"), {}};
+    const auto add = [&](Bytes media) {
+        stream.chunks.push_back(DataShape{.objectId = 1, .payload = std::move(media)});
+    };
+    add(ScriptBuild::animationHeaderMedia(width, height, true));
+    // No byte runs: the first frame is the picture of index 0 everywhere.
+    add(ScriptBuild::firstFrameMedia(palette, {}));
+    for (int32_t frame = 0; frame < frames; ++frame) {
+        add(ScriptBuild::laterFrameMedia({}));
+    }
+    add({});
+    return scriptOf(static_cast<size_t>(frames) * 80 + 4096,
+                    [&](ScriptBuilder& b) { b.stream(stream); });
+}
+
 Bytes deepScript(uint32_t levels, uint32_t children)
 {
     // Built from the innermost level outwards.
