@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/OutputFile.h"
+#include "files/PictureMemory.h"
 #include "files/System.h"
 
 #include <cstdint>
@@ -57,6 +58,9 @@ public:
     // free one is not created, rather than leave a file an interrupted run
     // would cut short.
     void wholeFilesOnly(bool whole) { wholeFilesOnly_ = whole; }
+    // The memory the run's pictures share with other runs' (nothing: no limit).
+    void sharePictureMemory(PictureMemory* memory) { pictureMemory_ = memory; }
+    PictureMemory* pictureMemory() const { return pictureMemory_; }
     // Called with each file's name and size as it is completed.
     void onWritten(std::function<void(const std::string&, uint64_t)> call) { onWritten_ = std::move(call); }
 
@@ -120,6 +124,7 @@ private:
     std::optional<System::FileIdentity> input_;
     bool keepExisting_ = false;
     bool wholeFilesOnly_ = false;
+    PictureMemory* pictureMemory_ = nullptr;
     std::function<void(const std::string&, uint64_t)> onWritten_;
     std::unordered_map<std::string, Unwritten> unwritten_;
     uint64_t filesWritten_ = 0;

@@ -104,6 +104,15 @@ std::optional<std::string> takeOption(const OptionSpec& option, std::optional<st
         line.jobs = *jobs;
         return std::nullopt;
     }
+    case OptionId::maxMemory: {
+        const std::optional<uint64_t> bytes = sizeValue(*value);
+        if (!bytes) {
+            return badValue(option, *value);
+        }
+        line.memoryBytes = *bytes;
+        line.memoryText = std::string(*value);
+        return std::nullopt;
+    }
     case OptionId::loopFadeLen:
     case OptionId::loopFadeSil:
         if (!secondsValue(*value)) {
@@ -165,6 +174,8 @@ struct RunPlan {
     RunLimits limits;
     ModuleList (*buildModules)() = nullptr;
     bool several = false;
+    // The memory the inputs' pictures share.
+    PictureMemory* pictures = nullptr;
     // Files completed by every input's run so far, for the progress line.
     mutable std::atomic<uint64_t> filesWritten{0};
 };
@@ -225,6 +236,7 @@ int InputRun::run(ModuleList& modules)
     Outputs outputs(inputPath, plan_.limits.outputBytes, plan_.limits.outputText);
     outputs.keepExisting(line_.keepExisting);
     outputs.wholeFilesOnly(true);
+    outputs.sharePictureMemory(plan_.pictures);
     outputs.onWritten([this](const std::string& name, uint64_t) {
         ++plan_.filesWritten;
         if (line_.verbose) {
@@ -751,7 +763,9 @@ int runCommandWords(std::span<const std::string_view> arguments, ModuleList (*bu
         return 0;
     }
 
+    PictureMemory pictures(line.memoryBytes, line.memoryText);
     RunPlan plan;
+    plan.pictures = &pictures;
     plan.line = &line;
     plan.buildModules = buildModules;
     plan.several = line.inputs.size() > 1;

@@ -96,7 +96,8 @@ using FirstFrameDecoder = void (*)(std::span<const uint8_t> data, Writers::Palet
 // hold a frame passed over; the last chunk ends the object and holds none),
 // and hands the picture to the output after each frame, numbered by its
 // chunk's position. Fewer than 2 chunks give nothing, without reading.
-// Throws as readAnimationStart, before anything is written.
+// Throws as readAnimationStart, and as ObjectFiles::holdPictureMemory for
+// the picture and, for a GIF, its copy of the last frame, before anything is written.
 template <typename ApplyLater>
 void ripAnimation(ObjectFiles& files, const char* kind, RipUtil::RipInput& input, const ChunkList& chunks,
                   AnimationForms forms, FirstFrameDecoder decodeFirst, ApplyLater&& applyLater)
@@ -106,6 +107,9 @@ void ripAnimation(ObjectFiles& files, const char* kind, RipUtil::RipInput& input
         return;
     }
     const AnimationStart start = readAnimationStart(input, chunks);
+    // The GIF keeps a copy of the last frame beside the picture.
+    const uint64_t cells = static_cast<uint64_t>(start.width) * static_cast<uint64_t>(start.height);
+    const RipUtil::PictureMemory::Share memory = files.holdPictureMemory(forms.gif ? 2 * cells : cells);
     Writers::PalettedImage picture(start.width, start.height);
     picture.setPalette(start.palette);
     decodeFirst(start.firstFrame, picture);
