@@ -1,5 +1,6 @@
 #include "files/PictureMemory.h"
 
+#include "files/System.h"
 #include "frame/Exceptions.h"
 
 #include <utility>
@@ -57,6 +58,12 @@ uint64_t PictureMemory::waiting() const
 
 void PictureMemory::giveBack(uint64_t bytes)
 {
+    // Freed, a picture smaller than the allocator's own mapping threshold
+    // stays with the process, one in each thread's arena.
+    constexpr uint64_t largePicture = uint64_t{4} << 20;
+    if (bytes >= largePicture) {
+        System::returnFreedMemory();
+    }
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         used_ -= bytes;

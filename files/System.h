@@ -288,6 +288,11 @@ bool isTerminal(StandardStream stream);
 // faulted in again page by page.
 void tuneAllocator();
 
+// Hands memory freed by the program back to the system, where the allocator
+// keeps it for reuse (tuneAllocator): after a large picture, so that what the
+// pictures of a run hold together bounds what the process holds.
+void returnFreedMemory();
+
 // The size of a page of memory, or 0 when the system does not tell.
 size_t pageSize();
 

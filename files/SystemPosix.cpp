@@ -540,6 +540,13 @@ void tuneAllocator()
 #endif
 }
 
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+}
+
 bool dosPaths()
 {
     return false;

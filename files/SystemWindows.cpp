@@ -548,6 +548,10 @@ void tuneAllocator()
     // The system's heap reuses freed blocks as they are.
 }
 
+void returnFreedMemory()
+{
+}
+
 bool dosPaths()
 {
     return true;

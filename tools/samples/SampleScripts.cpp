@@ -496,6 +496,20 @@ Bytes stillAnimationScript(int32_t frames, uint16_t width, uint16_t height)
                     [&](ScriptBuilder& b) { b.stream(stream); });
 }
 
+Bytes statedPictureScript(int32_t width, int32_t height)
+{
+    // One row of a few pixels; the rest of the picture is what the header states.
+    const int32_t shown = std::min(width, 64);
+    Bytes row(static_cast<size_t>(shown));
+    for (size_t x = 0; x < row.size(); ++x) {
+        row[x] = static_cast<uint8_t>(x);
+    }
+    StreamShape stream{leafObject(ObjectType::stillImage, 1, "stated", "stated.bmp"),
+                       objectChunks(1, stillImageFirstChunk(width, height, testCardColours()),
+                                    stillImageRows(shown, 1, row))};
+    return scriptOf(8192, [&](ScriptBuilder& b) { b.stream(stream); });
+}
+
 Bytes deepScript(uint32_t levels, uint32_t children)
 {
     // Built from the innermost level outwards.
