@@ -203,6 +203,12 @@ TEST(CommandFiles, NamesAreGivenWithoutProcOrDescriptorLinks)
     ASSERT_EQ(expected.size(), 3u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizers read their options and the threads from /proc.
+        if (c.denied.proc) {
+            continue;
+        }
+#endif
         TestSupport::TempDir dir;
         const std::string input = dir.write("media.si", smallMedia(3));
         for (const char* round : {"fresh", "over the first"}) {
