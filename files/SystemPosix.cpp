@@ -10,6 +10,7 @@
 #include <csignal>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -216,7 +217,9 @@ LinkWay learnLinkWay(const char* folder)
     }
     // A temporary name of this process (see temporaryNameOwner), in case it
     // is left behind.
-    const std::string tail = UnfinishedNames::temporaryNameOf(processId(), 0);
+    static std::atomic<uint64_t> probes{0};
+    const auto drawn = static_cast<uint64_t>(::time(nullptr)) * 7919 + probes.fetch_add(1);
+    const std::string tail = UnfinishedNames::temporaryNameOf(processId(), drawn);
     char name[PATH_MAX];
     const size_t length = std::strlen(folder);
     const char* separator = length > 0 && folder[length - 1] == '/' ? "" : "/";

@@ -168,6 +168,18 @@ std::string openFailureReason(const std::string& path, int error)
     return error != 0 ? std::strerror(error) : "cannot be read";
 }
 
+// What ended runs left under temporary names in `folder`, a folder the run
+// writes into, is not wanted by anyone: it goes, each name said on `err`
+// (after `prefix`) when `verbose`.
+void removeLeftovers(const std::string& folder, bool verbose, const std::string& prefix, std::ostream& err)
+{
+    for (const std::string& removed : UnfinishedNames::removeAbandoned(folder)) {
+        if (verbose) {
+            err << prefix << "removed unfinished " << printablePath(removed) << '\n';
+        }
+    }
+}
+
 // Everything one input's run needs that is the same for all inputs.
 struct RunPlan {
     const CommandLine* line = nullptr;
@@ -340,12 +352,7 @@ int InputRun::runRecognised(RipModule& module, RipInput& input, RipSettings& set
             err_ << prefix() << "cannot create " << printablePath(folder_) << ": " << failed.message() << '\n';
             return 3;
         }
-        // What a killed run left under temporary names is not wanted by anyone.
-        for (const std::string& removed : UnfinishedNames::removeAbandoned(folder_)) {
-            if (line_.verbose) {
-                err_ << prefix() << "removed unfinished " << printablePath(removed) << '\n';
-            }
-        }
+        removeLeftovers(folder_, line_.verbose, prefix(), err_);
         module.rip(input, folder_ + "/" + inputStem(path_), settings, context);
         break;
     }
@@ -392,11 +399,7 @@ int writeLinkingPage(const RunPlan& plan, const std::vector<PageCounts>& pages)
         linked.push_back({inputFolder({}, line.inputs[index]) + "/index.html", line.inputs[index], pages[index]});
     }
     const std::string name = underDirectory(line.directory, "index.html");
-    for (const std::string& removed : UnfinishedNames::removeAbandoned(line.directory)) {
-        if (line.verbose) {
-            std::cerr << "removed unfinished " << printablePath(removed) << '\n';
-        }
-    }
+    removeLeftovers(line.directory, line.verbose, {}, std::cerr);
     Outputs outputs({}, plan.limits.outputBytes, plan.limits.outputText);
     outputs.keepExisting(line.keepExisting);
     outputs.wholeFilesOnly(true);
