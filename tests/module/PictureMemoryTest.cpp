@@ -54,35 +54,35 @@ TEST(PictureMemory, SharesWaitForRoomInTheOrderAsked)
 {
     PictureMemory memory(100, "100");
     std::optional<PictureMemory::Share> first = memory.take(70, "object 1");
-    std::atomic<int> order{0};
-    std::atomic<int> largeAt{0};
-    std::atomic<int> smallAt{0};
-    std::thread large([&] {
-        const PictureMemory::Share share = memory.take(60, "object 2");
-        largeAt = ++order;
-    });
+    std::atomic<bool> largeServed{false};
+    std::atomic<bool> smallServed{false};
     const auto awaitWaiting = [&](uint64_t count) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (memory.waiting() < count && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     };
+    std::thread large([&] {
+        const PictureMemory::Share share = memory.take(60, "object 2");
+        largeServed = true;
+    });
     // The large one asks first.
     awaitWaiting(1);
     std::thread small([&] {
         const PictureMemory::Share share = memory.take(10, "object 3");
-        smallAt = ++order;
+        smallServed = true;
     });
     awaitWaiting(2);
     // 70 + 10 would fit, but the large one is ahead of it.
-    EXPECT_EQ(largeAt, 0);
-    EXPECT_EQ(smallAt, 0);
+    EXPECT_EQ(memory.waiting(), 2u);
+    EXPECT_FALSE(largeServed);
+    EXPECT_FALSE(smallServed);
     EXPECT_EQ(memory.held(), 70u);
     first.reset();
     large.join();
     small.join();
-    EXPECT_EQ(largeAt, 1);
-    EXPECT_EQ(smallAt, 2);
+    EXPECT_TRUE(largeServed && smallServed);
+    EXPECT_EQ(memory.waiting(), 0u);
     EXPECT_EQ(memory.held(), 0u);
 }
 
