@@ -406,6 +406,50 @@ class Bench:
                      target, float("inf"))
         fresh(other)
 
+    def case_still_frames(self):
+        """--gif of a large FLC whose later frames change nothing, against
+        the same FLC with one later frame: the frames must cost what they
+        change, nothing here."""
+        side = max(64, int(46340 * self.args.scale ** 0.5))
+        frames = max(2, int(2000 * self.args.scale))
+        long_script = self.generate(f"still-{frames}-{side}.si", "still", str(frames), str(side), str(side))
+        short_script = self.generate(f"still-1-{side}.si", "still", "1", str(side), str(side))
+        out = os.path.join(self.work, "out")
+        long_command = self.tarnex_command(long_script, ["--gif"], out)
+        short_command = self.tarnex_command(short_script, ["--gif"], out)
+        tarnex, baseline = alternating_runs(self.args.runs, [(lambda: fresh(out), long_command),
+                                                               (lambda: fresh(out), short_command)])
+        peak = peak_memory(long_command)
+        fresh(out)
+        # The picture and the GIF's copy of the last frame.
+        memory_target = 2 * side * side / 2 ** 20 + 64
+        ratio = tarnex / baseline if baseline > 0 else float("inf")
+        met = ratio <= 1.5 and peak <= memory_target
+        self.rows.append((f"11 --gif of an FLC of {side} x {side}, {frames} frames changing nothing; baseline 1 frame",
+                          f"{tarnex:.3f}", f"{baseline:.3f}", "", f"{ratio:.2f} (<= 1.5)", "",
+                          f"{peak:.0f} MB (<= {memory_target:.0f})", "", "yes" if met else "NO"))
+
+    def case_picture_memory(self):
+        """extract -j 6 of six small files each stating a large still image,
+        under a memory limit that takes two at a time: the peak stays near it."""
+        width, height = max(64, int(16384 * self.args.scale ** 0.5)), max(64, int(32768 * self.args.scale ** 0.5))
+        scripts = [self.generate(f"picture-{width}x{height}-{i}.si", "picture", str(width), str(height))
+                   for i in range(6)]
+        limit = 2 * width * height
+        out = os.path.join(self.work, "out")
+        command = [self.tarnex, "extract", "-q", "-j", "6", "--max-memory", str(limit), "-C", out, *scripts]
+        alone = [self.tarnex, "extract", "-q", "-j", "1", "-C", out, *scripts]
+        tarnex, baseline = alternating_runs(self.args.runs, [(lambda: fresh(out), command),
+                                                               (lambda: fresh(out), alone)])
+        fresh(out)
+        peak = peak_memory(command)
+        fresh(out)
+        memory_target = limit / 2 ** 20 + 64
+        met = peak <= memory_target
+        self.rows.append((f"12 extract -j 6 of six {width} x {height} pictures under --max-memory {limit}; "
+                          "baseline -j 1", f"{tarnex:.3f}", f"{baseline:.3f}", "", f"{tarnex / baseline:.2f}", "",
+                          f"{peak:.0f} MB (<= {memory_target:.0f})", "", "yes" if met else "NO"))
+
     def report(self):
         if self.side_rows:
             print_table(("workload", "tarnex wall / cpu s", "floor wall / cpu s", "tar -xf wall / cpu s",
@@ -435,7 +479,8 @@ def main():
     bench = Bench(args)
     cases = {"1": bench.case_mixed, "2": bench.case_objects, "3": bench.case_report, "4": bench.case_animations,
              "5": bench.case_scaling, "6": bench.case_gif, "7": bench.case_catalogue, "8": bench.case_commands,
-             "9": bench.case_page, "10": bench.case_inputs}
+             "9": bench.case_page, "10": bench.case_inputs, "11": bench.case_still_frames,
+             "12": bench.case_picture_memory}
     for case in args.cases.split(","):
         cases[case.strip()]()
     print(f"machine: {os.cpu_count()} cores, {os.uname().machine}, {os.uname().release}; runs per figure: {args.runs}")

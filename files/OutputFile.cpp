@@ -54,12 +54,18 @@ OutputFile::OutputFile(Outputs& outputs, const std::string& name, Counting count
         staged_ = outputs.takeBlock();
         ++outputs.openFiles_;
     } else {
-        outputs.noteUnwritten(name, {.atCreate = true, .reason = failure_});
+        outputs.noteUnwritten(name, {.atCreate = true, .reason = failure_, .atReplace = replaceRefused_});
     }
 }
 
 void OutputFile::createBeside(Outputs& outputs)
 {
+    // The process is ending: a file begun now would outlive the handler
+    // that removes the unfinished ones.
+    if (UnfinishedNames::interrupted()) {
+        fail("Interrupted");
+        return;
+    }
     // Nothing is looked up at the name until the file is complete: into an
     // empty folder that spares a status query per file.
     System::Created created = System::createUnnamed(folderOf(name_));
@@ -74,6 +80,12 @@ void OutputFile::createBeside(Outputs& outputs)
     for (int draw = 0; draw < draws; ++draw) {
         temporaryName_ = Outputs::temporaryName(name_);
         unfinishedSlot_ = UnfinishedNames::hold(temporaryName_);
+        if (unfinishedSlot_ == UnfinishedNames::interruptedSlot) {
+            unfinishedSlot_ = -1;
+            temporaryName_.clear();
+            fail("Interrupted");
+            return;
+        }
         created = System::createTemporary(temporaryName_);
         if (created.file.isOpen()) {
             placement_ = Placement::temporary;
@@ -86,6 +98,19 @@ void OutputFile::createBeside(Outputs& outputs)
         }
     }
     temporaryName_.clear();
+    if (outputs.wholeFilesOnly_) {
+        // Read before any other call changes it.
+        std::string reason = System::errorText();
+        if (std::string refusal = outputs.refusalAt(name_); !refusal.empty()) {
+            fail(std::move(refusal));
+        } else if (System::statusOf(name_, System::Links::own)) {
+            replaceRefused_ = true;
+            fail("no room for a temporary file");
+        } else {
+            fail(std::move(reason));
+        }
+        return;
+    }
     // No temporary file can be made (a folder that takes no new entry while
     // its files may be written): the file is written at its name.
     placement_ = Placement::inPlace;
@@ -113,7 +138,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       unfinishedSlot_(std::exchange(other.unfinishedSlot_, -1)), placement_(other.placement_),
       counted_(other.counted_), keeps_(other.keeps_), failed_(other.failed_),
       failure_(std::move(other.failure_)), charged_(other.charged_), bytes_(other.bytes_),
-      opened_(std::exchange(other.opened_, false)), file_(std::move(other.file_)), staged_(std::move(other.staged_)),
+      replaceRefused_(other.replaceRefused_), opened_(std::exchange(other.opened_, false)), file_(std::move(other.file_)), staged_(std::move(other.staged_)),
       gathered_(std::move(other.gathered_))
 {
 }
@@ -420,6 +445,11 @@ bool OutputFile::replaceWithUnnamed()
     for (int draw = 0; draw < draws; ++draw) {
         temporaryName_ = Outputs::temporaryName(name_);
         unfinishedSlot_ = UnfinishedNames::hold(temporaryName_);
+        if (unfinishedSlot_ == UnfinishedNames::interruptedSlot) {
+            unfinishedSlot_ = -1;
+            fail("Interrupted");
+            return false;
+        }
         const System::Linked linked = System::linkUnnamed(file_, temporaryName_);
         if (linked == System::Linked::done) {
             if (release() && System::rename(temporaryName_, name_)) {

@@ -18,7 +18,8 @@ class Outputs;
 // temporary name beside the output, and the file takes its name once
 // complete, replacing what the name held (an earlier run's file, another
 // run's, a link: a link is replaced, never followed). Where no temporary
-// file can be made at all, an existing file is rewritten in place. A file
+// file can be made at all, an existing file is rewritten in place, unless the
+// run's outputs are to be whole files only: then it is not written. A file
 // that fails is removed and gives its bytes back to the run's limit. Writes
 // are gathered into large blocks before they reach the file, so a file made
 // of thousands of small pieces costs a handful of system calls. Made by the
@@ -142,6 +143,8 @@ private:
     uint64_t charged_ = 0;
     // Bytes handed to the file.
     uint64_t bytes_ = 0;
+    // A file held the name, and no temporary file could be made to replace it.
+    bool replaceRefused_ = false;
     bool opened_ = false;
     System::File file_;
     std::vector<uint8_t> staged_;

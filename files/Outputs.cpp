@@ -1,6 +1,7 @@
 #include "files/Outputs.h"
 
 #include "files/FilePath.h"
+#include "files/UnfinishedNames.h"
 
 #include <atomic>
 #include <cassert>
@@ -44,7 +45,8 @@ std::optional<Outputs::Unwritten> Outputs::unwrittenOf(const std::string& name) 
 
 std::string Outputs::failureLine(const Unwritten& unwritten, const std::string& shownName)
 {
-    return (unwritten.atCreate ? "cannot create " : "cannot write ") + shownName + ": " +
+    const char* verb = unwritten.atReplace ? "cannot replace " : unwritten.atCreate ? "cannot create " : "cannot write ";
+    return verb + shownName + ": " +
            (!unwritten.reason.empty() ? unwritten.reason : "Input/output error");
 }
 
@@ -138,20 +140,15 @@ void Outputs::returnBlock(std::vector<uint8_t>&& block)
 
 std::string Outputs::temporaryName(const std::string& name)
 {
-    // Twelve characters of a mix of the process, a count and the clock:
-    // another process, or another run of this one, rarely draws the same.
+    // The process, so that a later run can tell a name left behind from one
+    // still being written, and a mix of a count and the clock: another run of
+    // this process rarely draws the same.
     static std::atomic<uint64_t> drawn{0};
-    uint64_t mixed = System::processId() << 32 ^ drawn.fetch_add(1) ^
-                     static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) << 20;
+    uint64_t mixed = drawn.fetch_add(1) ^ static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) << 20;
     mixed = (mixed ^ mixed >> 30) * 0xBF58476D1CE4E5B9U;
     mixed = (mixed ^ mixed >> 27) * 0x94D049BB133111EBU;
     mixed ^= mixed >> 31;
-    static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuv";
-    std::string temporary = folderOf(name) + ".tarnex-";
-    for (int i = 0; i < 12; ++i) {
-        temporary += digits[mixed >> (5 * i) & 31];
-    }
-    return temporary;
+    return folderOf(name) + UnfinishedNames::temporaryNameOf(System::processId(), mixed);
 }
 
 } // namespace RipUtil

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/OutputFile.h"
+#include "files/PictureMemory.h"
 #include "files/System.h"
 
 #include <atomic>
@@ -60,6 +61,15 @@ public:
     // With `nowhere`, every file of the run is made, written and completed
     // without reaching the system: a run that only asks what it would meet.
     void writeNowhere(bool nowhere) { nowhere_ = nowhere; }
+    // With `whole`, a file is never written at its name itself: where no
+    // temporary file can be made beside it, a name holding a file is not
+    // replaced ("cannot replace NAME: no room for a temporary file"), and a
+    // free one is not created, rather than leave a file an interrupted run
+    // would cut short.
+    void wholeFilesOnly(bool whole) { wholeFilesOnly_ = whole; }
+    // The memory the run's pictures share with other runs' (nothing: no limit).
+    void sharePictureMemory(PictureMemory* memory) { pictureMemory_ = memory; }
+    PictureMemory* pictureMemory() const { return pictureMemory_; }
     // Called with each file's name and size as it is completed.
     void onWritten(std::function<void(const std::string&, uint64_t)> call) { onWritten_ = std::move(call); }
 
@@ -70,12 +80,15 @@ public:
         bool atCreate = false;
         // Why, as OutputFile::failure tells it; empty when nobody said.
         std::string reason;
+        // A file held the name and could not be replaced (no temporary file).
+        bool atReplace = false;
     };
     // What became of `name` when the run did not write it; nothing for a
     // name written or never made.
     std::optional<Unwritten> unwrittenOf(const std::string& name) const;
     // The line that tells the user why a failed output is missing:
-    // "cannot create NAME: REASON" or "cannot write NAME: REASON", with the
+    // "cannot create NAME: REASON", "cannot replace NAME: REASON" or "cannot
+    // write NAME: REASON", with the
     // name as the caller shows it.
     static std::string failureLine(const Unwritten& unwritten, const std::string& shownName);
 
@@ -120,6 +133,8 @@ private:
     std::optional<System::FileIdentity> input_;
     bool keepExisting_ = false;
     bool nowhere_ = false;
+    bool wholeFilesOnly_ = false;
+    PictureMemory* pictureMemory_ = nullptr;
     std::function<void(const std::string&, uint64_t)> onWritten_;
     std::unordered_map<std::string, Unwritten> unwritten_;
     uint64_t filesWritten_ = 0;

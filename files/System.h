@@ -252,6 +252,10 @@ void removeNow(const char* name);
 // A number no other running process has.
 uint64_t processId();
 
+// True when the process `id` (a processId) may still be running: it exists,
+// or the system does not tell.
+bool processRunning(uint64_t id);
+
 // A console or a reader that goes away (a pager quit, "| head") must not end
 // the process: writes to it fail instead, and the run goes on.
 void ignoreClosedOutput();
@@ -283,6 +287,11 @@ bool isTerminal(StandardStream stream);
 // large steps: freed memory is reused, not handed back to the system and
 // faulted in again page by page.
 void tuneAllocator();
+
+// Hands memory freed by the program back to the system, where the allocator
+// keeps it for reuse (tuneAllocator): after a large picture, so that what the
+// pictures of a run hold together bounds what the process holds.
+void returnFreedMemory();
 
 // The size of a page of memory, or 0 when the system does not tell.
 size_t pageSize();

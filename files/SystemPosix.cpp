@@ -1,15 +1,19 @@
 // The system calls of a POSIX system (Linux and its kin).
 #include "files/FilePath.h"
 #include "files/System.h"
+#include "files/UnfinishedNames.h"
 
 #include <algorithm>
+#include <atomic>
 #include <type_traits>
 #include <cerrno>
 #include <csignal>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -167,15 +171,103 @@ Created createNew(const std::string& name)
     return created;
 }
 
+#if defined(O_TMPFILE)
+namespace {
+
+// How this process gives an unnamed file a name, learnt from the first file
+// it makes and kept for the run: every later file takes the way that worked
+// without trying the others again.
+enum LinkWay : int {
+    untried,
+    // The descriptor itself (AT_EMPTY_PATH): one call, no path to walk.
+    emptyPath,
+    // Its link in /proc, followed: for kernels that refuse the first way
+    // to a process without the privilege.
+    procSelf,
+    // Neither (no /proc, a kernel that refuses both): temporary names.
+    noWay,
+};
+
+std::atomic<int> linkWay{untried};
+
+int unnamedOpen(const char* folder)
+{
+    return ::open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+bool linkThroughDescriptor(int descriptor, const char* name)
+{
+    return ::linkat(descriptor, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0;
+}
+
+bool linkThroughProc(int descriptor, const char* name)
+{
+    char self[48];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", descriptor);
+    return ::linkat(AT_FDCWD, self, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Tries the ways in order on a file of its own, in the folder where the first
+// unnamed file was just made, under a name that goes again at once.
+LinkWay learnLinkWay(const char* folder)
+{
+    const File probe(unnamedOpen(folder));
+    if (!probe.isOpen()) {
+        return untried;
+    }
+    // A temporary name of this process (see temporaryNameOwner), in case it
+    // is left behind.
+    static std::atomic<uint64_t> probes{0};
+    const auto drawn = static_cast<uint64_t>(::time(nullptr)) * 7919 + probes.fetch_add(1);
+    const std::string tail = UnfinishedNames::temporaryNameOf(processId(), drawn);
+    char name[PATH_MAX];
+    const size_t length = std::strlen(folder);
+    const char* separator = length > 0 && folder[length - 1] == '/' ? "" : "/";
+    if (std::snprintf(name, sizeof name, "%s%s%s", folder, separator, tail.c_str()) >= static_cast<int>(sizeof name)) {
+        return untried;
+    }
+    LinkWay way = noWay;
+    if (linkThroughDescriptor(descriptorOf(probe), name)) {
+        way = emptyPath;
+    } else if (linkThroughProc(descriptorOf(probe), name)) {
+        way = procSelf;
+    } else if (errno != ENOENT && errno != EPERM && errno != EINVAL && errno != EOPNOTSUPP && errno != ENOSYS) {
+        // A failure of the folder (full, its quota spent) tells nothing of the ways.
+        return untried;
+    }
+    if (way != noWay) {
+        ::unlink(name);
+    }
+    return way;
+}
+
+} // namespace
+#endif
+
 Created createUnnamed(const std::string& folder)
 {
     Created created;
 #if defined(O_TMPFILE)
     const char* at = folder.empty() ? "." : folder.c_str();
-    created.file = File(::open(at, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (linkWay.load(std::memory_order_relaxed) == noWay) {
+        created.unsupported = true;
+        return created;
+    }
+    created.file = File(unnamedOpen(at));
     if (!created.file.isOpen()) {
         // Kernels before O_TMPFILE take the flag for O_DIRECTORY alone.
         created.unsupported = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
+        return created;
+    }
+    if (linkWay.load(std::memory_order_relaxed) == untried) {
+        const LinkWay learnt = learnLinkWay(at);
+        if (learnt != untried) {
+            linkWay.store(learnt, std::memory_order_relaxed);
+        }
+        if (learnt == noWay) {
+            created.file.close();
+            created.unsupported = true;
+        }
     }
 #else
     (void)folder;
@@ -187,11 +279,13 @@ Created createUnnamed(const std::string& folder)
 Linked linkUnnamed(const File& file, const std::string& name)
 {
 #if defined(O_TMPFILE)
-    // Linking the descriptor itself (AT_EMPTY_PATH) needs a privilege; its
-    // link in /proc, followed, needs none.
-    char self[48];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", descriptorOf(file));
-    if (::linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    const int way = linkWay.load(std::memory_order_relaxed);
+    bool linked = way != procSelf && linkThroughDescriptor(descriptorOf(file), name.c_str());
+    // Not learnt yet (the first probe could not tell): the second way too.
+    if (!linked && (way == procSelf || (way == untried && errno != EEXIST))) {
+        linked = linkThroughProc(descriptorOf(file), name.c_str());
+    }
+    if (linked) {
         return Linked::done;
     }
     return errno == EEXIST ? Linked::nameTaken : Linked::failed;
@@ -369,6 +463,14 @@ uint64_t processId()
     return static_cast<uint64_t>(::getpid());
 }
 
+bool processRunning(uint64_t id)
+{
+    if (id == 0 || id > static_cast<uint64_t>(std::numeric_limits<pid_t>::max())) {
+        return false;
+    }
+    return ::kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH;
+}
+
 namespace {
 
 void (*removeUnfinishedNames)() = nullptr;
@@ -438,6 +540,13 @@ void tuneAllocator()
     // per 4 KB again; from the heap the memory is reused instead.
     ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
     ::mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
+}
+
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
 #endif
 }
 

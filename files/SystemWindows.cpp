@@ -455,6 +455,19 @@ uint64_t processId()
     return ::GetCurrentProcessId();
 }
 
+bool processRunning(uint64_t id)
+{
+    const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+    if (process == nullptr) {
+        // A process that is gone cannot be opened; one of another user may
+        // refuse it.
+        return ::GetLastError() == ERROR_ACCESS_DENIED;
+    }
+    const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    ::CloseHandle(process);
+    return running;
+}
+
 void ignoreClosedOutput()
 {
     // A write to a pipe whose reader is gone fails here; nothing ends the process.
@@ -533,6 +546,10 @@ void restoreConsole(unsigned previous)
 void tuneAllocator()
 {
     // The system's heap reuses freed blocks as they are.
+}
+
+void returnFreedMemory()
+{
 }
 
 bool dosPaths()

@@ -1,10 +1,12 @@
 #include "files/UnfinishedNames.h"
 
+#include "files/FilePath.h"
 #include "files/System.h"
 
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 namespace RipUtil::UnfinishedNames {
@@ -36,8 +38,18 @@ static_assert(std::atomic<int>::is_always_lock_free, "the interrupt handler need
 
 std::array<Slot, slotCount> slots;
 
+std::atomic<bool> interruptCame{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the interrupt handler needs a lock-free flag");
+
+constexpr std::string_view prefix = ".tarnex-";
+constexpr char digits[] = "0123456789abcdefghijklmnopqrstuv";
+constexpr int processDigits = 7;
+constexpr int drawDigits = 5;
+
 void removeHeld()
 {
+    // First, so that threads still running create no new name meanwhile.
+    interruptCame.store(true);
     for (Slot& slot : slots) {
         int expected = holding;
         if (slot.state.compare_exchange_strong(expected, removing)) {
@@ -52,6 +64,9 @@ int hold(const std::string& name)
 {
     static std::once_flag installed;
     std::call_once(installed, [] { System::removeOnInterrupt(removeHeld); });
+    if (interruptCame.load()) {
+        return interruptedSlot;
+    }
     if (name.size() >= longestName) {
         return -1;
     }
@@ -65,6 +80,65 @@ int hold(const std::string& name)
         }
     }
     return -1;
+}
+
+bool interrupted()
+{
+    return interruptCame.load();
+}
+
+std::string temporaryNameOf(uint64_t process, uint64_t draw)
+{
+    std::string name(prefix);
+    for (int i = processDigits - 1; i >= 0; --i) {
+        name += digits[process >> (5 * i) & 31];
+    }
+    for (int i = 0; i < drawDigits; ++i) {
+        name += digits[draw >> (5 * i) & 31];
+    }
+    return name;
+}
+
+std::optional<uint64_t> temporaryNameOwner(std::string_view name)
+{
+    if (name.size() != prefix.size() + processDigits + drawDigits || !name.starts_with(prefix)) {
+        return std::nullopt;
+    }
+    uint64_t process = 0;
+    for (size_t i = prefix.size(); i < name.size(); ++i) {
+        const char* digit = std::strchr(digits, name[i]);
+        if (name[i] == '\0' || digit == nullptr) {
+            return std::nullopt;
+        }
+        if (i < prefix.size() + processDigits) {
+            process = process << 5 | static_cast<uint64_t>(digit - digits);
+        }
+    }
+    return process;
+}
+
+std::vector<std::string> removeAbandoned(const std::string& folder)
+{
+    std::vector<std::string> removed;
+    std::error_code failed;
+    std::filesystem::directory_iterator entries(filePath(folder.empty() ? "." : folder), failed);
+    const std::filesystem::directory_iterator end;
+    for (; !failed && entries != end; entries.increment(failed)) {
+        const std::string fileName = pathText(entries->path().filename());
+        const std::optional<uint64_t> owner = temporaryNameOwner(fileName);
+        if (!owner || *owner == System::processId() || System::processRunning(*owner)) {
+            continue;
+        }
+        const std::string path = folder.empty() ? fileName : folder + "/" + fileName;
+        const std::optional<System::FileStatus> status = System::statusOf(path, System::Links::own);
+        if (status && status->kind == System::FileKind::regular) {
+            System::remove(path);
+            if (!System::statusOf(path, System::Links::own)) {
+                removed.push_back(path);
+            }
+        }
+    }
+    return removed;
 }
 
 void release(int slot)

@@ -4,6 +4,7 @@
 #include "files/Outputs.h"
 #include "files/RipInput.h"
 #include "files/System.h"
+#include "files/UnfinishedNames.h"
 #include "frame/Exceptions.h"
 #include "frame/FolderNames.h"
 #include "frame/OutputNames.h"
@@ -103,6 +104,15 @@ std::optional<std::string> takeOption(const OptionSpec& option, std::optional<st
             return badValue(option, *value);
         }
         line.jobs = *jobs;
+        return std::nullopt;
+    }
+    case OptionId::maxMemory: {
+        const std::optional<uint64_t> bytes = sizeValue(*value);
+        if (!bytes) {
+            return badValue(option, *value);
+        }
+        line.memoryBytes = *bytes;
+        line.memoryText = std::string(*value);
         return std::nullopt;
     }
     case OptionId::loopFadeLen:
@@ -267,12 +277,26 @@ std::string skippedAnimationsNote(const RunTally& tally)
            (skipped == 1 ? " writes it" : " writes them");
 }
 
+// What ended runs left under temporary names in `folder`, a folder the run
+// writes into, is not wanted by anyone: it goes, each name said on `err`
+// (after `prefix`) when `verbose`.
+void removeLeftovers(const std::string& folder, bool verbose, const std::string& prefix, std::ostream& err)
+{
+    for (const std::string& removed : UnfinishedNames::removeAbandoned(folder)) {
+        if (verbose) {
+            err << prefix << "removed unfinished " << printablePath(removed) << '\n';
+        }
+    }
+}
+
 // Everything one input's run needs that is the same for all inputs.
 struct RunPlan {
     const CommandLine* line = nullptr;
     RunLimits limits;
     ModuleList (*buildModules)() = nullptr;
     bool several = false;
+    // The memory the inputs' pictures share.
+    PictureMemory* pictures = nullptr;
     // Files completed by every input's run so far, for the progress line.
     mutable std::atomic<uint64_t> filesWritten{0};
     // Bytes of the output limit taken by every input's run: the limit is the whole run's.
@@ -357,6 +381,8 @@ int InputRun::run(ModuleList& modules)
     Outputs outputs(inputPath, plan_.limits.outputBytes, plan_.limits.outputText);
     outputs.shareLimit(plan_.outputUsed);
     outputs.keepExisting(line_.keepExisting);
+    outputs.wholeFilesOnly(true);
+    outputs.sharePictureMemory(plan_.pictures);
     const std::string logName = folder_ + "/" + inputStem(path_) + "-log.txt";
     bool logWritten = false;
     outputs.onWritten([this, &logName, &logWritten](const std::string& name, uint64_t) {
@@ -493,6 +519,7 @@ int InputRun::runRecognised(RipModule& module, RipInput& input, RipSettings& set
             err_ << prefix() << *refusal << '\n';
             return 3;
         }
+        removeLeftovers(folder_, line_.verbose, prefix(), err_);
         module.rip(input, folder_ + "/" + inputStem(path_), settings, context);
         break;
     }
@@ -540,9 +567,11 @@ int writeLinkingPage(const RunPlan& plan, const std::vector<PageCounts>& pages)
         linked.push_back({inputFolder({}, line.inputs[index]) + "/index.html", line.inputs[index], pages[index]});
     }
     const std::string name = underDirectory(line.directory, "index.html");
+    removeLeftovers(line.directory, line.verbose, {}, std::cerr);
     Outputs outputs({}, plan.limits.outputBytes, plan.limits.outputText);
     outputs.shareLimit(plan.outputUsed);
     outputs.keepExisting(line.keepExisting);
+    outputs.wholeFilesOnly(true);
     const ModuleList modules = plan.buildModules();
     if (modules.empty() || modules.front()->writeLinkingPage(outputs, name, linked)) {
         return 0;
@@ -924,7 +953,9 @@ int runWords(std::span<const std::string_view> arguments, ModuleList (*buildModu
         return 0;
     }
 
+    PictureMemory pictures(line.memoryBytes, line.memoryText);
     RunPlan plan;
+    plan.pictures = &pictures;
     plan.line = &line;
     plan.buildModules = buildModules;
     plan.several = line.inputs.size() > 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/PictureMemory.h"
 #include "frame/Options.h"
 #include "frame/RipModule.h"
 
@@ -33,6 +34,10 @@ struct CommandLine {
     bool json = false;
     // -j; 0 when not given (the number of processors).
     uint64_t jobs = 0;
+    // --max-memory: what the pictures of the inputs may take together, and
+    // that figure as the user wrote it.
+    uint64_t memoryBytes = PictureMemory::defaultLimit;
+    std::string memoryText{PictureMemory::defaultLimitText};
     // --help among the options: the command's help is printed instead of a run.
     bool help = false;
 };

@@ -30,6 +30,8 @@ enum class FailureKind {
     loopTailTooLong,
     // The files of the run would pass the output limit.
     outputLimit,
+    // The pictures of one object alone would pass the memory limit of the run.
+    memoryLimit,
     // Any other failure, told by its message alone.
     other,
 };
@@ -67,6 +69,8 @@ inline const char* messageOf(FailureKind kind)
         return "loop tail too long";
     case FailureKind::outputLimit:
         return "output limit reached";
+    case FailureKind::memoryLimit:
+        return "memory limit reached";
     case FailureKind::other:
         break;
     }

@@ -1,5 +1,6 @@
 #include "frame/Options.h"
 
+#include "files/PictureMemory.h"
 #include "frame/Decimal.h"
 #include "frame/PrintableText.h"
 #include "frame/RipSettings.h"
@@ -148,6 +149,10 @@ constexpr OptionSpec options[] = {
      "--jobs", 'j', bit(Command::extract), "Extract N inputs at a time (default the\nnumber of processors)"},
     {Id::json,            {},                         {},     Reader::alone,      Value::none,    {},        Place::commandsOnly, {}, {},
      "--json", 0, bit(Command::list) | bit(Command::check), "Print JSON instead of lines"},
+    {Id::maxMemory,       {},                         {},     Reader::alone,      Value::size,    "SIZE",    Place::commandsOnly, {},
+     PictureMemory::defaultLimitText,
+     "--max-memory", 0, bit(Command::extract),
+     "Let the pictures of the inputs take at\nmost SIZE bytes of memory together (K,\nM, G; default {default})"},
 
     // Accepted and ignored.
     {Id::ripAllRaw,       "--ripallraw",              {},     Reader::frameFlag,  Value::none,    {},        Place::generalOptions, {}, {}},

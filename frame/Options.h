@@ -76,6 +76,7 @@ enum class OptionId : uint8_t {
     // Read by the command words alone.
     directory,
     keepExisting,
+    maxMemory,
     quiet,
     verbose,
     jobs,

@@ -94,7 +94,8 @@ AnimationOutput::AnimationOutput(ObjectFiles& files, const char* kind, Animation
     delay_ = Writers::gifFrameDelay(start.speed);
 }
 
-void AnimationOutput::write(const Writers::PalettedImage& picture, int32_t frameIndex)
+void AnimationOutput::write(const Writers::PalettedImage& picture, int32_t frameIndex,
+                            const Writers::CellArea& changedWithin)
 {
     if (bmpSeries_) {
         std::string suffix = "-";
@@ -104,7 +105,7 @@ void AnimationOutput::write(const Writers::PalettedImage& picture, int32_t frame
         files_.note(name, Writers::writeBmp(picture, files_.create(name)));
     }
     if (gif_) {
-        gif_->addFrame(picture, delay_);
+        gif_->addFrame(picture, delay_, changedWithin);
     }
 }
 

@@ -67,9 +67,11 @@ public:
     // ERROR "Picture of object <id> has no cells: no GIF written".
     AnimationOutput(ObjectFiles& files, const char* kind, AnimationForms forms, const AnimationStart& start);
 
-    // Writes the picture of frame `frameIndex`. A BMP file that cannot be
-    // written gives an ERROR line; the GIF takes the frame all the same.
-    void write(const Writers::PalettedImage& picture, int32_t frameIndex);
+    // Writes the picture of frame `frameIndex`, which differs from the frame
+    // before only inside `changedWithin` (the first frame: the whole
+    // picture). A BMP file that cannot be written gives an ERROR line; the
+    // GIF takes the frame all the same.
+    void write(const Writers::PalettedImage& picture, int32_t frameIndex, const Writers::CellArea& changedWithin);
 
     // Ends the GIF; one that could not be written gives ERROR "Could not write file <name>".
     void finish();
@@ -88,12 +90,14 @@ using FirstFrameDecoder = void (*)(std::span<const uint8_t> data, Writers::Palet
 
 // Extracts one animation in the given forms: reads its start, decodes frame 1
 // with `decodeFirst` onto a picture of cells 0 with the animation's palette,
-// then applies each later frame with `applyLater(frame, picture)` on top of
+// then applies each later frame with `applyLater(frame, picture)` (which
+// returns the rectangle of the cells it wrote) on top of
 // the picture the frames before it left, in list order (chunks too small to
 // hold a frame passed over; the last chunk ends the object and holds none),
 // and hands the picture to the output after each frame, numbered by its
 // chunk's position. Fewer than 2 chunks give nothing, without reading.
-// Throws as readAnimationStart, before anything is written.
+// Throws as readAnimationStart, and as ObjectFiles::holdPictureMemory for
+// the picture and, for a GIF, its copy of the last frame, before anything is written.
 template <typename ApplyLater>
 void ripAnimation(ObjectFiles& files, const char* kind, RipUtil::RipInput& input, const ChunkList& chunks,
                   AnimationForms forms, FirstFrameDecoder decodeFirst, ApplyLater&& applyLater)
@@ -103,15 +107,18 @@ void ripAnimation(ObjectFiles& files, const char* kind, RipUtil::RipInput& input
         return;
     }
     const AnimationStart start = readAnimationStart(input, chunks);
+    // The GIF keeps a copy of the last frame beside the picture.
+    const uint64_t cells = static_cast<uint64_t>(start.width) * static_cast<uint64_t>(start.height);
+    const RipUtil::PictureMemory::Share memory = files.holdPictureMemory(forms.gif ? 2 * cells : cells);
     Writers::PalettedImage picture(start.width, start.height);
     picture.setPalette(start.palette);
     decodeFirst(start.firstFrame, picture);
     AnimationOutput output(files, kind, forms, start);
-    output.write(picture, 1);
+    output.write(picture, 1, Writers::CellArea{0, 0, start.width, start.height});
     for (size_t k = 2; k + 1 < chunks.size(); ++k) {
         if (holdsLaterFrame(*chunks[k])) {
-            applyLater(readLaterFrame(input, *chunks[k]), picture);
-            output.write(picture, static_cast<int32_t>(k));
+            const Writers::CellArea written = applyLater(readLaterFrame(input, *chunks[k]), picture);
+            output.write(picture, static_cast<int32_t>(k), written);
         }
     }
     output.finish();

@@ -105,6 +105,8 @@ void ripBitmap(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& ch
     }
     checkImageSize(header.width, header.height);
 
+    const RipUtil::PictureMemory::Share memory =
+        files.holdPictureMemory(static_cast<uint64_t>(header.width) * static_cast<uint64_t>(header.height));
     Writers::PalettedImage image(header.width, header.height);
     image.setPalette(readPalette(input, first));
 

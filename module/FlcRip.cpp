@@ -11,7 +11,7 @@ void ripFlc(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chunk
     // whole picture.
     ripAnimation(files, "flc", input, chunks, forms, decodeByteRun,
                  [](const LaterFrame& frame, Writers::PalettedImage& picture) {
-                     decodeFlcDelta(frame.packets, picture);
+                     return decodeFlcDelta(frame.packets, picture);
                  });
 }
 

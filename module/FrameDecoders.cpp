@@ -1,6 +1,7 @@
 #include "module/FrameDecoders.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace LegoIsland {
 
@@ -9,9 +10,14 @@ namespace {
 // Writes into the cells of one image by cell index. Positions are 64-bit and
 // may lie anywhere: damaged data moves them far outside the picture, and
 // only the part of a run that falls on existing cells is written.
+// It also keeps the rectangle of the cells it wrote, so that what follows a
+// frame need look at no other cell.
 class CellWriter {
 public:
-    explicit CellWriter(Writers::PalettedImage& image) : cells_(image.cells()), count_(image.cells().size()) {}
+    explicit CellWriter(Writers::PalettedImage& image)
+        : cells_(image.cells()), count_(static_cast<int64_t>(image.cells().size())), width_(image.width())
+    {
+    }
 
     void fill(int64_t position, int64_t length, uint8_t value)
     {
@@ -38,22 +44,48 @@ public:
         }
     }
 
+    // The smallest rectangle holding every cell written so far.
+    Writers::CellArea written() const
+    {
+        if (top_ > bottom_) {
+            return {};
+        }
+        return {static_cast<int32_t>(left_), static_cast<int32_t>(top_), static_cast<int32_t>(right_ - left_ + 1),
+                static_cast<int32_t>(bottom_ - top_ + 1)};
+    }
+
 private:
     struct Range {
         int64_t first;
         int64_t last;
     };
 
-    // The cells of [position, position + length) that exist; empty when none do.
-    Range clip(int64_t position, int64_t length) const
+    // The cells of [position, position + length) that exist, noted as
+    // written; empty when none do.
+    Range clip(int64_t position, int64_t length)
     {
         const int64_t first = std::max<int64_t>(position, 0);
         const int64_t last = std::min<int64_t>(position + length, count_);
-        return first < last ? Range{first, last} : Range{0, 0};
+        if (first >= last) {
+            return Range{0, 0};
+        }
+        const int64_t firstRow = first / width_;
+        const int64_t lastRow = (last - 1) / width_;
+        top_ = std::min(top_, firstRow);
+        bottom_ = std::max(bottom_, lastRow);
+        // A run that goes on past its row's end covers whole rows' width.
+        left_ = std::min(left_, firstRow == lastRow ? first % width_ : 0);
+        right_ = std::max(right_, firstRow == lastRow ? (last - 1) % width_ : width_ - 1);
+        return Range{first, last};
     }
 
     std::span<uint8_t> cells_;
     int64_t count_;
+    int64_t width_;
+    int64_t top_ = std::numeric_limits<int64_t>::max();
+    int64_t bottom_ = -1;
+    int64_t left_ = std::numeric_limits<int64_t>::max();
+    int64_t right_ = -1;
 };
 
 // The reading position in one frame's data.
@@ -192,7 +224,7 @@ void decodeByteRunBottomUp(std::span<const uint8_t> data, Writers::PalettedImage
     decodeByteRunRows(data, image, true);
 }
 
-void decodeFlcDelta(std::span<const uint8_t> data, Writers::PalettedImage& image)
+Writers::CellArea decodeFlcDelta(std::span<const uint8_t> data, Writers::PalettedImage& image)
 {
     CellWriter cells(image);
     DataReader reader(data);
@@ -204,7 +236,7 @@ void decodeFlcDelta(std::span<const uint8_t> data, Writers::PalettedImage& image
     for (int64_t row = 0;;) {
         const PairOutcome outcome = applyPair(reader, cells, line);
         if (outcome == PairOutcome::dataEnd) {
-            return;
+            return cells.written();
         }
         if (outcome == PairOutcome::lineEnd) {
             ++row;
@@ -213,11 +245,11 @@ void decodeFlcDelta(std::span<const uint8_t> data, Writers::PalettedImage& image
     }
 }
 
-void decodePhonemeDelta(std::span<const uint8_t> data, int32_t lineCount, int32_t lowestRow,
-                        Writers::PalettedImage& image)
+Writers::CellArea decodePhonemeDelta(std::span<const uint8_t> data, int32_t lineCount, int32_t lowestRow,
+                                     Writers::PalettedImage& image)
 {
     if (lineCount <= 0) {
-        return;
+        return {};
     }
     CellWriter cells(image);
     DataReader reader(data);
@@ -229,13 +261,14 @@ void decodePhonemeDelta(std::span<const uint8_t> data, int32_t lineCount, int32_
         for (;;) {
             const PairOutcome outcome = applyPair(reader, cells, line);
             if (outcome == PairOutcome::dataEnd) {
-                return;
+                return cells.written();
             }
             if (outcome == PairOutcome::lineEnd) {
                 break;
             }
         }
     }
+    return cells.written();
 }
 
 } // namespace LegoIsland

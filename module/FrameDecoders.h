@@ -30,8 +30,9 @@ void decodeByteRunBottomUp(std::span<const uint8_t> data, Writers::PalettedImage
 // (skip byte, signed count byte): count 0 goes to the start of the next row,
 // count < 0 writes one 2-byte word -count times (low byte first), count > 0
 // copies 2 x count bytes. A pair met when its row is used up (skips and writes
-// have covered the width) is passed over without its payload.
-void decodeFlcDelta(std::span<const uint8_t> data, Writers::PalettedImage& image);
+// have covered the width) is passed over without its payload. Returns the
+// smallest rectangle holding every cell written (empty when none was).
+Writers::CellArea decodeFlcDelta(std::span<const uint8_t> data, Writers::PalettedImage& image);
 
 // Applies the same packets to `lineCount` rows, from row lowestRow + lineCount
 // - 1 up to row `lowestRow` (the smallest row number, nearest the top), a
@@ -39,8 +40,9 @@ void decodeFlcDelta(std::span<const uint8_t> data, Writers::PalettedImage& image
 // leading skip pair applies to the first of these rows only. Decoding ends
 // after the last row even when data is left. Rows outside the picture take no
 // writes, but runs from them go on into the picture's cells in row order.
-// Nothing happens when lineCount is 0 or less.
-void decodePhonemeDelta(std::span<const uint8_t> data, int32_t lineCount, int32_t lowestRow,
-                        Writers::PalettedImage& image);
+// Nothing happens when lineCount is 0 or less. Returns the cells written as
+// decodeFlcDelta does.
+Writers::CellArea decodePhonemeDelta(std::span<const uint8_t> data, int32_t lineCount, int32_t lowestRow,
+                                     Writers::PalettedImage& image);
 
 } // namespace LegoIsland

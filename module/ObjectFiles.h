@@ -34,6 +34,15 @@ public:
     // `suffix` (".wav", "-3.bmp").
     std::string name(std::string_view kind, std::string_view suffix) const;
 
+    // Holds `bytes` of the memory the run's pictures share, for this object's
+    // pictures, until the share ends; nothing is held where there is no limit.
+    // Throws DefaultException (memoryLimit) when they alone pass it.
+    RipUtil::PictureMemory::Share holdPictureMemory(uint64_t bytes) const
+    {
+        RipUtil::PictureMemory* memory = outputs_.pictureMemory();
+        return memory != nullptr ? memory->take(bytes, objectText()) : RipUtil::PictureMemory::Share{};
+    }
+
     // Creates the file `name` (one of this object's names) among the run's outputs.
     RipUtil::OutputFile create(const std::string& name) { return outputs_.create(name); }
 

@@ -25,7 +25,7 @@ void ripPhoneme(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& c
                      // The offset counts rows from the bottom of the picture up to the first changed line.
                      const int32_t lowestRow =
                          current.height() - frame.lineCount - lineOffsetMagnitude(frame.lineOffsetWord);
-                     decodePhonemeDelta(frame.packets, frame.lineCount, lowestRow, current);
+                     return decodePhonemeDelta(frame.packets, frame.lineCount, lowestRow, current);
                  });
 }
 

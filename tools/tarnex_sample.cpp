@@ -17,6 +17,8 @@ int usage()
                  "       tarnex_sample objects <count> <out.si>\n"
                  "       tarnex_sample chunks <count> <out.si>\n"
                  "       tarnex_sample animations <frames> <width> <height> [<milliseconds a frame>] <out.si>\n"
+                 "       tarnex_sample still <frames> <width> <height> <out.si>   (an FLC whose frames change nothing)\n"
+                 "       tarnex_sample picture <width> <height> <out.si>   (a still image of that size in a few KB)\n"
                  "       tarnex_sample deep <levels> <children> <out.si>\n"
                  "       tarnex_sample hostile <out.si>   (names that are markup and script)\n";
     return 2;
@@ -113,6 +115,11 @@ int main(int argc, char* argv[])
     } else if (kind == "animations" && (argc == 6 || argc == 7)) {
         file = Samples::animationsScript(static_cast<int32_t>(number(argv[2])), static_cast<int32_t>(number(argv[3])),
                                          static_cast<int32_t>(number(argv[4])), argc == 7 ? number(argv[5]) : 0);
+    } else if (kind == "still" && argc == 6) {
+        file = Samples::stillAnimationScript(static_cast<int32_t>(number(argv[2])), static_cast<uint16_t>(number(argv[3])),
+                                             static_cast<uint16_t>(number(argv[4])));
+    } else if (kind == "picture" && argc == 5) {
+        file = Samples::statedPictureScript(static_cast<int32_t>(number(argv[2])), static_cast<int32_t>(number(argv[3])));
     } else if (kind == "hostile" && argc == 3) {
         file = Samples::hostileNamesScript();
     } else if (kind == "deep" && argc == 5) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <functional>
 
 namespace Writers {
 
@@ -45,6 +46,10 @@ public:
             pendingBits_ -= 32;
         }
     }
+    // Where the next whole byte goes.
+    uint8_t* end() const { return out_; }
+    // Goes on at `out` (the bytes before it moved there); bits not yet whole stay.
+    void moveTo(uint8_t* out) { out_ = out; }
     // Writes the last bits, the unused high bits of the last byte 0; returns
     // the end of the data.
     uint8_t* finish()
@@ -105,43 +110,44 @@ size_t cellOffset(int32_t column, int32_t row, int32_t width)
     return static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column);
 }
 
-struct Rectangle {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-};
+using Rectangle = CellArea;
 
 // The smallest rectangle outside which `cells` and `indices` (both `width`
-// cells a row) agree; a width of 0 when they agree everywhere.
-Rectangle changedRectangle(const uint8_t* cells, const uint8_t* indices, int32_t width, int32_t height)
+// cells a row) agree, searched only inside `within`, outside which they are
+// known to agree; a width of 0 when they agree everywhere.
+Rectangle changedRectangle(const uint8_t* cells, const uint8_t* indices, int32_t width, Rectangle within)
 {
-    const auto rowStart = [width](int32_t row) { return cellOffset(0, row, width); };
-    const auto columns = static_cast<size_t>(width);
-    int32_t top = 0;
-    while (top < height && sameIndices(cells + rowStart(top), indices + rowStart(top), columns)) {
-        ++top;
-    }
-    if (top == height) {
+    if (within.empty()) {
         return {};
     }
-    int32_t bottom = height - 1;
+    const auto rowStart = [&](int32_t row) { return cellOffset(within.left, row, width); };
+    const auto columns = static_cast<size_t>(within.width);
+    const int32_t end = within.top + within.height;
+    int32_t top = within.top;
+    while (top < end && sameIndices(cells + rowStart(top), indices + rowStart(top), columns)) {
+        ++top;
+    }
+    if (top == end) {
+        return {};
+    }
+    int32_t bottom = end - 1;
     while (sameIndices(cells + rowStart(bottom), indices + rowStart(bottom), columns)) {
         --bottom;
     }
     // Each row is only searched outside the columns already known to change.
-    int32_t left = width;
-    int32_t right = -1;
+    const int32_t last = within.left + within.width - 1;
+    int32_t left = last + 1;
+    int32_t right = within.left - 1;
     for (int32_t row = top; row <= bottom; ++row) {
-        const uint8_t* rowCells = cells + rowStart(row);
-        const uint8_t* rowIndices = indices + rowStart(row);
-        for (int32_t column = 0; column < left; ++column) {
+        const uint8_t* rowCells = cells + cellOffset(0, row, width);
+        const uint8_t* rowIndices = indices + cellOffset(0, row, width);
+        for (int32_t column = within.left; column < left; ++column) {
             if (static_cast<uint8_t>(rowCells[column]) != rowIndices[column]) {
                 left = column;
                 break;
             }
         }
-        for (int32_t column = width - 1; column > right; --column) {
+        for (int32_t column = last; column > right; --column) {
             if (static_cast<uint8_t>(rowCells[column]) != rowIndices[column]) {
                 right = column;
                 break;
@@ -165,9 +171,13 @@ public:
     LzwEncoder() : codes_(size_t{tableCodes} << indexBits, 0) {}
 
     // Encodes the indices of a rectangle, `rows` rows of `columns` indices
-    // with `stride` indices from the start of one row to the next, replacing `out`.
+    // with `stride` indices from the start of one row to the next, replacing
+    // `out`. With `drain`, the code stream is handed to it as it grows, in
+    // pieces of more than `drainFrom` bytes, `out` keeping what it does not
+    // take (it returns how many bytes it took from the front) and the rest of
+    // the stream: a large picture's codes need not be held whole.
     void encode(const uint8_t* first, size_t columns, size_t rows, size_t stride, int minimumCodeSize,
-                std::vector<uint8_t>& out)
+                std::vector<uint8_t>& out, const std::function<size_t(std::span<const uint8_t>)>& drain = {})
     {
         assert(minimumCodeSize >= 2 && minimumCodeSize <= indexBits);
         const uint32_t clearCode = uint32_t{1} << minimumCodeSize;
@@ -179,8 +189,18 @@ public:
         // once per (tableCodes - firstFreeCode) of them, and no code is wider
         // than 12 bits.
         const size_t count = columns * rows;
-        const size_t codeCount = count + 3 + count / (tableCodes - firstFreeCode);
-        out.resize((codeCount * maximumCodeWidth + 7) / 8);
+        const auto packedBound = [&](size_t indices) {
+            const size_t codeCount = indices + 3 + indices / (tableCodes - firstFreeCode);
+            return (codeCount * maximumCodeWidth + 7) / 8;
+        };
+        // Drained, the stream needs room for what is not yet taken and one
+        // more row (the check comes after each row), a clear code and a few
+        // codes of the row's end more than the row alone.
+        const size_t room = drain ? std::min(packedBound(count), drainFrom + packedBound(columns + 2) + 8)
+                                  : packedBound(count);
+        if (out.size() < room) {
+            out.resize(room);
+        }
 
         CodePacker packer(out.data());
         int width = firstWidth;
@@ -223,6 +243,13 @@ public:
                 }
                 prefix = index;
             }
+            if (drain && packer.end() - out.data() > static_cast<std::ptrdiff_t>(drainFrom)) {
+                const auto packed = static_cast<size_t>(packer.end() - out.data());
+                const size_t taken = drain(std::span<const uint8_t>(out.data(), packed));
+                std::copy(out.begin() + static_cast<std::ptrdiff_t>(taken),
+                          out.begin() + static_cast<std::ptrdiff_t>(packed), out.begin());
+                packer.moveTo(out.data() + (packed - taken));
+            }
         }
         forget(firstFreeCode, nextCode);
         packer.put(prefix, width);
@@ -234,6 +261,9 @@ public:
         packer.put(endCode, width);
         out.resize(static_cast<size_t>(packer.finish() - out.data()));
     }
+
+    // Bytes of code stream held before they are drained.
+    static constexpr size_t drainFrom = size_t{1} << 20;
 
 private:
     // Empties the table after the strings [from, to) were added, touching only their entries.
@@ -300,6 +330,11 @@ GifWriter::GifWriter(RipUtil::OutputFile file, int32_t width, int32_t height, co
 
 void GifWriter::addFrame(const PalettedImage& picture, uint16_t delayHundredths)
 {
+    addFrame(picture, delayHundredths, CellArea{0, 0, width_, height_});
+}
+
+void GifWriter::addFrame(const PalettedImage& picture, uint16_t delayHundredths, const CellArea& changedWithin)
+{
     assert(picture.width() == width_ && picture.height() == height_);
     if (!file_.isOpen()) {
         return;
@@ -311,7 +346,13 @@ void GifWriter::addFrame(const PalettedImage& picture, uint16_t delayHundredths)
         copyIndices(cells, previous_.data(), previous_.size());
         firstFrame_ = false;
     } else {
-        area = changedRectangle(cells, previous_.data(), width_, height_);
+        // Only where the frame may have changed is it compared: a frame that
+        // changes a few cells of a large picture costs those cells.
+        const int32_t left = std::clamp(changedWithin.left, 0, width_);
+        const int32_t top = std::clamp(changedWithin.top, 0, height_);
+        const Rectangle within{left, top, std::clamp(changedWithin.width, 0, width_ - left),
+                               std::clamp(changedWithin.height, 0, height_ - top)};
+        area = changedRectangle(cells, previous_.data(), width_, within);
         if (area.width == 0) {
             area = {0, 0, 1, 1};
         }
@@ -320,10 +361,6 @@ void GifWriter::addFrame(const PalettedImage& picture, uint16_t delayHundredths)
             copyIndices(cells + start, previous_.data() + start, static_cast<size_t>(area.width));
         }
     }
-    // The area is encoded from the copy just brought up to date.
-    const uint8_t* first = previous_.data() + cellOffset(area.left, area.top, width_);
-    encoder_->encode(first, static_cast<size_t>(area.width), static_cast<size_t>(area.height),
-                           static_cast<size_t>(width_), indexBits, encoded_);
 
     std::vector<uint8_t> head{extensionIntroducer, graphicControlLabel, 4, keepFrameFlags};
     appendLittle16(head, delayHundredths);
@@ -337,11 +374,24 @@ void GifWriter::addFrame(const PalettedImage& picture, uint16_t delayHundredths)
     head.push_back(0); // no local colour table, not interlaced
     head.push_back(indexBits);
     file_.write(head);
-    for (size_t at = 0; at < encoded_.size(); at += largestSubBlock) {
-        const auto length = static_cast<uint8_t>(std::min(largestSubBlock, encoded_.size() - at));
-        file_.write(&length, 1);
-        file_.write(encoded_.data() + at, length);
-    }
+    // The code stream goes out in whole sub-blocks as it grows; the last,
+    // shorter one at the end.
+    const auto writeSubBlocks = [this](std::span<const uint8_t> codes, bool last) {
+        size_t at = 0;
+        while (at < codes.size() && (last || codes.size() - at >= largestSubBlock)) {
+            const auto length = static_cast<uint8_t>(std::min(largestSubBlock, codes.size() - at));
+            file_.write(&length, 1);
+            file_.write(codes.data() + at, length);
+            at += length;
+        }
+        return at;
+    };
+    // The area is encoded from the copy just brought up to date.
+    const uint8_t* first = previous_.data() + cellOffset(area.left, area.top, width_);
+    encoder_->encode(first, static_cast<size_t>(area.width), static_cast<size_t>(area.height),
+                     static_cast<size_t>(width_), indexBits, encoded_,
+                     [&](std::span<const uint8_t> codes) { return writeSubBlocks(codes, false); });
+    writeSubBlocks(encoded_, true);
     const uint8_t blockEnd = 0;
     file_.write(&blockEnd, 1);
 }

@@ -38,8 +38,9 @@ class LzwEncoder;
 // whole picture; every later one holds only the smallest rectangle in which it
 // differs from the frame before, and a frame equal to the one before is the
 // cell at the top-left corner, so it still takes its place and its delay. The
-// writer keeps one byte per cell of the last frame, the encoded data of one
-// frame and the encoder's string table (2 MB), whatever the number of frames.
+// writer keeps one byte per cell of the last frame, about a megabyte of
+// encoded data (a frame's code stream reaches the file as it is made) and the
+// encoder's string table (2 MB), whatever the number and size of the frames.
 // Nothing is logged for a file that cannot be written: isOpen and close tell
 // the caller.
 class GifWriter {
@@ -62,6 +63,10 @@ public:
     // its colour index) to be shown for `delayHundredths` hundredths of a
     // second, over the frames before it, which stay where it does not change them.
     void addFrame(const PalettedImage& picture, uint16_t delayHundredths);
+    // The same for a picture that differs from the frame before only inside
+    // `changedWithin` (the cells a frame's data wrote): only those cells are
+    // looked at, and the file is the same as addFrame would write.
+    void addFrame(const PalettedImage& picture, uint16_t delayHundredths, const CellArea& changedWithin);
 
     // Writes the trailer and closes the file; true only when the file was
     // created and every byte reached it. Frames added later are passed over.

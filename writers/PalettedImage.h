@@ -45,6 +45,15 @@ private:
     std::bitset<size> present_;
 };
 
+// A rectangle of cells: columns [left, left + width), rows [top, top + height).
+struct CellArea {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+};
+
 // A grid of palette indices with its own palette; the one picture type of the
 // program, written out as an 8-bit BMP file. Copies are deep.
 class PalettedImage {

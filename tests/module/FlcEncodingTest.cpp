@@ -182,8 +182,17 @@ TEST(FlcEncoding, DecodersRestoreEncodedPictures)
             const Picture next = changed(previous, random, every);
 
             Writers::PalettedImage flc = imageOf(previous);
-            LegoIsland::decodeFlcDelta(encodeFlcDelta(previous, next), flc);
+            const Writers::CellArea written = LegoIsland::decodeFlcDelta(encodeFlcDelta(previous, next), flc);
             EXPECT_EQ(cellsOf(flc), next.cells);
+            // Every changed cell lies in the rectangle the decoder says it wrote.
+            for (size_t cell = 0; cell < next.cells.size(); ++cell) {
+                const auto column = static_cast<int32_t>(cell % static_cast<size_t>(width));
+                const auto row = static_cast<int32_t>(cell / static_cast<size_t>(width));
+                if (next.cells[cell] != previous.cells[cell]) {
+                    EXPECT_TRUE(column >= written.left && column < written.left + written.width &&
+                                row >= written.top && row < written.top + written.height);
+                }
+            }
 
             const auto delta = encodePhonemeDelta(previous, next);
             Writers::PalettedImage phoneme = imageOf(previous);

@@ -55,6 +55,26 @@ void checkCases(const std::vector<Case>& cases, Decode decode)
     }
 }
 
+// Every cell that differs between `before` and `after` lies inside `area`,
+// and the area inside the picture.
+void expectChangesInside(const Writers::CellArea& area, const PalettedImage& before, const PalettedImage& after)
+{
+    if (!area.empty()) {
+        EXPECT_TRUE(area.left >= 0 && area.top >= 0 && area.left + area.width <= after.width() &&
+                    area.top + area.height <= after.height());
+    }
+    for (int32_t row = 0; row < after.height(); ++row) {
+        for (int32_t column = 0; column < after.width(); ++column) {
+            const auto at = static_cast<size_t>(row) * static_cast<size_t>(after.width()) + static_cast<size_t>(column);
+            if (before.cells()[at] != after.cells()[at]) {
+                EXPECT_TRUE(!area.empty() && column >= area.left && column < area.left + area.width &&
+                            row >= area.top && row < area.top + area.height)
+                    << "cell " << column << ", " << row << " changed outside the area";
+            }
+        }
+    }
+}
+
 } // namespace
 
 TEST(DecodeByteRun, RowsFromTheTop)
@@ -137,7 +157,44 @@ TEST(DecodeFlcDelta, AppliesPacketsFromRowZero)
         {"SingleByte", 2, 1, {7}, {U, U}},
         {"LeadingPairOnly", 2, 1, {1, 0}, {U, U}},
     };
-    checkCases(cases, [](const Bytes& data, PalettedImage& image) { decodeFlcDelta(data, image); });
+    checkCases(cases, [](const Bytes& data, PalettedImage& image) {
+        const PalettedImage before = image;
+        expectChangesInside(decodeFlcDelta(data, image), before, image);
+    });
+}
+
+// The rectangle of the cells a frame wrote: what follows the frame (the GIF)
+// looks at no other cell, so it holds every cell written, and no more than a
+// run across a row's end makes it.
+TEST(DecodeFlcDelta, ReturnsTheRectangleOfTheCellsItWrote)
+{
+    struct AreaCase {
+        const char* name;
+        int32_t width;
+        int32_t height;
+        Bytes data;
+        Writers::CellArea area;
+    };
+    const AreaCase cases[] = {
+        {"NothingWritten", 8, 4, {}, {}},
+        {"OnlyLineEnds", 8, 4, {0, 0, 0, 0, 0, 0}, {}},
+        {"OneWordOnRowZero", 8, 4, {3, 0, 0, 1, 5, 6}, {3, 0, 2, 1}},
+        {"WordsOnTwoRows", 8, 4, {0, 0, 2, 1, 5, 6, 0, 0, 1, 1, 7, 8}, {1, 0, 3, 2}},
+        {"RepeatOnRowTwo", 8, 4, {0, 0, 0, 0, 0, 0, 4, 0xFE, 1, 2}, {4, 2, 4, 1}},
+        // Cells written with the value they had count all the same.
+        {"SameValues", 8, 4, {0, 0, 6, 1, U, U}, {6, 0, 2, 1}},
+        {"RunPastTheRowsEnd", 8, 4, {0, 0, 7, 1, 5, 6}, {0, 0, 8, 2}},
+        {"WritesPastTheLastCellDropped", 4, 1, {0, 0, 2, 2, 1, 2, 3, 4}, {2, 0, 2, 1}},
+    };
+    for (const AreaCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PalettedImage image = canvas(c.width, c.height);
+        const Writers::CellArea area = decodeFlcDelta(c.data, image);
+        EXPECT_EQ(area.left, c.area.left);
+        EXPECT_EQ(area.top, c.area.top);
+        EXPECT_EQ(area.width, c.area.width);
+        EXPECT_EQ(area.height, c.area.height);
+    }
 }
 
 TEST(DecodePhonemeDelta, AppliesPacketsToCountedRowsFromTheBottom)
@@ -206,7 +263,8 @@ TEST(DecodePhonemeDelta, AppliesPacketsToCountedRowsFromTheBottom)
     for (const PhonemeCase& c : cases) {
         SCOPED_TRACE(c.name);
         PalettedImage image = canvas(4, 4);
-        decodePhonemeDelta(c.data, c.lineCount, c.lowestRow, image);
+        const PalettedImage before = image;
+        expectChangesInside(decodePhonemeDelta(c.data, c.lineCount, c.lowestRow, image), before, image);
         EXPECT_EQ(cellsOf(image), c.cells);
     }
 }

@@ -351,6 +351,84 @@ TEST(GifWriter, FramesHoldTheChangedRectangles)
     }
 }
 
+// A frame told where it may have changed (the cells its data wrote) makes
+// the same file as one compared whole: the area holds every change, changes
+// written back to the value they had, or nothing at all.
+TEST(GifWriter, AFrameToldWhereItChangedIsWrittenAsOneComparedWhole)
+{
+    constexpr int32_t width = 50;
+    constexpr int32_t height = 20;
+    using Writers::CellArea;
+    struct Step {
+        const char* name;
+        std::vector<std::pair<int32_t, int32_t>> cells;
+        CellArea written;
+    };
+    const Step steps[] = {
+        {"NothingWritten", {}, {}},
+        {"OneCell", {{7, 3}}, {7, 3, 1, 1}},
+        {"InsideALargerArea", {{10, 5}, {12, 9}}, {2, 1, 30, 15}},
+        {"WrittenButUnchanged", {}, {0, 0, 50, 20}},
+        {"WholeRowsOfARunPastARowsEnd", {{49, 4}, {0, 5}}, {0, 4, 50, 2}},
+        {"Corners", {{0, 0}, {49, 19}}, {0, 0, 50, 20}},
+        // An area reaching past the picture is taken inside it.
+        {"AreaPastThePicture", {{48, 18}}, {40, 15, 100, 100}},
+    };
+    TempDir folder;
+    RipUtil::Outputs outputs;
+    PalettedImage picture = testCard(width, height);
+    GifWriter whole(outputs.create(folder.file("whole.gif")), width, height, picture.palette());
+    GifWriter told(outputs.create(folder.file("told.gif")), width, height, picture.palette());
+    whole.addFrame(picture, 5);
+    told.addFrame(picture, 5, CellArea{});
+    uint8_t value = 1;
+    for (const Step& step : steps) {
+        for (const auto& [x, y] : step.cells) {
+            picture.cells()[static_cast<size_t>(y * width + x)] = value++;
+        }
+        whole.addFrame(picture, 5);
+        told.addFrame(picture, 5, step.written);
+    }
+    ASSERT_TRUE(whole.close());
+    ASSERT_TRUE(told.close());
+    EXPECT_EQ(readFile(folder.file("told.gif")), readFile(folder.file("whole.gif")));
+    EXPECT_EQ(decodeGif(readFile(folder.file("told.gif"))).frames.size(), std::size(steps) + 1);
+}
+
+// A frame whose codes run to megabytes reaches the file as they are made, in
+// sub-blocks: the same codes as the whole frame's stream made at once.
+TEST(GifWriter, ALargeFramesCodesAreTheStreamMadeAtOnce)
+{
+    constexpr int32_t width = 1500;
+    constexpr int32_t height = 1100;
+    PalettedImage picture(width, height);
+    std::mt19937 generator(11);
+    for (uint8_t& cell : picture.cells()) {
+        cell = static_cast<uint8_t>(generator() % 256);
+    }
+    TempDir folder;
+    RipUtil::Outputs outputs;
+    GifWriter gif(outputs.create(folder.file("large.gif")), width, height, picture.palette());
+    gif.addFrame(picture, 5);
+    ASSERT_TRUE(gif.close());
+    const Bytes file = readFile(folder.file("large.gif"));
+    // Header and screen (13), colour table (768), loop extension (19),
+    // graphic control (8), image descriptor (10), code size (1).
+    size_t at = 13 + 768 + 19 + 8 + 10 + 1;
+    Bytes codes;
+    while (at < file.size() && file[at] != 0) {
+        const size_t length = file[at];
+        ASSERT_LE(at + 1 + length, file.size());
+        codes.insert(codes.end(), file.begin() + static_cast<ptrdiff_t>(at + 1),
+                     file.begin() + static_cast<ptrdiff_t>(at + 1 + length));
+        at += 1 + length;
+    }
+    const Bytes expected = encodeGifLzw(picture.cells(), 8);
+    ASSERT_GT(expected.size(), size_t{2} << 20);
+    EXPECT_TRUE(codes == expected) << codes.size() << " bytes of codes, " << expected.size() << " expected";
+    EXPECT_EQ(file.size(), at + 2);
+}
+
 TEST(GifWriter, AFileThatCannotBeWrittenIsReported)
 {
     TempDir folder;

@@ -477,6 +477,39 @@ Bytes animationsScript(int32_t frames, int32_t width, int32_t height, uint32_t s
     });
 }
 
+Bytes stillAnimationScript(int32_t frames, uint16_t width, uint16_t height)
+{
+    const ColourTable colours = testCardColours();
+    const std::vector<ScriptBuild::Colour> palette(colours.begin(), colours.end());
+    StreamShape stream{leafObject(ObjectType::movingPicture, 1, "still", "still.flc"), {}};
+    const auto add = [&](Bytes media) {
+        stream.chunks.push_back(DataShape{.objectId = 1, .payload = std::move(media)});
+    };
+    add(ScriptBuild::animationHeaderMedia(width, height, true));
+    // No byte runs: the first frame is the picture of index 0 everywhere.
+    add(ScriptBuild::firstFrameMedia(palette, {}));
+    for (int32_t frame = 0; frame < frames; ++frame) {
+        add(ScriptBuild::laterFrameMedia({}));
+    }
+    add({});
+    return scriptOf(static_cast<size_t>(frames) * 80 + 4096,
+                    [&](ScriptBuilder& b) { b.stream(stream); });
+}
+
+Bytes statedPictureScript(int32_t width, int32_t height)
+{
+    // One row of a few pixels; the rest of the picture is what the header states.
+    const int32_t shown = std::min(width, 64);
+    Bytes row(static_cast<size_t>(shown));
+    for (size_t x = 0; x < row.size(); ++x) {
+        row[x] = static_cast<uint8_t>(x);
+    }
+    StreamShape stream{leafObject(ObjectType::stillImage, 1, "stated", "stated.bmp"),
+                       objectChunks(1, stillImageFirstChunk(width, height, testCardColours()),
+                                    stillImageRows(shown, 1, row))};
+    return scriptOf(8192, [&](ScriptBuilder& b) { b.stream(stream); });
+}
+
 Bytes deepScript(uint32_t levels, uint32_t children)
 {
     // Built from the innermost level outwards.

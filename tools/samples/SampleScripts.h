@@ -105,6 +105,14 @@ Bytes manyChunksScript(uint32_t count);
 // An FLC and a face texture animation of `frames` frames of width x height
 // each, both stating `speedMilliseconds` per frame.
 Bytes animationsScript(int32_t frames, int32_t width, int32_t height, uint32_t speedMilliseconds = 0);
+// One FLC animation of `width` x `height` cells whose first frame leaves every
+// cell at index 0 and whose `frames` later frames change nothing: a few bytes
+// a frame that state a large picture.
+Bytes stillAnimationScript(int32_t frames, uint16_t width, uint16_t height);
+
+// One still image whose header states `width` x `height` cells and whose data
+// gives a row of a few: a file of a few kilobytes whose picture is large.
+Bytes statedPictureScript(int32_t width, int32_t height);
 // Objects whose names, stored file names and info texts are markup and script
 // (and bytes outside ASCII): a sound, a still image, a stand-in video with a
 // frame size in its header, and a composite holding a sound and an image, so a
