@@ -1,10 +1,12 @@
 #include "frame/Commands.h"
 
 #include "files/FilePath.h"
+#include "files/Folders.h"
 #include "files/Outputs.h"
 #include "files/RipInput.h"
 #include "files/System.h"
 #include "frame/Exceptions.h"
+#include "frame/InputNames.h"
 #include "frame/OutputNames.h"
 #include "frame/PrintableText.h"
 #include "frame/RipLog.h"
@@ -24,6 +26,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <unordered_map>
 
 namespace RipUtil {
 
@@ -129,8 +132,22 @@ constexpr std::string_view statusTable = "Exit status:\n"
                                          "\t4\tan input could not be opened, or is not a script file\n"
                                          "\t6\tthe run completed but some output files were not written\n"
                                          "\t7\tthe run completed but the input is damaged\n"
-                                         "\t130, 143\tinterrupted (SIGINT, SIGTERM)\n"
                                          "With several inputs the most serious status wins: 3, 4, 6, 7.\n";
+
+// How a run that is interrupted ends, which is the system's own.
+std::string_view interruptedStatuses()
+{
+    return System::dosPaths() ? "\t130, 149, 129\tinterrupted (Ctrl+C, Ctrl+Break, the console closed)\n"
+                              : "\t130, 143\tinterrupted (SIGINT, SIGTERM)\n";
+}
+
+// The exit statuses of the system the program runs on.
+std::string statusesHelp()
+{
+    std::string text(statusTable);
+    const size_t last = text.rfind("With several");
+    return text.insert(last, interruptedStatuses());
+}
 
 // Of two statuses of inputs, the more serious.
 int moreSerious(int a, int b)
@@ -211,6 +228,10 @@ int InputRun::run(ModuleList& modules)
     const std::string standardInput = path_ == "-" ? System::standardInputName() : std::string();
     const std::string inputPath = standardInput.empty() ? path_ : standardInput;
 
+    if (System::expandsPatterns() && hasWildcards(path_)) {
+        err_ << "cannot open " << shown_ << ": no file matches the pattern\n";
+        return 4;
+    }
     std::optional<RipInput> input;
     try {
         input.emplace(inputPath);
@@ -239,7 +260,7 @@ int InputRun::run(ModuleList& modules)
     context.outputs = &outputs;
     context.reportDamage = true;
     // A page of objects is the folder's own index.
-    context.pageName = folder_ + "/index.html";
+    context.pageName = folder_ + System::folderSeparator() + "index.html";
     context.page = page_;
     RunTally tally;
     context.tally = &tally;
@@ -310,7 +331,7 @@ int InputRun::run(ModuleList& modules)
         char time[32];
         std::snprintf(time, sizeof time, "%.2f s", seconds);
         err_ << shown_ << ": " << outputs.filesWritten() << " files (" << sizeText(outputs.bytesWritten()) << ") in "
-             << printablePath(folder_) << "/, " << tally.objectsWritten << " objects written, " << tally.skipped << " skipped, "
+             << printablePath(folder_) << System::folderSeparator() << ", " << tally.objectsWritten << " objects written, " << tally.skipped << " skipped, "
              << tally.failed << " failed, " << RipLog::messageCount() << " messages, " << time << '\n';
     }
     return status;
@@ -320,13 +341,11 @@ int InputRun::runRecognised(RipModule& module, RipInput& input, RipSettings& set
 {
     switch (line_.command) {
     case Command::extract: {
-        std::error_code failed;
-        std::filesystem::create_directories(filePath(folder_), failed);
-        if (failed) {
-            err_ << prefix() << "cannot create " << printablePath(folder_) << ": " << failed.message() << '\n';
+        if (const std::optional<std::string> failed = makeFolders(folder_)) {
+            err_ << prefix() << "cannot create " << printablePath(folder_) << ": " << *failed << '\n';
             return 3;
         }
-        module.rip(input, folder_ + "/" + inputStem(path_), settings, context);
+        module.rip(input, folder_ + System::folderSeparator() + inputStem(path_), settings, context);
         break;
     }
     case Command::list:
@@ -338,6 +357,89 @@ int InputRun::runRecognised(RipModule& module, RipInput& input, RipSettings& set
     }
     RipLog::reportHeldBack();
     return 0;
+}
+
+// `folder` with each of its components (between `separator`s, the root
+// alone kept) named as Windows can hold it; the first component changed goes
+// to `changedName`.
+std::string windowsFolderNames(const std::string& folder, char separator, std::string* changedName)
+{
+    std::string held;
+    size_t at = 0;
+    while (at <= folder.size()) {
+        const size_t end = std::min(folder.find_first_of(separator == '/' ? "/" : "/\\", at), folder.size());
+        const std::string component = folder.substr(at, end - at);
+        // A drive ("C:") or the start of a full name ("\\?\") is no folder's name.
+        const bool root = component.empty() || component == "?" || (held.empty() && component.size() == 2 && component[1] == ':');
+        const std::string name = root ? component : windowsFolderName(component);
+        if (name != component && changedName != nullptr && changedName->empty()) {
+            *changedName = component;
+        }
+        held += name;
+        if (end < folder.size()) {
+            held += folder[end];
+        }
+        at = end + 1;
+    }
+    return held;
+}
+
+// Each input's folder in the form the system's paths are written in, as
+// extract makes it and the messages print it.
+std::string systemFolder(std::string folder)
+{
+    std::replace(folder.begin(), folder.end(), '/', System::folderSeparator());
+    return folder;
+}
+
+// What an input's folder is told apart by, as the file system tells names
+// apart: "Scripts/./INTRO" is "Scripts/INTRO", and on Windows "out/X" is "OUT\x".
+std::string folderKey(const std::string& folder)
+{
+    return System::comparedName(pathText(filePath(folder).lexically_normal()));
+}
+
+// The first two inputs, in the order of the command line, whose folders are
+// one, or nothing. One pass over a table of the folders, so that thousands
+// of inputs cost no more each than a few.
+std::optional<std::pair<size_t, size_t>> firstSharedFolder(const std::vector<std::string>& folders,
+                                                            const std::vector<bool>& writes)
+{
+    std::unordered_map<std::string, std::pair<size_t, size_t>> seen;
+    seen.reserve(folders.size());
+    constexpr size_t none = SIZE_MAX;
+    std::optional<std::pair<size_t, size_t>> first;
+    for (size_t index = 0; index < folders.size(); ++index) {
+        if (!writes[index]) {
+            continue;
+        }
+        auto [entry, added] = seen.try_emplace(folderKey(folders[index]), index, none);
+        if (!added && entry->second.second == none) {
+            entry->second.second = index;
+            // The earliest input with a partner comes first, with its first partner.
+            if (!first || entry->second.first < first->first) {
+                first = entry->second;
+            }
+        }
+    }
+    return first;
+}
+
+// The inputs with every pattern among them expanded, where the shells leave
+// that to the program; a pattern that matches nothing stays, to be told.
+std::vector<std::string> expandedInputs(const std::vector<std::string>& inputs)
+{
+    std::vector<std::string> expanded;
+    for (const std::string& input : inputs) {
+        std::vector<std::string> matches = input != "-" && hasWildcards(input) ? filesMatching(input)
+                                                                                : std::vector<std::string>();
+        if (matches.empty()) {
+            expanded.push_back(input);
+        } else {
+            expanded.insert(expanded.end(), matches.begin(), matches.end());
+        }
+    }
+    return expanded;
 }
 
 // The blocks of the inputs, printed whole and in command-line order as the
@@ -371,7 +473,7 @@ int writeLinkingPage(const RunPlan& plan, const std::vector<PageCounts>& pages)
     for (size_t index = 0; index < pages.size(); ++index) {
         linked.push_back({inputFolder({}, line.inputs[index]) + "/index.html", line.inputs[index], pages[index]});
     }
-    const std::string name = underDirectory(line.directory, "index.html");
+    const std::string name = systemFolder(underDirectory(line.directory, "index.html"));
     Outputs outputs({}, plan.limits.outputBytes, plan.limits.outputText);
     outputs.keepExisting(line.keepExisting);
     const ModuleList modules = plan.buildModules();
@@ -642,14 +744,14 @@ std::string commandsOverview()
             "compatible form (\"tarnex --help\" describes it); \"tarnex --version\" shows\n"
             "the version.\n"
             "\n";
-    text += statusTable;
+    text += statusesHelp();
     return text;
 }
 
 std::string commandHelp(Command command)
 {
     std::string text = usageLine(command) + "\n\nOptions:\n" + commandOptionsHelp(command) + "\n";
-    text += statusTable;
+    text += statusesHelp();
     return text;
 }
 
@@ -666,7 +768,7 @@ std::string inputStem(const std::string& path)
     return name;
 }
 
-std::string inputFolder(const std::string& directory, const std::string& path)
+std::string inputFolder(const std::string& directory, const std::string& path, std::string* changedName)
 {
     std::string folder = inputStem(path);
     if (path != "-") {
@@ -679,6 +781,9 @@ std::string inputFolder(const std::string& directory, const std::string& path)
             folder = pathText(normal.parent_path() / filePath(folder));
             std::replace(folder.begin(), folder.end(), '\\', '/');
         }
+    }
+    if (System::dosPaths()) {
+        folder = windowsFolderNames(folder, '/', changedName);
     }
     return underDirectory(directory, folder);
 }
@@ -737,6 +842,9 @@ int runCommandWords(std::span<const std::string_view> arguments, ModuleList (*bu
         return 0;
     }
 
+    if (System::expandsPatterns()) {
+        line.inputs = expandedInputs(line.inputs);
+    }
     RunPlan plan;
     plan.line = &line;
     plan.buildModules = buildModules;
@@ -754,22 +862,38 @@ int runCommandWords(std::span<const std::string_view> arguments, ModuleList (*bu
         return 1;
     }
 
+    std::vector<std::string> notices;
+    std::string changedDirectory;
+    if (System::dosPaths() && command == Command::extract && !line.directory.empty()) {
+        std::string directory = windowsFolderNames(line.directory, '\\', &changedDirectory);
+        if (!changedDirectory.empty()) {
+            notices.push_back("folder " + printablePath(systemFolder(directory)) + " (a folder cannot be named " +
+                              printableText(changedDirectory) + " on Windows)");
+        }
+        line.directory = std::move(directory);
+    }
     std::vector<std::string> folders;
+    // Only an input that is opened is written: a pattern left unmatched is not.
+    std::vector<bool> writes;
     for (const std::string& input : line.inputs) {
-        folders.push_back(inputFolder(line.directory, input));
+        std::string changed;
+        folders.push_back(systemFolder(inputFolder(line.directory, input, &changed)));
+        writes.push_back(!(System::expandsPatterns() && hasWildcards(input)));
+        if (!changed.empty() && command == Command::extract) {
+            notices.push_back(printablePath(input) + ": folder " + printablePath(folders.back()) +
+                              " (a folder cannot be named " + printableText(changed) + " on Windows)");
+        }
     }
     if (command == Command::extract) {
-        for (size_t a = 0; a < folders.size(); ++a) {
-            for (size_t b = a + 1; b < folders.size(); ++b) {
-                const std::filesystem::path first = filePath(folders[a]).lexically_normal();
-                const std::filesystem::path second = filePath(folders[b]).lexically_normal();
-                if (first == second) {
-                    std::cerr << "inputs " << printablePath(line.inputs[a]) << " and " << printablePath(line.inputs[b])
-                              << " would share the folder " << printablePath(folders[a]) << '\n';
-                    return 1;
-                }
-            }
+        if (const auto shared = firstSharedFolder(folders, writes)) {
+            std::cerr << "inputs " << printablePath(line.inputs[shared->first]) << " and "
+                      << printablePath(line.inputs[shared->second]) << " would share the folder "
+                      << printablePath(folders[shared->first]) << '\n';
+            return 1;
         }
+    }
+    for (const std::string& notice : notices) {
+        std::cerr << notice << '\n';
     }
     return runInputs(plan, folders);
 }

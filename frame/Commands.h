@@ -53,8 +53,11 @@ std::string commandHelp(Command command);
 // The folder `extract` writes the input `path` into, under `directory`:
 // the path without its last extension when it is relative and, lexically
 // normalised, stays inside the current folder, else the stem alone;
-// "stdin" for "-". Without a separator at the end.
-std::string inputFolder(const std::string& directory, const std::string& path);
+// "stdin" for "-". Without a separator at the end; folders joined with "/".
+// On Windows a component made from the input that Windows cannot hold is
+// named as windowsFolderName says, and the first such component as it was
+// goes to `changedName`.
+std::string inputFolder(const std::string& directory, const std::string& path, std::string* changedName = nullptr);
 // The input's stem: its last component without its last extension (a name
 // whose only dot is its first character is its own stem); "stdin" for "-".
 std::string inputStem(const std::string& path);

@@ -1,0 +1,185 @@
+#include "frame/InputNames.h"
+
+#include "files/FilePath.h"
+#include "files/System.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <system_error>
+
+namespace RipUtil {
+
+namespace {
+
+bool isSeparator(char c)
+{
+    return c == '/' || (c == '\\' && System::dosPaths());
+}
+
+// The length of the part of `path` before its first component: "/", and with
+// DOS paths "\\?\C:\", "C:\", "C:", "\\server\share\" or "\".
+size_t rootLength(std::string_view path)
+{
+    size_t at = 0;
+    if (System::dosPaths()) {
+        if (path.size() >= 4 && isSeparator(path[0]) && isSeparator(path[1]) && (path[2] == '?' || path[2] == '.') &&
+            isSeparator(path[3])) {
+            at = 4;
+            if (path.substr(at, 4) == "UNC\\" || path.substr(at, 4) == "UNC/") {
+                at += 4;
+                for (int parts = 0; parts < 2 && at < path.size(); ++parts) {
+                    while (at < path.size() && !isSeparator(path[at])) {
+                        ++at;
+                    }
+                    at += at < path.size() ? 1 : 0;
+                }
+                return at;
+            }
+        } else if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
+            at = 2;
+            for (int parts = 0; parts < 2 && at < path.size(); ++parts) {
+                while (at < path.size() && !isSeparator(path[at])) {
+                    ++at;
+                }
+                at += at < path.size() ? 1 : 0;
+            }
+            return at;
+        }
+        if (path.size() >= at + 2 && path[at + 1] == ':' &&
+            ((path[at] >= 'A' && path[at] <= 'Z') || (path[at] >= 'a' && path[at] <= 'z'))) {
+            at += 2;
+        }
+    }
+    while (at < path.size() && isSeparator(path[at])) {
+        ++at;
+    }
+    return at;
+}
+
+// The entries of the folder `folder` (the current one when empty) whose names
+// `pattern` matches: folders, or everything else; in the order of their names.
+std::vector<std::string> entriesMatching(const std::string& folder, std::string_view pattern, bool folders)
+{
+    std::vector<std::string> names;
+    std::error_code failed;
+    std::filesystem::directory_iterator entries(filePath(folder.empty() ? "." : folder), failed);
+    for (const std::filesystem::directory_iterator end; !failed && entries != end; entries.increment(failed)) {
+        const std::string name = pathText(entries->path().filename());
+        std::error_code ignored;
+        if (entries->is_directory(ignored) == folders && nameMatches(pattern, name)) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const std::string foldedA = System::comparedName(a);
+        const std::string foldedB = System::comparedName(b);
+        return foldedA != foldedB ? foldedA < foldedB : a < b;
+    });
+    return names;
+}
+
+} // namespace
+
+bool hasWildcards(std::string_view argument)
+{
+    return argument.substr(rootLength(argument)).find_first_of("*?") != std::string_view::npos;
+}
+
+bool nameMatches(std::string_view pattern, std::string_view name)
+{
+    const std::u16string text = utf16FromUtf8(System::comparedName(std::string(name)));
+    const std::u16string wanted = utf16FromUtf8(System::comparedName(std::string(pattern)));
+    // The last "*" seen and where the text stood then: on a mismatch it
+    // takes one more character, so no step is ever made twice from one place.
+    size_t at = 0;
+    size_t want = 0;
+    size_t star = std::u16string::npos;
+    size_t starAt = 0;
+    while (at < text.size()) {
+        if (want < wanted.size() && (wanted[want] == u'?' || wanted[want] == text[at])) {
+            ++at;
+            ++want;
+        } else if (want < wanted.size() && wanted[want] == u'*') {
+            star = want++;
+            starAt = at;
+        } else if (star != std::u16string::npos) {
+            want = star + 1;
+            at = ++starAt;
+        } else {
+            return false;
+        }
+    }
+    while (want < wanted.size() && wanted[want] == u'*') {
+        ++want;
+    }
+    return want == wanted.size();
+}
+
+std::vector<std::string> filesMatching(const std::string& pattern)
+{
+    const size_t root = rootLength(pattern);
+    std::vector<std::string> found{pattern.substr(0, root)};
+    size_t at = root;
+    while (at < pattern.size()) {
+        size_t end = at;
+        while (end < pattern.size() && !isSeparator(pattern[end])) {
+            ++end;
+        }
+        size_t next = end;
+        while (next < pattern.size() && isSeparator(pattern[next])) {
+            ++next;
+        }
+        const std::string component = pattern.substr(at, end - at);
+        const std::string separators = pattern.substr(end, next - end);
+        const bool last = next == pattern.size();
+        std::vector<std::string> grown;
+        for (const std::string& base : found) {
+            if (!hasWildcards(component)) {
+                grown.push_back(base + component + separators);
+                continue;
+            }
+            for (const std::string& name : entriesMatching(base, component, !last)) {
+                grown.push_back(base + name + separators);
+            }
+        }
+        found = std::move(grown);
+        at = next;
+    }
+    // A name typed whole after a pattern ("*\INTRO.SI") is a match only where it is a file.
+    std::erase_if(found, [](const std::string& name) {
+        const std::optional<System::FileStatus> status = System::statusOf(name, System::Links::follow);
+        return !status || status->kind == System::FileKind::folder;
+    });
+    return found;
+}
+
+std::string windowsFolderName(std::string_view name)
+{
+    std::string held(name);
+    if (held == "." || held == "..") {
+        return held;
+    }
+    for (size_t at = held.size(); at > 0 && (held[at - 1] == '.' || held[at - 1] == ' '); --at) {
+        held[at - 1] = '_';
+    }
+    // A device answers to its name with any extension, and blanks before it.
+    size_t deviceEnd = std::min(held.find('.'), held.size());
+    while (deviceEnd > 0 && held[deviceEnd - 1] == ' ') {
+        --deviceEnd;
+    }
+    std::string device = System::comparedName(held.substr(0, deviceEnd));
+    std::transform(device.begin(), device.end(), device.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+    static constexpr std::array<std::string_view, 6> plain = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    bool isDevice = std::find(plain.begin(), plain.end(), device) != plain.end();
+    if (!isDevice && (device.starts_with("COM") || device.starts_with("LPT"))) {
+        const std::string_view number = std::string_view(device).substr(3);
+        // Windows counts "COM1" to "COM9" and the superscript digits 1, 2 and 3.
+        isDevice = (number.size() == 1 && number[0] >= '1' && number[0] <= '9') || number == "\xc2\xb9" ||
+                   number == "\xc2\xb2" || number == "\xc2\xb3";
+    }
+    return isDevice ? held.substr(0, deviceEnd) + "_" + held.substr(deviceEnd) : held;
+}
+
+} // namespace RipUtil
