@@ -867,8 +867,8 @@ int runCommandWords(std::span<const std::string_view> arguments, ModuleList (*bu
     if (System::dosPaths() && command == Command::extract && !line.directory.empty()) {
         std::string directory = windowsFolderNames(line.directory, '\\', &changedDirectory);
         if (!changedDirectory.empty()) {
-            notices.push_back("folder " + printablePath(systemFolder(directory)) + " (a folder cannot be named " +
-                              printableText(changedDirectory) + " on Windows)");
+            notices.push_back("folder " + printablePath(systemFolder(directory)) + " (a folder cannot be named \"" +
+                              printableText(changedDirectory) + "\" on Windows)");
         }
         line.directory = std::move(directory);
     }
@@ -881,7 +881,7 @@ int runCommandWords(std::span<const std::string_view> arguments, ModuleList (*bu
         writes.push_back(!(System::expandsPatterns() && hasWildcards(input)));
         if (!changed.empty() && command == Command::extract) {
             notices.push_back(printablePath(input) + ": folder " + printablePath(folders.back()) +
-                              " (a folder cannot be named " + printableText(changed) + " on Windows)");
+                              " (a folder cannot be named \"" + printableText(changed) + "\" on Windows)");
         }
     }
     if (command == Command::extract) {

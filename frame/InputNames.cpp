@@ -66,8 +66,14 @@ std::vector<std::string> entriesMatching(const std::string& folder, std::string_
     std::filesystem::directory_iterator entries(filePath(folder.empty() ? "." : folder), failed);
     for (const std::filesystem::directory_iterator end; !failed && entries != end; entries.increment(failed)) {
         const std::string name = pathText(entries->path().filename());
-        std::error_code ignored;
-        if (entries->is_directory(ignored) == folders && nameMatches(pattern, name)) {
+        if (!nameMatches(pattern, name)) {
+            continue;
+        }
+        // Looked at through the system's own calls: on Windows the plain name
+        // of "con.si" would be the console.
+        const std::optional<System::FileStatus> status =
+            System::statusOf(pathText(entries->path()), System::Links::follow);
+        if (status && (status->kind == System::FileKind::folder) == folders) {
             names.push_back(name);
         }
     }
