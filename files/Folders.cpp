@@ -13,47 +13,48 @@ bool isSeparator(char c)
     return c == '/' || (c == '\\' && System::dosPaths());
 }
 
-// Where the first folder of `folder` that may need making starts: after
-// "/", and with DOS paths after "\\?\C:\", "C:\", "C:" or "\\server\share\".
-size_t firstFolderAt(const std::string& folder)
+// Past the parts of `path` from `at` on up to and with the `parts`-th separator.
+size_t afterParts(std::string_view path, size_t at, int parts)
 {
-    size_t at = 0;
-    if (System::dosPaths()) {
-        const auto skipParts = [&](size_t from, int parts) {
-            size_t end = from;
-            for (int part = 0; part < parts && end < folder.size(); ++part) {
-                while (end < folder.size() && !isSeparator(folder[end])) {
-                    ++end;
-                }
-                end += end < folder.size() ? 1 : 0;
-            }
-            return end;
-        };
-        if (folder.size() >= 4 && isSeparator(folder[0]) && isSeparator(folder[1]) &&
-            (folder[2] == '?' || folder[2] == '.') && isSeparator(folder[3])) {
-            at = 4;
-            if (folder.compare(at, 3, "UNC") == 0 && at + 3 < folder.size() && isSeparator(folder[at + 3])) {
-                return skipParts(at + 4, 2);
-            }
-        } else if (folder.size() >= 2 && isSeparator(folder[0]) && isSeparator(folder[1])) {
-            return skipParts(2, 2);
+    for (int part = 0; part < parts && at < path.size(); ++part) {
+        while (at < path.size() && !isSeparator(path[at])) {
+            ++at;
         }
-        if (folder.size() >= at + 2 && folder[at + 1] == ':') {
-            at += 2;
-        }
-    }
-    while (at < folder.size() && isSeparator(folder[at])) {
-        ++at;
+        at += at < path.size() ? 1 : 0;
     }
     return at;
 }
 
 } // namespace
 
+size_t pathRootLength(std::string_view path)
+{
+    size_t at = 0;
+    if (System::dosPaths()) {
+        if (path.size() >= 4 && isSeparator(path[0]) && isSeparator(path[1]) && (path[2] == '?' || path[2] == '.') &&
+            isSeparator(path[3])) {
+            at = 4;
+            if (path.substr(at, 3) == "UNC" && at + 3 < path.size() && isSeparator(path[at + 3])) {
+                return afterParts(path, at + 4, 2);
+            }
+        } else if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
+            return afterParts(path, 2, 2);
+        }
+        if (path.size() >= at + 2 && path[at + 1] == ':' &&
+            ((path[at] >= 'A' && path[at] <= 'Z') || (path[at] >= 'a' && path[at] <= 'z'))) {
+            at += 2;
+        }
+    }
+    while (at < path.size() && isSeparator(path[at])) {
+        ++at;
+    }
+    return at;
+}
+
 std::optional<std::string> makeFolders(const std::string& folder)
 {
     std::vector<std::string> made;
-    size_t at = firstFolderAt(folder);
+    size_t at = pathRootLength(folder);
     while (at < folder.size()) {
         size_t end = at;
         while (end < folder.size() && !isSeparator(folder[end])) {

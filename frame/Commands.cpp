@@ -359,26 +359,20 @@ int InputRun::runRecognised(RipModule& module, RipInput& input, RipSettings& set
     return 0;
 }
 
-// `folder` with each of its components (between `separator`s, the root
-// alone kept) named as Windows can hold it; the first component changed goes
-// to `changedName`.
-std::string windowsFolderNames(const std::string& folder, char separator, std::string* changedName)
+// `folder` with each of its components after its root named as Windows can
+// hold it; the first component changed goes to `changedName`.
+std::string windowsFolderNames(const std::string& folder, std::string* changedName)
 {
-    std::string held;
-    size_t at = 0;
-    while (at <= folder.size()) {
-        const size_t end = std::min(folder.find_first_of(separator == '/' ? "/" : "/\\", at), folder.size());
+    const size_t root = pathRootLength(folder);
+    std::string held = folder.substr(0, root);
+    for (size_t at = root; at < folder.size();) {
+        const size_t end = std::min(folder.find_first_of("/\\", at), folder.size());
         const std::string component = folder.substr(at, end - at);
-        // A drive ("C:") or the start of a full name ("\\?\") is no folder's name.
-        const bool root = component.empty() || component == "?" || (held.empty() && component.size() == 2 && component[1] == ':');
-        const std::string name = root ? component : windowsFolderName(component);
+        const std::string name = windowsFolderName(component);
         if (name != component && changedName != nullptr && changedName->empty()) {
             *changedName = component;
         }
-        held += name;
-        if (end < folder.size()) {
-            held += folder[end];
-        }
+        held += name + folder.substr(end, 1);
         at = end + 1;
     }
     return held;
@@ -783,7 +777,7 @@ std::string inputFolder(const std::string& directory, const std::string& path, s
         }
     }
     if (System::dosPaths()) {
-        folder = windowsFolderNames(folder, '/', changedName);
+        folder = windowsFolderNames(folder, changedName);
     }
     return underDirectory(directory, folder);
 }
@@ -865,7 +859,7 @@ int runCommandWords(std::span<const std::string_view> arguments, ModuleList (*bu
     std::vector<std::string> notices;
     std::string changedDirectory;
     if (System::dosPaths() && command == Command::extract && !line.directory.empty()) {
-        std::string directory = windowsFolderNames(line.directory, '\\', &changedDirectory);
+        std::string directory = windowsFolderNames(line.directory, &changedDirectory);
         if (!changedDirectory.empty()) {
             notices.push_back("folder " + printablePath(systemFolder(directory)) + " (a folder cannot be named \"" +
                               printableText(changedDirectory) + "\" on Windows)");

@@ -1,6 +1,7 @@
 #include "frame/InputNames.h"
 
 #include "files/FilePath.h"
+#include "files/Folders.h"
 #include "files/System.h"
 
 #include <algorithm>
@@ -15,46 +16,6 @@ namespace {
 bool isSeparator(char c)
 {
     return c == '/' || (c == '\\' && System::dosPaths());
-}
-
-// The length of the part of `path` before its first component: "/", and with
-// DOS paths "\\?\C:\", "C:\", "C:", "\\server\share\" or "\".
-size_t rootLength(std::string_view path)
-{
-    size_t at = 0;
-    if (System::dosPaths()) {
-        if (path.size() >= 4 && isSeparator(path[0]) && isSeparator(path[1]) && (path[2] == '?' || path[2] == '.') &&
-            isSeparator(path[3])) {
-            at = 4;
-            if (path.substr(at, 4) == "UNC\\" || path.substr(at, 4) == "UNC/") {
-                at += 4;
-                for (int parts = 0; parts < 2 && at < path.size(); ++parts) {
-                    while (at < path.size() && !isSeparator(path[at])) {
-                        ++at;
-                    }
-                    at += at < path.size() ? 1 : 0;
-                }
-                return at;
-            }
-        } else if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
-            at = 2;
-            for (int parts = 0; parts < 2 && at < path.size(); ++parts) {
-                while (at < path.size() && !isSeparator(path[at])) {
-                    ++at;
-                }
-                at += at < path.size() ? 1 : 0;
-            }
-            return at;
-        }
-        if (path.size() >= at + 2 && path[at + 1] == ':' &&
-            ((path[at] >= 'A' && path[at] <= 'Z') || (path[at] >= 'a' && path[at] <= 'z'))) {
-            at += 2;
-        }
-    }
-    while (at < path.size() && isSeparator(path[at])) {
-        ++at;
-    }
-    return at;
 }
 
 // The entries of the folder `folder` (the current one when empty) whose names
@@ -89,7 +50,7 @@ std::vector<std::string> entriesMatching(const std::string& folder, std::string_
 
 bool hasWildcards(std::string_view argument)
 {
-    return argument.substr(rootLength(argument)).find_first_of("*?") != std::string_view::npos;
+    return argument.substr(pathRootLength(argument)).find_first_of("*?") != std::string_view::npos;
 }
 
 bool nameMatches(std::string_view pattern, std::string_view name)
@@ -124,7 +85,7 @@ bool nameMatches(std::string_view pattern, std::string_view name)
 
 std::vector<std::string> filesMatching(const std::string& pattern)
 {
-    const size_t root = rootLength(pattern);
+    const size_t root = pathRootLength(pattern);
     std::vector<std::string> found{pattern.substr(0, root)};
     size_t at = root;
     while (at < pattern.size()) {
