@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <thread>
@@ -126,9 +127,12 @@ TEST(WindowsCommands, FoldersAreNamesWindowsHolds)
         const char* name;
         std::vector<std::string> args;
         std::string err;
-        const char* file;
+        std::string file;
     };
     const std::string full = "\\\\?\\" + RipUtil::pathText(dir.path()) + "\\long1";
+    // Folders whose whole name passes 260 characters.
+    const std::string part(60, 'f');
+    const std::string longFolder = part + "\\" + part + "\\" + part + "\\" + part + "\\" + part;
     const Case cases[] = {
         {"DeviceFromAnInput", {"extract", "-C", "out", "con.si"},
          "con.si: folder out\\con_ (a folder cannot be named \"con\" on Windows)\n" + demoSummary("con.si", "out\\con_\\"),
@@ -148,13 +152,18 @@ TEST(WindowsCommands, FoldersAreNamesWindowsHolds)
         {"FullForm", {"extract", "-C", full, "in.si"}, demoSummary("in.si", full + "\\in\\"), "long1/in/in-wav-1.wav"},
         {"OneKindOfSeparator", {"extract", "-C", "deep/er", "in.si"}, demoSummary("in.si", "deep\\er\\in\\"),
          "deep/er/in/in-wav-1.wav"},
+        {"PastTheOldLimit", {"extract", "-C", longFolder, "in.si"}, demoSummary("in.si", longFolder + "\\in\\"),
+         longFolder + "/in/in-wav-1.wav"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const RunResult run = runIn(dir, c.args);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(withoutTime(run.err), c.err);
-        EXPECT_TRUE(std::filesystem::exists(dir.path() / c.file));
+        // Looked at through the full name, which has no limit of 260.
+        std::string file = dir.file(c.file);
+        std::replace(file.begin(), file.end(), '/', '\\');
+        EXPECT_NE(::GetFileAttributesW((L"\\\\?\\" + wide(file)).c_str()), INVALID_FILE_ATTRIBUTES);
     }
 
     const RunResult refused = runIn(dir, {"extract", "-q", "-C", "new1\\new2\\a<b", "in.si"});
