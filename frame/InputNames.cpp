@@ -22,11 +22,12 @@ bool isSeparator(char c)
 // `pattern` matches: folders, or everything else; in the order of their names.
 std::vector<std::string> entriesMatching(const std::string& folder, std::string_view pattern, bool folders)
 {
-    std::vector<std::string> names;
+    // Each name beside the form the file system compares it in, sorted by that.
+    std::vector<std::pair<std::string, std::string>> found;
     std::error_code failed;
     std::filesystem::directory_iterator entries(filePath(folder.empty() ? "." : folder), failed);
     for (const std::filesystem::directory_iterator end; !failed && entries != end; entries.increment(failed)) {
-        const std::string name = pathText(entries->path().filename());
+        std::string name = pathText(entries->path().filename());
         if (!nameMatches(pattern, name)) {
             continue;
         }
@@ -35,14 +36,15 @@ std::vector<std::string> entriesMatching(const std::string& folder, std::string_
         const std::optional<System::FileStatus> status =
             System::statusOf(pathText(entries->path()), System::Links::follow);
         if (status && (status->kind == System::FileKind::folder) == folders) {
-            names.push_back(name);
+            std::string compared = System::comparedName(name);
+            found.emplace_back(std::move(compared), std::move(name));
         }
     }
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const std::string foldedA = System::comparedName(a);
-        const std::string foldedB = System::comparedName(b);
-        return foldedA != foldedB ? foldedA < foldedB : a < b;
-    });
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> names;
+    for (auto& [compared, name] : found) {
+        names.push_back(std::move(name));
+    }
     return names;
 }
 

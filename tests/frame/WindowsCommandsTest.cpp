@@ -67,6 +67,29 @@ void writeFull(const TempDir& dir, const std::string& name, const Bytes& bytes)
     ASSERT_EQ(written, bytes.size());
 }
 
+// Removes the folder `full` (a full name, "\\?\...") with everything in it,
+// through full names: the C++ library's removal stops at 260 characters.
+void removeFull(const std::wstring& full)
+{
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW((full + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") {
+                continue;
+            }
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                removeFull(full + L"\\" + name);
+            } else {
+                ::DeleteFileW((full + L"\\" + name).c_str());
+            }
+        } while (::FindNextFileW(search, &found) != 0);
+        ::FindClose(search);
+    }
+    ::RemoveDirectoryW(full.c_str());
+}
+
 // The summary of the demo file, extracted into `folder`.
 std::string demoSummary(const std::string& input, const std::string& folder)
 {
@@ -115,10 +138,16 @@ TEST(WindowsCommands, FoldersAreNamesWindowsHolds)
     TempDir dir;
     // Wine loops for ever on the plain name of "con.si", which the folder's
     // removal would use: it goes first, through its full name.
+    // So does the folder whose name passes 260 characters.
     struct RemovedFirst {
-        std::wstring full;
-        ~RemovedFirst() { ::DeleteFileW(full.c_str()); }
-    } removedFirst{L"\\\\?\\" + wide(dir.file("con.si"))};
+        std::wstring file;
+        std::wstring folder;
+        ~RemovedFirst()
+        {
+            ::DeleteFileW(file.c_str());
+            removeFull(folder);
+        }
+    } removedFirst{L"\\\\?\\" + wide(dir.file("con.si")), L"\\\\?\\" + wide(dir.file(std::string(60, 'f')))};
     const Bytes demo = Samples::demoScript();
     writeFull(dir, "con.si", demo);
     writeFull(dir, "a..si", demo);
