@@ -74,7 +74,7 @@ def main():
     print(f"{'inputs':>8} {'first write s':>14} {'whole run s':>12} {'µs per input':>13}")
     for count in (int(text) for text in args.counts.split(",")):
         folder = make_inputs(work, args.sample, count)
-        runs = [one_run(args.tarnex, work, folder) for _ in range(args.runs)]
+        runs = [one_run(os.path.abspath(args.tarnex), work, folder) for _ in range(args.runs)]
         first = statistics.median(run[0] for run in runs)
         whole = statistics.median(run[1] for run in runs)
         print(f"{count:>8} {first:>14.3f} {whole:>12.3f} {whole / count * 1e6:>13.0f}")
