@@ -301,4 +301,33 @@ size_t pageSize();
 // they are first written. Nothing happens where the system cannot do it.
 void populatePages(void* start, size_t bytes);
 
+// --- Folders and the rules of names ---
+
+enum class FolderMade {
+    made,
+    // A folder (or a link to one) is there already.
+    there,
+    // errorText tells why; something other than a folder at the name reads
+    // as "Not a directory" (or the system's words for it).
+    failed,
+};
+
+// Makes the one folder `name`, its parent being there already.
+FolderMade makeFolder(const std::string& name);
+
+// Removes the empty folder `name`; nothing is said when it cannot be.
+void removeFolder(const std::string& name);
+
+// The form in which the file system tells names apart: two names that give
+// the same text here name one file. `name` itself on POSIX; on Windows,
+// whose file systems ignore letter case, its upper-case form.
+std::string comparedName(const std::string& name);
+
+// True where the shells hand "*" and "?" to the program as typed (cmd and
+// PowerShell on Windows), so that the commands expand them themselves.
+bool expandsPatterns();
+
+// The separator the system's own paths are written with: "\\" on Windows.
+char folderSeparator();
+
 } // namespace RipUtil::System

@@ -582,6 +582,47 @@ void populatePages(void* start, size_t bytes)
 #endif
 }
 
+FolderMade makeFolder(const std::string& name)
+{
+    if (::mkdir(name.c_str(), 0777) == 0) {
+        return FolderMade::made;
+    }
+    if (errno != EEXIST) {
+        return FolderMade::failed;
+    }
+    struct stat status {};
+    if (::stat(name.c_str(), &status) != 0) {
+        // A link that leads nowhere: the name is taken, by nothing to enter.
+        errno = EEXIST;
+        return FolderMade::failed;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        errno = ENOTDIR;
+        return FolderMade::failed;
+    }
+    return FolderMade::there;
+}
+
+void removeFolder(const std::string& name)
+{
+    ::rmdir(name.c_str());
+}
+
+std::string comparedName(const std::string& name)
+{
+    return name;
+}
+
+bool expandsPatterns()
+{
+    return false;
+}
+
+char folderSeparator()
+{
+    return '/';
+}
+
 } // namespace System
 
 } // namespace RipUtil

@@ -175,6 +175,37 @@ bool setDeletedOnClose(const File& file, bool deleted)
     return ::SetFileInformationByHandle(handleOf(file), FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
+// The program's standard input, as openInput gives an input: a file
+// redirected to it is read at any offset, a pipe or the console in order.
+std::optional<OpenedInput> openStandardInput()
+{
+    HANDLE own = INVALID_HANDLE_VALUE;
+    const HANDLE process = ::GetCurrentProcess();
+    if (::DuplicateHandle(process, ::GetStdHandle(STD_INPUT_HANDLE), process, &own, 0, FALSE,
+                          DUPLICATE_SAME_ACCESS) == 0) {
+        return std::nullopt;
+    }
+    File file = fileOf(own);
+    LARGE_INTEGER size{};
+    if (::GetFileType(own) == FILE_TYPE_DISK && ::GetFileSizeEx(own, &size) != 0) {
+        return OpenedInput{std::move(file), InputKind::regular, static_cast<uint64_t>(size.QuadPart)};
+    }
+    return OpenedInput{std::move(file), InputKind::stream, 0};
+}
+
+// Clears the read-only attribute of the file `target` holds, so that it can
+// be replaced as a POSIX rename replaces a file whatever its mode; returns
+// the attributes to put back should the rename fail (0: nothing cleared).
+DWORD clearReadOnly(const std::wstring& target)
+{
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0 ||
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return 0;
+    }
+    return ::SetFileAttributesW(target.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) != 0 ? attributes : 0;
+}
+
 } // namespace
 
 bool File::close()
@@ -204,6 +235,9 @@ std::optional<FileStatus> statusOf(const std::string& name, Links links)
 
 std::optional<OpenedInput> openInput(const std::string& name)
 {
+    if (name == standardInputName()) {
+        return openStandardInput();
+    }
     // Others may go on reading and writing the file, but no one may delete or
     // rename it while it is read: the system itself then keeps any output
     // from taking its place. A folder cannot be opened this way at all.
@@ -385,6 +419,14 @@ bool rename(const std::string& from, const std::string& to)
 {
     const std::wstring source = wideName(from);
     const std::wstring target = wideName(to);
+    const DWORD readOnly = clearReadOnly(target);
+    const auto putBack = [&] {
+        const DWORD error = ::GetLastError();
+        if (readOnly != 0) {
+            ::SetFileAttributesW(target.c_str(), readOnly);
+        }
+        ::SetLastError(error);
+    };
     // A player reading the old file, or another run of this program that is
     // looking at it or still writing it, holds the name; another run lets go
     // within moments, so a name held open is asked for again a few times,
@@ -398,6 +440,7 @@ bool rename(const std::string& from, const std::string& to)
         const bool held =
             error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
         if (!held || attempt == renameAttempts) {
+            putBack();
             return false;
         }
         ::Sleep(pause);
@@ -559,8 +602,9 @@ bool dosPaths()
 
 std::string standardInputName()
 {
-    // A redirected standard input has no name a file can be opened by.
-    return {};
+    // A pipe has no name a file can be opened by; no file can have this one
+    // ("<" and ">" are not allowed in names), so openInput knows it.
+    return "<standard input>";
 }
 
 bool isTerminal(StandardStream stream)
@@ -581,6 +625,63 @@ size_t pageSize()
 void populatePages(void*, size_t)
 {
     // Pages are faulted in as they are first written.
+}
+
+FolderMade makeFolder(const std::string& name)
+{
+    const std::wstring wide = wideName(name);
+    if (::CreateDirectoryW(wide.c_str(), nullptr) != 0) {
+        return FolderMade::made;
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED) {
+        return FolderMade::failed;
+    }
+    // A drive's root, or a folder one may enter but not add to, refuses
+    // access rather than saying it exists.
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        ::SetLastError(error);
+        return FolderMade::failed;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        ::SetLastError(ERROR_DIRECTORY);
+        return FolderMade::failed;
+    }
+    return FolderMade::there;
+}
+
+void removeFolder(const std::string& name)
+{
+    ::RemoveDirectoryW(wideName(name).c_str());
+}
+
+std::string comparedName(const std::string& name)
+{
+    // Letter case as the file systems fold it: the same for every locale.
+    std::wstring wide = wideOf(utf16FromUtf8(name));
+    if (wide.empty()) {
+        return name;
+    }
+    std::wstring upper(wide.size(), L'\0');
+    const int length = ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.c_str(),
+                                       static_cast<int>(wide.size()), upper.data(), static_cast<int>(upper.size()),
+                                       nullptr, nullptr, 0);
+    if (length <= 0) {
+        return name;
+    }
+    upper.resize(static_cast<size_t>(length));
+    return utf8FromUtf16(std::u16string(upper.begin(), upper.end()));
+}
+
+bool expandsPatterns()
+{
+    return true;
+}
+
+char folderSeparator()
+{
+    return '\\';
 }
 
 } // namespace System

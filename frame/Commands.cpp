@@ -1,12 +1,14 @@
 #include "frame/Commands.h"
 
 #include "files/FilePath.h"
+#include "files/Folders.h"
 #include "files/Outputs.h"
 #include "files/RipInput.h"
 #include "files/System.h"
 #include "files/UnfinishedNames.h"
 #include "frame/Exceptions.h"
 #include "frame/FolderNames.h"
+#include "frame/InputNames.h"
 #include "frame/OutputNames.h"
 #include "frame/PrintableText.h"
 #include "frame/RipLog.h"
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +30,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <unordered_map>
 
 namespace RipUtil {
 
@@ -141,8 +145,22 @@ constexpr std::string_view statusTable = "Exit status:\n"
                                          "\t4\tan input could not be opened, or is not a script file\n"
                                          "\t6\tthe run completed but some output files were not written\n"
                                          "\t7\tthe run completed but the input is damaged\n"
-                                         "\t130, 143\tinterrupted (SIGINT, SIGTERM)\n"
                                          "With several inputs the most serious status wins: 3, 4, 6, 7.\n";
+
+// How a run that is interrupted ends, which is the system's own.
+std::string_view interruptedStatuses()
+{
+    return System::dosPaths() ? "\t130, 149, 129\tinterrupted (Ctrl+C, Ctrl+Break, the console closed)\n"
+                              : "\t130, 143\tinterrupted (SIGINT, SIGTERM)\n";
+}
+
+// The exit statuses of the system the program runs on.
+std::string statusesHelp()
+{
+    std::string text(statusTable);
+    const size_t last = text.rfind("With several");
+    return text.insert(last, interruptedStatuses());
+}
 
 // Of two statuses of inputs, the more serious.
 int moreSerious(int a, int b)
@@ -220,40 +238,77 @@ std::string relativeFolder(const std::string& path, std::string (*component)(std
     return folder;
 }
 
+// `folder` with each of its components after its root named as Windows can
+// hold it; the first component changed goes to `changedName`.
+std::string windowsFolderNames(const std::string& folder, std::string* changedName)
+{
+    const size_t root = pathRootLength(folder);
+    std::string held = folder.substr(0, root);
+    for (size_t at = root; at < folder.size();) {
+        const size_t end = std::min(folder.find_first_of("/\\", at), folder.size());
+        const std::string component = folder.substr(at, end - at);
+        const std::string name = windowsFolderName(component);
+        if (name != component && changedName != nullptr && changedName->empty()) {
+            *changedName = component;
+        }
+        held += name + folder.substr(end, 1);
+        at = end + 1;
+    }
+    return held;
+}
+
+// Each input's folder in the form the system's paths are written in, as
+// extract makes it and the messages print it.
+std::string systemFolder(std::string folder)
+{
+    std::replace(folder.begin(), folder.end(), '/', System::folderSeparator());
+    return folder;
+}
+
 // Makes DIR with its parents, then the folders of `relative` inside it one by
-// one. DIR is the user's own, links and all; under it no symbolic link is
+// one, each through the system's own calls (on Windows the full form of its
+// name). DIR is the user's own, links and all; under it no symbolic link is
 // followed, since one planted there would lead the files out of DIR. Returns
-// the line that says why the folder could not be made, or nothing.
+// the line that says why the folder could not be made, or nothing; the
+// folders under DIR made before a refusal are removed again.
 std::optional<std::string> makeInputFolder(const std::string& directory, const std::string& relative)
 {
-    const std::string folder = underDirectory(directory, relative);
-    std::error_code failed;
+    const std::string folder = systemFolder(underDirectory(directory, relative));
     if (!directory.empty()) {
-        std::filesystem::create_directories(filePath(directory), failed);
-        if (failed) {
-            return "cannot create " + printablePath(folder) + ": " + failed.message();
+        if (const std::optional<std::string> failed = makeFolders(directory)) {
+            return "cannot create " + shownPath(folder) + ": " + *failed;
         }
     }
-    std::string made = directory;
+    std::vector<std::string> made;
+    const auto refused = [&](const std::string& reason) -> std::optional<std::string> {
+        for (auto undone = made.rbegin(); undone != made.rend(); ++undone) {
+            System::removeFolder(*undone);
+        }
+        return "cannot create " + shownPath(folder) + ": " + reason;
+    };
+    std::string reached = directory;
     for (size_t start = 0; start < relative.size();) {
         const size_t end = std::min(relative.find('/', start), relative.size());
-        made = underDirectory(made, relative.substr(start, end - start));
+        reached = underDirectory(reached, relative.substr(start, end - start));
         start = end + 1;
-        const std::filesystem::file_status status = std::filesystem::symlink_status(filePath(made), failed);
-        if (status.type() == std::filesystem::file_type::symlink) {
-            return "cannot create " + printablePath(folder) + ": " + printablePath(made) +
-                   " is a symbolic link, which is not followed";
+        const std::optional<System::FileStatus> found = System::statusOf(reached, System::Links::own);
+        if (found && found->kind == System::FileKind::link) {
+            return refused(shownPath(systemFolder(reached)) + " is a symbolic link, which is not followed");
         }
-        if (status.type() == std::filesystem::file_type::directory) {
+        if (found && found->kind == System::FileKind::folder) {
             continue;
         }
-        if (status.type() != std::filesystem::file_type::not_found) {
-            return "cannot create " + printablePath(folder) + ": " +
-                   (failed ? failed.message() : std::make_error_code(std::errc::not_a_directory).message());
+        if (found) {
+            return refused(std::make_error_code(std::errc::not_a_directory).message());
         }
-        std::filesystem::create_directory(filePath(made), failed);
-        if (failed) {
-            return "cannot create " + printablePath(folder) + ": " + failed.message();
+        switch (System::makeFolder(reached)) {
+        case System::FolderMade::made:
+            made.push_back(reached);
+            break;
+        case System::FolderMade::there:
+            break;
+        case System::FolderMade::failed:
+            return refused(System::errorText());
         }
     }
     return std::nullopt;
@@ -284,7 +339,7 @@ void removeLeftovers(const std::string& folder, bool verbose, const std::string&
 {
     for (const std::string& removed : UnfinishedNames::removeAbandoned(folder)) {
         if (verbose) {
-            err << prefix << "removed unfinished " << printablePath(removed) << '\n';
+            err << prefix << "removed unfinished " << shownPath(removed) << '\n';
         }
     }
 }
@@ -309,7 +364,7 @@ class InputRun {
 public:
     InputRun(const RunPlan& plan, const std::string& path, const std::string& folder, std::ostream& out,
              std::ostream& err, PageCounts* page)
-        : plan_(plan), line_(*plan.line), path_(path), shown_(printablePath(path)), folder_(folder), out_(out),
+        : plan_(plan), line_(*plan.line), path_(path), shown_(shownPath(path)), folder_(folder), out_(out),
           err_(err), page_(page)
     {
     }
@@ -367,6 +422,10 @@ int InputRun::run(ModuleList& modules)
         return status;
     };
 
+    if (System::expandsPatterns() && hasWildcards(path_)) {
+        err_ << "cannot open " << shown_ << ": no file matches the pattern\n";
+        return 4;
+    }
     std::optional<RipInput> input;
     try {
         // A stream (standard input, a FIFO) is read only as far as its first
@@ -383,13 +442,13 @@ int InputRun::run(ModuleList& modules)
     outputs.keepExisting(line_.keepExisting);
     outputs.wholeFilesOnly(true);
     outputs.sharePictureMemory(plan_.pictures);
-    const std::string logName = folder_ + "/" + inputStem(path_) + "-log.txt";
+    const std::string logName = folder_ + System::folderSeparator() + inputStem(path_) + "-log.txt";
     bool logWritten = false;
     outputs.onWritten([this, &logName, &logWritten](const std::string& name, uint64_t) {
         logWritten = logWritten || name == logName;
         ++plan_.filesWritten;
         if (line_.verbose) {
-            out_ << printablePath(name) << '\n' << std::flush;
+            out_ << shownPath(name) << '\n' << std::flush;
         }
     });
     const bool checking = line_.command == Command::check;
@@ -405,10 +464,10 @@ int InputRun::run(ModuleList& modules)
     ModuleContext context;
     context.outputs = &outputs;
     context.reportDamage = true;
-    context.outputBase = folder_ + "/" + inputStem(path_);
+    context.outputBase = folder_ + System::folderSeparator() + inputStem(path_);
     context.inputName = path_;
     // A page of objects is the folder's own index.
-    context.pageName = folder_ + "/index.html";
+    context.pageName = folder_ + System::folderSeparator() + "index.html";
     context.page = page_;
     RunTally tally;
     context.tally = &tally;
@@ -481,7 +540,7 @@ int InputRun::run(ModuleList& modules)
         char time[32];
         std::snprintf(time, sizeof time, "%.2f s", seconds);
         err_ << shown_ << ": " << outputs.filesWritten() << " files (" << sizeText(outputs.bytesWritten()) << ") in "
-             << printablePath(folder_) << "/, " << tally.objectsWritten << " objects written, " << tally.skipped << " skipped, "
+             << shownPath(folder_) << System::folderSeparator() << ", " << tally.objectsWritten << " objects written, " << tally.skipped << " skipped, "
              << tally.failed << " failed, " << RipLog::messageCount() << " messages, " << time << '\n';
     }
     return status;
@@ -501,7 +560,7 @@ void InputRun::removeEarlierLog(const std::string& logName, const Outputs& outpu
     }
     System::remove(logName);
     if (line_.verbose && !System::statusOf(logName, System::Links::own)) {
-        out_ << "removed " << printablePath(logName) << " (the log of an earlier run)\n" << std::flush;
+        out_ << "removed " << shownPath(logName) << " (the log of an earlier run)\n" << std::flush;
     }
 }
 
@@ -510,22 +569,27 @@ int InputRun::runRecognised(RipModule& module, RipInput& input, RipSettings& set
 {
     switch (line_.command) {
     case Command::extract: {
-        const std::string relative = relativeFolder(path_, folderNameFrom);
+        std::string relative = relativeFolder(path_, folderNameFrom);
         if (const std::string spelt = relativeFolder(path_, asSpelt); spelt != relative) {
-            err_ << shown_ << ": folder named " << printablePath(relative) << " instead of \"" << printablePath(spelt)
-                 << "\"\n";
+            err_ << shown_ << ": folder named " << shownPath(systemFolder(relative)) << " instead of \""
+                 << shownPath(systemFolder(spelt)) << "\"\n";
+        }
+        if (System::dosPaths()) {
+            // Said once for all inputs before the runs began.
+            relative = windowsFolderNames(relative, nullptr);
         }
         if (const std::optional<std::string> refusal = makeInputFolder(line_.directory, relative)) {
             err_ << prefix() << *refusal << '\n';
             return 3;
         }
         removeLeftovers(folder_, line_.verbose, prefix(), err_);
-        module.rip(input, folder_ + "/" + inputStem(path_), settings, context);
+        module.rip(input, folder_ + System::folderSeparator() + inputStem(path_), settings, context);
         break;
     }
     case Command::list:
-        // The file column shows the input's name as every line quotes it.
-        module.list(input, printablePath(inputStem(path_)), settings, context, out,
+        // The file column shows the input's name as every line quotes it; the
+        // JSON holds the names as extract writes them.
+        module.list(input, line_.json ? inputStem(path_) : shownPath(inputStem(path_)), settings, context, out,
                     line_.json ? ListForm::json : ListForm::lines, plan_.several ? shown_ + "\t" : std::string());
         break;
     case Command::check:
@@ -533,6 +597,56 @@ int InputRun::runRecognised(RipModule& module, RipInput& input, RipSettings& set
     }
     RipLog::reportHeldBack();
     return 0;
+}
+
+// What an input's folder is told apart by, as the file system tells names
+// apart: "Scripts/./INTRO" is "Scripts/INTRO", and on Windows "out/X" is "OUT\x".
+std::string folderKey(const std::string& folder)
+{
+    return System::comparedName(pathText(filePath(folder).lexically_normal()));
+}
+
+// The first two inputs, in the order of the command line, whose folders are
+// one, or nothing. One pass over a table of the folders, so that thousands
+// of inputs cost no more each than a few.
+std::optional<std::pair<size_t, size_t>> firstSharedFolder(const std::vector<std::string>& folders,
+                                                            const std::vector<bool>& writes)
+{
+    std::unordered_map<std::string, std::pair<size_t, size_t>> seen;
+    seen.reserve(folders.size());
+    constexpr size_t none = SIZE_MAX;
+    std::optional<std::pair<size_t, size_t>> first;
+    for (size_t index = 0; index < folders.size(); ++index) {
+        if (!writes[index]) {
+            continue;
+        }
+        auto [entry, added] = seen.try_emplace(folderKey(folders[index]), index, none);
+        if (!added && entry->second.second == none) {
+            entry->second.second = index;
+            // The earliest input with a partner comes first, with its first partner.
+            if (!first || entry->second.first < first->first) {
+                first = entry->second;
+            }
+        }
+    }
+    return first;
+}
+
+// The inputs with every pattern among them expanded, where the shells leave
+// that to the program; a pattern that matches nothing stays, to be told.
+std::vector<std::string> expandedInputs(const std::vector<std::string>& inputs)
+{
+    std::vector<std::string> expanded;
+    for (const std::string& input : inputs) {
+        std::vector<std::string> matches = input != "-" && hasWildcards(input) ? filesMatching(input)
+                                                                                : std::vector<std::string>();
+        if (matches.empty()) {
+            expanded.push_back(input);
+        } else {
+            expanded.insert(expanded.end(), matches.begin(), matches.end());
+        }
+    }
+    return expanded;
 }
 
 // The blocks of the inputs, printed whole and in command-line order as the
@@ -566,7 +680,7 @@ int writeLinkingPage(const RunPlan& plan, const std::vector<PageCounts>& pages)
     for (size_t index = 0; index < pages.size(); ++index) {
         linked.push_back({inputFolder({}, line.inputs[index]) + "/index.html", line.inputs[index], pages[index]});
     }
-    const std::string name = underDirectory(line.directory, "index.html");
+    const std::string name = systemFolder(underDirectory(line.directory, "index.html"));
     removeLeftovers(line.directory, line.verbose, {}, std::cerr);
     Outputs outputs({}, plan.limits.outputBytes, plan.limits.outputText);
     outputs.shareLimit(plan.outputUsed);
@@ -579,11 +693,11 @@ int writeLinkingPage(const RunPlan& plan, const std::vector<PageCounts>& pages)
     const std::optional<Outputs::Unwritten> unwritten = outputs.unwrittenOf(name);
     if (unwritten && unwritten->kept) {
         if (!line.quiet) {
-            std::cerr << "kept existing " << printablePath(name) << '\n';
+            std::cerr << "kept existing " << shownPath(name) << '\n';
         }
         return 0;
     }
-    std::cerr << Outputs::failureLine(unwritten.value_or(Outputs::Unwritten{}), printablePath(name)) << '\n';
+    std::cerr << Outputs::failureLine(unwritten.value_or(Outputs::Unwritten{}), shownPath(name)) << '\n';
     return 6;
 }
 
@@ -866,7 +980,7 @@ std::string commandsOverview()
             "compatible form (\"tarnex --help\" describes it); \"tarnex --version\" shows\n"
             "the version.\n"
             "\n";
-    text += statusTable;
+    text += statusesHelp();
     return text;
 }
 
@@ -880,7 +994,7 @@ std::string commandHelp(Command command)
                 "Marks: - (complete), cut, damaged, no-data; for an orphan, \"data\n"
                 "without an object record\".\n\n";
     }
-    text += statusTable;
+    text += statusesHelp();
     return text;
 }
 
@@ -892,9 +1006,13 @@ std::string inputStem(const std::string& path)
     return folderNameFrom(speltStem(path).name);
 }
 
-std::string inputFolder(const std::string& directory, const std::string& path)
+std::string inputFolder(const std::string& directory, const std::string& path, std::string* changedName)
 {
-    return underDirectory(directory, relativeFolder(path, folderNameFrom));
+    std::string folder = relativeFolder(path, folderNameFrom);
+    if (System::dosPaths()) {
+        folder = windowsFolderNames(folder, changedName);
+    }
+    return underDirectory(directory, folder);
 }
 
 std::string sizeText(uint64_t bytes)
@@ -953,6 +1071,9 @@ int runWords(std::span<const std::string_view> arguments, ModuleList (*buildModu
         return 0;
     }
 
+    if (System::expandsPatterns()) {
+        line.inputs = expandedInputs(line.inputs);
+    }
     PictureMemory pictures(line.memoryBytes, line.memoryText);
     RunPlan plan;
     plan.pictures = &pictures;
@@ -972,22 +1093,38 @@ int runWords(std::span<const std::string_view> arguments, ModuleList (*buildModu
         return 1;
     }
 
+    std::vector<std::string> notices;
+    std::string changedDirectory;
+    if (System::dosPaths() && command == Command::extract && !line.directory.empty()) {
+        std::string directory = windowsFolderNames(line.directory, &changedDirectory);
+        if (!changedDirectory.empty()) {
+            notices.push_back("folder " + shownPath(systemFolder(directory)) + " (a folder cannot be named \"" +
+                              shownText(changedDirectory) + "\" on Windows)");
+        }
+        line.directory = std::move(directory);
+    }
     std::vector<std::string> folders;
+    // Only an input that is opened is written: a pattern left unmatched is not.
+    std::vector<bool> writes;
     for (const std::string& input : line.inputs) {
-        folders.push_back(inputFolder(line.directory, input));
+        std::string changed;
+        folders.push_back(systemFolder(inputFolder(line.directory, input, &changed)));
+        writes.push_back(!(System::expandsPatterns() && hasWildcards(input)));
+        if (!changed.empty() && command == Command::extract) {
+            notices.push_back(shownPath(input) + ": folder " + shownPath(folders.back()) +
+                              " (a folder cannot be named \"" + shownText(changed) + "\" on Windows)");
+        }
     }
     if (command == Command::extract) {
-        for (size_t a = 0; a < folders.size(); ++a) {
-            for (size_t b = a + 1; b < folders.size(); ++b) {
-                const std::filesystem::path first = filePath(folders[a]).lexically_normal();
-                const std::filesystem::path second = filePath(folders[b]).lexically_normal();
-                if (first == second) {
-                    std::cerr << "inputs " << printablePath(line.inputs[a]) << " and " << printablePath(line.inputs[b])
-                              << " would share the folder " << printablePath(folders[a]) << '\n';
-                    return 1;
-                }
-            }
+        if (const auto shared = firstSharedFolder(folders, writes)) {
+            std::cerr << "inputs " << shownPath(line.inputs[shared->first]) << " and "
+                      << shownPath(line.inputs[shared->second]) << " would share the folder "
+                      << shownPath(folders[shared->first]) << '\n';
+            return 1;
         }
+    }
+    for (const std::string& notice : notices) {
+        std::cerr << notice << '\n';
     }
     return runInputs(plan, folders);
 }

@@ -69,8 +69,10 @@ std::string commandHelp(Command command);
 // stem followed by ".d" when there is no extension (a folder of the input's
 // own name would be the input); "stdin" for "-". Every component is mended
 // by folderNameFrom, so the folder lies under `directory`. Without a
-// separator at the end.
-std::string inputFolder(const std::string& directory, const std::string& path);
+// separator at the end; folders joined with "/". On Windows a component made
+// from the input that Windows cannot hold is named as windowsFolderName says,
+// and the first such component as it was goes to `changedName`.
+std::string inputFolder(const std::string& directory, const std::string& path, std::string* changedName = nullptr);
 // The input's stem, the base of the names of its files: its last component
 // without its last extension (a name whose only dot is its first character
 // is its own stem), mended by folderNameFrom; "stdin" for "-".

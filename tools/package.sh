@@ -3,12 +3,13 @@
 #   tarnex-<version>-linux-x86_64.tar.gz    tarnex, README.md, LICENSE, tarnex.1, demo.si
 #   tarnex-<version>-windows-x86_64.zip     tarnex.exe, README.md, LICENSE, tarnex.txt, demo.si
 # Each unpacks into a folder of its own name. README.md there is the users'
-# short one (tools/users-README.md), not the developers'. The Linux program has
+# short one (tools/users-README.md; for Windows tools/users-README-windows.md,
+# with cmd and PowerShell), not the developers'. The Linux program has
 # the C++ runtime linked in, and its README names the oldest C library it
 # runs with, read from the program's symbols. The Windows program is built
 # with MinGW-w64 (`windows-program` preset) and linked statically, so it runs on a
 # bare Windows; tarnex.txt is the manual page as plain ASCII text, for a
-# system without man, and the zip's text files end their lines in CRLF
+# system without man, as Windows has it (its statuses, no signals or links), and the zip's text files end their lines in CRLF
 # (tools/windows-texts.sh). Usage: tools/package.sh [folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,7 +37,7 @@ fi
 
 # The users' README, with the version and what the program needs.
 userReadme() {
-    sed -e "s/@VERSION@/$version/" -e "s/@SYSTEM@/$1/" tools/users-README.md
+    sed -e "s/@VERSION@/$version/" -e "s/@SYSTEM@/$1/" "${2:-tools/users-README.md}"
 }
 
 work=$(mktemp -d)
@@ -56,7 +57,7 @@ windows=tarnex-$version-windows-x86_64
 cmake --install build/windows-program --prefix "$work/windows-install" --strip >/dev/null
 mkdir "$work/$windows"
 cp "$work/windows-install/bin/tarnex.exe" samples/demo.si "$work/$windows/"
-userReadme "64-bit Windows; nothing else (no DLL is needed)." >"$work/users-README.md"
+userReadme "64-bit Windows; nothing else (no DLL is needed)." tools/users-README-windows.md >"$work/users-README.md"
 tools/windows-texts.sh "$version" "$work/$windows" "$work/users-README.md"
 rm -f "$target/$windows.zip"
 (cd "$work" && zip -q -X -r "$target/$windows.zip" "$windows")

@@ -41,6 +41,8 @@ if [ "$mode" = "--windows" ] || [ "$mode" = "--all" ]; then
     need_package wine64
     # GoogleTest as sources, built by the cross build for Windows.
     need_package googletest
+    # The console test types into Wine's cmd in a terminal that tmux keeps.
+    need_command tmux tmux
 fi
 if [ "$mode" = "--package" ]; then
     # groff writes the manual page as text for the Windows archive.

@@ -28,7 +28,8 @@ crlf LICENSE >"$folder/LICENSE"
 page=$(mktemp)
 trap 'rm -f "$page"' EXIT
 {
-    printf '.nr doc-hyphen-flags 0\n.ds doc-volume-operating-system tarnex %s\n' "$version"
+    # The page as Windows has it: its statuses, names and examples.
+    printf '.nr doc-hyphen-flags 0\n.nr windows 1\n.ds doc-volume-operating-system tarnex %s\n' "$version"
     sed -e "s/^\\.Os\$/.Os tarnex $version/" docs/tarnex.1
 } >"$page"
 groff -mdoc -Tascii -P-cbou -ww "$page" | sed -e 's/$/\r/' >"$folder/tarnex.txt"

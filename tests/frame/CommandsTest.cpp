@@ -1,5 +1,6 @@
 #include "frame/Commands.h"
 
+#include "files/System.h"
 #include "tests/ChildProcess.h"
 #include "tests/module/RipSupport.h"
 #include "tools/samples/SampleScripts.h"
@@ -73,6 +74,13 @@ std::string withoutTime(const std::string& text)
     return std::regex_replace(text, std::regex(R"(, \d+\.\d\d s\n)"), ", T s\n");
 }
 
+// `path` with its folders separated as the system's paths are.
+std::string systemPath(std::string path)
+{
+    std::replace(path.begin(), path.end(), '/', RipUtil::System::folderSeparator());
+    return path;
+}
+
 RunResult runIn(const TempDir& dir, const std::vector<std::string>& args)
 {
     const InFolder here(dir.path());
@@ -128,7 +136,9 @@ TEST(CommandWords, RefusedBeforeAnythingIsReadOrWritten)
         dir.write("in.si", cleanFile());
         const RunResult result = runIn(dir, c.args);
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, c.err);
+        // The folder as the system's paths are written; the inputs as typed.
+        const size_t folder = c.err.find("the folder ");
+        EXPECT_EQ(result.err, folder == std::string::npos ? c.err : c.err.substr(0, folder) + systemPath(c.err.substr(folder)));
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(dir.names(), std::vector<std::string>{"in.si"});
     }
@@ -222,7 +232,7 @@ TEST(CommandWords, ExtractWritesAnInputIntoItsFolder)
     dir.write("Scripts/INTRO.SI", cleanFile());
     const RunResult run = runIn(dir, {"extract", "-v", "-C", "out/x", "Scripts/INTRO.SI"});
     EXPECT_EQ(run.status, 0);
-    const std::string folder = "out/x/Scripts/INTRO/";
+    const std::string folder = systemPath("out/x/Scripts/INTRO/");
     EXPECT_EQ(run.out, folder + "INTRO-wav-1.wav\n" + folder + "INTRO-smk-3.smk\n" + folder + "INTRO-wav-11.wav\n");
     const uint64_t bytes = (44 + 2) + 8 + (44 + 1);
     EXPECT_EQ(withoutTime(run.err), "Scripts/INTRO.SI: 3 files (" + RipUtil::sizeText(bytes) + ") in " + folder +
@@ -245,9 +255,9 @@ TEST(CommandWords, KeptFilesAreReportedAndAreNoFailure)
     dir.write("in/in-wav-1.wav", {9});
     const RunResult run = runIn(dir, {"extract", "-k", "in.si"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(withoutTime(run.err), "kept existing in/in-wav-1.wav\nin.si: 2 files (" +
-                                        RipUtil::sizeText(44 + 1 + 8) +
-                                        ") in in/, 2 objects written, 1 skipped, 0 failed, 0 messages, T s\n");
+    EXPECT_EQ(withoutTime(run.err), systemPath("kept existing in/in-wav-1.wav\nin.si: 2 files (" +
+                                               RipUtil::sizeText(44 + 1 + 8) +
+                                               ") in in/, 2 objects written, 1 skipped, 0 failed, 0 messages, T s\n"));
     EXPECT_EQ(TestSupport::readFile(dir.file("in/in-wav-1.wav")), Bytes{9});
 }
 
@@ -494,7 +504,8 @@ TEST(CommandWords, TwentyFilesInOneCommand)
         const uint64_t bytes = k < 3 ? (44 + 2) + 8 + (44 + 1) : 44 + (k - 3) + 1;
         const int files = k < 3 ? 3 : 1;
         expected += inputs[k] + ": " + std::to_string(files) + " files (" + RipUtil::sizeText(bytes) + ") in " +
-                    folder + "/, " + std::to_string(files) + " objects written, 0 skipped, 0 failed, 0 messages, T s\n";
+                    systemPath(folder + "/") + ", " + std::to_string(files) +
+                    " objects written, 0 skipped, 0 failed, 0 messages, T s\n";
     }
     EXPECT_EQ(withoutTime(run.err), expected);
     for (const char* act : {"Act1", "Act2", "Act3"}) {
@@ -637,6 +648,104 @@ TEST(CommandWords, PagesOfObjectsGoIntoTheInputsFolders)
     EXPECT_FALSE(TestSupport::fileExists(dir.file("plain/one/index.html")));
 }
 
+// Two inputs share a folder when the file system takes their folders' names
+// for one: letter case counts on Linux, not on Windows. The first input that
+// has a partner is told, with its first partner, from one look at each folder.
+TEST(CommandWords, FoldersAreToldApartAsTheFileSystemTellsThem)
+{
+    const bool caseless = RipUtil::System::comparedName("x") == RipUtil::System::comparedName("X");
+    struct Case {
+        const char* name;
+        std::vector<std::string> inputs;
+        // The refusal where letter case counts, and where it does not.
+        std::string refusal;
+        std::string caselessRefusal;
+    };
+    const Case cases[] = {
+        {"LetterCase", {"X.SI", "x.bak"}, "", "inputs X.SI and x.bak would share the folder out/X\n"},
+        {"OneFileSpeltTwice", {"SUB/in.si", "sub/in.si"}, "", "inputs SUB/in.si and sub/in.si would share the folder out/SUB/in\n"},
+        {"FirstInputWithAPartner", {"a.si", "b.si", "./b.si", "./a.si"}, "inputs a.si and ./a.si would share the folder out/a\n",
+         "inputs a.si and ./a.si would share the folder out/a\n"},
+        {"FirstPartner", {"b.si", "a.si", "x/../b.si", "./b.si"}, "inputs b.si and x/../b.si would share the folder out/b\n",
+         "inputs b.si and x/../b.si would share the folder out/b\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::filesystem::create_directories(dir.path() / "SUB");
+        std::filesystem::create_directories(dir.path() / "x");
+        if (!caseless) {
+            std::filesystem::create_directories(dir.path() / "sub");
+        }
+        for (const std::string& input : c.inputs) {
+            dir.write(input, cleanFile());
+        }
+        std::vector<std::string> args = {"extract", "-q", "-C", "out"};
+        for (const std::string& input : c.inputs) {
+            args.push_back(systemPath(input));
+        }
+        const RunResult run = runIn(dir, args);
+        const std::string refusal = caseless ? c.caselessRefusal : c.refusal;
+        EXPECT_EQ(run.err, systemPath(refusal));
+        EXPECT_EQ(run.status, refusal.empty() ? 0 : 1);
+        EXPECT_EQ(std::filesystem::exists(dir.path() / "out"), refusal.empty());
+    }
+}
+
+// A read-only file at an output name is replaced as any other, in both forms
+// and on every system (on Windows its attribute goes with it), unless -k
+// keeps it.
+TEST(CommandWords, AReadOnlyFileInTheWayIsReplaced)
+{
+    TempDir dir;
+    dir.write("in.si", cleanFile());
+    std::filesystem::create_directory(dir.path() / "in");
+    const auto readOnly = [&](const std::string& name) {
+        dir.write(name, {9});
+        std::filesystem::permissions(dir.path() / name, std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::group_read |
+                                                             std::filesystem::perms::others_read);
+    };
+    const auto writable = [&](const std::string& name) {
+        return (std::filesystem::status(dir.path() / name).permissions() & std::filesystem::perms::owner_write) !=
+               std::filesystem::perms::none;
+    };
+    readOnly("in/in-wav-1.wav");
+    const RunResult kept = runIn(dir, {"extract", "-q", "-k", "in.si"});
+    EXPECT_EQ(kept.status, 0);
+    EXPECT_EQ(kept.err, systemPath("kept existing in/in-wav-1.wav\n"));
+    EXPECT_EQ(TestSupport::readFile(dir.file("in/in-wav-1.wav")), Bytes{9});
+
+    const RunResult extracted = runIn(dir, {"extract", "-q", "in.si"});
+    EXPECT_EQ(extracted.status, 0);
+    EXPECT_EQ(extracted.err, "");
+    EXPECT_EQ(TestSupport::readFile(dir.file("in/in-wav-1.wav")).size(), 44u + 2u);
+    EXPECT_TRUE(writable("in/in-wav-1.wav"));
+
+    readOnly("in.si-wav-1.wav");
+    const RunResult compatible = runIn(dir, {"in.si"});
+    EXPECT_EQ(compatible.status, 0);
+    EXPECT_EQ(compatible.err, "");
+    EXPECT_EQ(TestSupport::readFile(dir.file("in.si-wav-1.wav")).size(), 44u + 2u);
+    EXPECT_TRUE(writable("in.si-wav-1.wav"));
+}
+
+// The help tells how an interrupted run ends on the system it runs on.
+TEST(CommandWords, HelpGivesTheStatusesOfItsSystem)
+{
+    const std::string interrupted = RipUtil::System::dosPaths()
+                                        ? "\t130, 149, 129\tinterrupted (Ctrl+C, Ctrl+Break, the console closed)\n"
+                                        : "\t130, 143\tinterrupted (SIGINT, SIGTERM)\n";
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"help"}, {"help", "extract"}, {"check", "-h"}}) {
+        const RunResult help = runTarnex(args);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_TRUE(help.out.ends_with(
+            "\t7\tthe run completed but the input is damaged\n" + interrupted +
+            "With several inputs the most serious status wins: 3, 4, 6, 7.\n"))
+            << help.out;
+    }
+}
+
 namespace {
 
 // Every file under `folder`, its path relative to it with "/" between folders, sorted.
@@ -695,7 +804,7 @@ TEST(CommandWords, FolderNamesMadeFromInputsAreNamesNeverPathSteps)
 
 // Control bytes of an input's name reach neither a name the commands make nor
 // the terminal: folders and files get "_" for them, and what is printed of
-// the name (-v, list's columns) is escaped as the summary escapes it.
+// the name (-v, list's columns, the summary) is escaped where it is no text.
 TEST(CommandWords, ControlBytesOfAnInputsNameReachNoTerminal)
 {
     TempDir dir;
@@ -709,15 +818,22 @@ TEST(CommandWords, ControlBytesOfAnInputsNameReachNoTerminal)
     EXPECT_EQ(filesUnder(dir.path() / "e_[2Jx"),
               (std::vector<std::string>{"e_[2Jx-smk-3.smk", "e_[2Jx-wav-1.wav", "e_[2Jx-wav-11.wav"}));
 
-    // Bytes that are no control byte stay in the names, and are escaped where printed.
+    // Bytes that are no control byte stay in the names. Where printed, a name in
+    // UTF-8 shows as typed; a byte that is not UTF-8 and a C1 control (U+009B
+    // starts a command on some terminals) are escaped.
     dir.write("caf\xc3\xa9.si", cleanFile());
-    const RunResult listed = runIn(dir, {"list", "--id", "3", "e\x1b[2Jx.si", "caf\xc3\xa9.si"});
+    dir.write("n\xff\xc2\x9b.si", cleanFile());
+    const RunResult listed = runIn(dir, {"list", "--id", "3", "e\x1b[2Jx.si", "caf\xc3\xa9.si", "n\xff\xc2\x9b.si"});
     EXPECT_EQ(listed.status, 0);
     EXPECT_EQ(listed.out, "e\\x1b[2Jx.si\t3\tsmacker\t1\t8\te_[2Jx-smk-3.smk\t-\tin\\\\tro\\x01\n"
-                          "caf\\xc3\\xa9.si\t3\tsmacker\t1\t8\tcaf\\xc3\\xa9-smk-3.smk\t-\tin\\\\tro\\x01\n");
+                          "caf\xc3\xa9.si\t3\tsmacker\t1\t8\tcaf\xc3\xa9-smk-3.smk\t-\tin\\\\tro\\x01\n"
+                          "n\\xff\\xc2\\x9b.si\t3\tsmacker\t1\t8\tn\\xff\\xc2\\x9b-smk-3.smk\t-\tin\\\\tro\\x01\n");
     const RunResult verbose = runIn(dir, {"extract", "-qv", "--id", "3", "caf\xc3\xa9.si"});
-    EXPECT_EQ(verbose.out, "caf\\xc3\\xa9/caf\\xc3\\xa9-smk-3.smk\n");
+    EXPECT_EQ(verbose.out, "caf\xc3\xa9/caf\xc3\xa9-smk-3.smk\n");
     EXPECT_TRUE(TestSupport::fileExists(dir.file("caf\xc3\xa9/caf\xc3\xa9-smk-3.smk")));
+    const RunResult summary = runIn(dir, {"extract", "--id", "3", "n\xff\xc2\x9b.si"});
+    EXPECT_EQ(withoutTime(summary.err), "n\\xff\\xc2\\x9b.si: 1 files (8 bytes) in n\\xff\\xc2\\x9b/, 1 objects written, 0 skipped, "
+                                        "0 failed, 0 messages, T s\n");
 }
 
 // A name that is not UTF-8 goes into every JSON document as U+FFFD, in both

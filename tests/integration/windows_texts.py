@@ -26,6 +26,34 @@ def line_end_faults(name, data):
     return faults
 
 
+def windows_readme_faults(source, version):
+    """The users' README of the Windows archive, written as the archive has it:
+    plain ASCII in CRLF, the program as tarnex.exe run from cmd and PowerShell,
+    Windows's names and statuses."""
+    faults = []
+    with tempfile.TemporaryDirectory() as folder:
+        readme = os.path.join(folder, "users-README.md")
+        with open(os.path.join(source, "tools", "users-README-windows.md")) as template, open(readme, "w") as out:
+            out.write(template.read().replace("@VERSION@", version).replace("@SYSTEM@", "64-bit Windows"))
+        texts = os.path.join(folder, "texts")
+        os.mkdir(texts)
+        subprocess.run([os.path.join(source, "tools", "windows-texts.sh"), version, texts, readme], check=True)
+        with open(os.path.join(texts, "README.md"), "rb") as f:
+            data = f.read()
+    faults += line_end_faults("the Windows README.md", data)
+    if any(byte > 0x7e for byte in data):
+        faults.append("the Windows README.md holds bytes outside ASCII")
+    text = data.decode("ascii", "replace")
+    for expected in ("tarnex.exe extract -C D:\\extracted", "cmd", "PowerShell", ".\\tarnex.exe", "130, 149 and 129",
+                     "%errorlevel%", "tarnex.txt", version):
+        if expected not in text:
+            faults.append(f"the Windows README.md lacks {expected!r}")
+    for absent in ("./", "man ", "tarnex.1", "SIG", "/*.SI", "143"):
+        if absent in text:
+            faults.append(f"the Windows README.md has {absent!r}, which Windows does not")
+    return faults
+
+
 def main():
     source, version = sys.argv[1:3]
     if shutil.which("groff") is None:
@@ -74,11 +102,19 @@ def main():
         foot = [line for line in lines if line.strip()][-1]
         if not (foot.startswith(named) and foot.endswith(named)):
             failures.append(f"tarnex.txt foot: {foot!r}")
+        # What Windows has: its statuses and names, no signals or symbolic links.
+        for expected in ("130, 149, 129", "Ctrl+Break", "C:\\> tarnex.exe extract -C out Scripts\\*.SI", ".\\list"):
+            if expected not in text:
+                failures.append(f"tarnex.txt lacks {expected!r}")
+        for absent in ("SIGINT", "SIGTERM", "signal", "symbolic link", "$ tarnex", "./list", "143"):
+            if absent in text:
+                failures.append(f"tarnex.txt names {absent!r}, which Windows does not have")
         # Quotes and angle brackets as ASCII has them.
         for expected in ('"No module could recognize this file: no output"', "<base>-log.txt", "'12,40..45,-3..-1'"):
             if expected not in text:
                 failures.append(f"tarnex.txt lacks {expected!r}")
 
+    failures += windows_readme_faults(source, version)
     for failure in failures:
         print(failure)
     return 1 if failures else 0
