@@ -3,9 +3,9 @@
 # UndefinedBehaviorSanitizer) and runs them one after another, one process at
 # a time, each starting from its seeds in fuzz/corpus/<target>/. Usage:
 #   tools/fuzz.sh [seconds per target] [target ...]
-# The default is 60 seconds for each of OptionsFuzz, ScriptParserFuzz and
-# WholeRipFuzz. Any finding (crash, sanitizer report, an input running past 10
-# seconds, a leak, memory past 2 GB) stops the script with status 1; the input
+# The default is 60 seconds for each of OptionsFuzz, ScriptParserFuzz,
+# WholeRipFuzz and PackFuzz. Any finding (crash, sanitizer report, an input
+# running past 10 seconds, a leak, memory past 2 GB) stops the script with status 1; the input
 # is kept in build/fuzz/findings/. Inputs that reached new code are kept in
 # build/fuzz/corpus/<target>/, so a later run goes on where this one stopped.
 set -euo pipefail
@@ -15,7 +15,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(OptionsFuzz ScriptParserFuzz WholeRipFuzz)
+    targets=(OptionsFuzz ScriptParserFuzz WholeRipFuzz PackFuzz)
 fi
 
 cmake --preset fuzz >/dev/null

@@ -2,8 +2,11 @@
 // <folder>/<target>/ with small valid script files of every media kind (the
 // script targets; the whole rip's each also with catalogue options chosen)
 // and typical command lines (the option target).
+#include "builder/ByteHelpers.h"
+#include "builder/MediaPayloads.h"
 #include "builder/ScriptBuilder.h"
 #include "builder/SeedFiles.h"
+#include "fuzz/PackFuzzInput.h"
 #include "fuzz/RipFuzzInput.h"
 #include "script/Format.h"
 
@@ -99,6 +102,27 @@ int main(int argc, char* argv[])
             for (const Choice& choice : choices) {
                 writeFile(root / "WholeRipFuzz" / (seed.name + choice.suffix + ".si"),
                           FuzzSupport::joinRipFuzzInput(choice.options, "1,12..14,21..22,-3..-1", "v*", seed.bytes));
+            }
+        }
+        // The rebuild's inputs: each seed file with new media of each kind
+        // for its first objects.
+        const std::vector<std::pair<std::string, std::vector<uint8_t>>> media = {
+            {"wav", ScriptBuild::waveFile({.channels = 2, .sampleRate = 8000, .bitsPerSample = 16},
+                                          ScriptBuild::countingBytes(400))},
+            {"bmp", ScriptBuild::bmpFile(7, 5, ScriptBuild::distinctColours(), ScriptBuild::countingBytes(35))},
+            {"smk", [] {
+                 std::vector<uint8_t> video = ScriptBuild::countingBytes(300);
+                 ScriptBuild::putTag(video, 0, LegoIsland::Tag::SMK2);
+                 return video;
+             }()},
+        };
+        fs::create_directories(root / "PackFuzz");
+        for (const ScriptBuild::SeedFile& seed : seeds) {
+            for (const auto& [kind, bytes] : media) {
+                for (uint8_t choice = 0; choice < 3; ++choice) {
+                    writeFile(root / "PackFuzz" / (seed.name + "-" + kind + "-" + std::to_string(choice)),
+                              FuzzSupport::joinPackFuzzInput(choice, bytes, seed.bytes));
+                }
             }
         }
         const std::vector<std::pair<std::string, std::vector<std::string>>> lines = {
