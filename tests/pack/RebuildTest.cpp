@@ -572,7 +572,10 @@ TEST(Rebuild, TheOutputIsNeverTheInputAndIsWrittenWholeOrNotAtAll)
     }
     const Pack::Written nowhere = Pack::writePlan(file, planned.plan, dir.file("no/such/folder/out.si"));
     EXPECT_FALSE(nowhere.written);
+    EXPECT_FALSE(nowhere.failure.empty());
+#if !defined(_WIN32)
     EXPECT_EQ(nowhere.failure, "No such file or directory");
+#endif
     // An existing file is replaced whole.
     const std::string out = dir.write("out.si", countingBytes(100000));
     ASSERT_TRUE(Pack::writePlan(file, planned.plan, out).written);
