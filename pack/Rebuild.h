@@ -28,8 +28,9 @@
 // keeps its place in a list that interleaves them. The sizes of the LIST
 // "MxDa", the "MxSt", the LIST "MxSt" and the RIFF that hold a changed chunk
 // are updated, every later byte moves by the difference, and an offset-table
-// entry equal to the offset of a chunk head that moved moves with it. A
-// replacement of the same size changes no size and no entry.
+// entry equal to the offset of a chunk head that moved moves with it (one
+// that named a dropped chunk is kept as it was). A replacement of the same
+// size changes no size and no entry.
 
 #include "module/Catalogue.h"
 #include "pack/ScriptFile.h"
