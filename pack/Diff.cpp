@@ -51,6 +51,9 @@ ObjectSide sideOf(RipUtil::RipInput& input, ChunkList chunks, const MxObChunk* r
 std::map<int32_t, Entry> entriesOf(const ScriptFile& file)
 {
     std::map<int32_t, Entry> entries;
+    if (file.state() == InputState::notScript) {
+        return entries;
+    }
     const Catalogue& catalogue = file.catalogue();
     for (const Catalogue::Object& object : catalogue.objects()) {
         const int32_t id = object.record->objectId;

@@ -50,7 +50,8 @@ struct ObjectDifference {
     std::optional<ObjectSide> after;
 };
 
-// Every object id of `before` and `after` (both not `notScript`) whose
+// Every object id of `before` and `after` (a file that is `notScript` holds
+// no objects; a damaged one the objects its parse found) whose
 // object differs, in ascending signed id order; empty when the files hold the
 // same objects with the same records and media. An object is keyed by its
 // id; of several with one id, the one that takes the data chunks counts

@@ -520,6 +520,66 @@ TEST(Rebuild, RefusesWhatCannotBePutBackNamingTheObjectAndTheReason)
     EXPECT_EQ(fine.objects.size(), 3u);
 }
 
+TEST(Rebuild, ChunksWhoseSizesCannotBeFollowedAreRefused)
+{
+    const std::vector<DataShape> sound = markedChunks(1, soundPayloads());
+    const auto fileWith = [&](const std::function<void(ScriptBuild::ScriptBuilder&)>& streams) {
+        ScriptBuild::ScriptBuilder b;
+        b.riff([&] {
+            b.mxHd();
+            b.list(LegoIsland::Tag::MxSt, [&] { streams(b); });
+        });
+        return b.take();
+    };
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::string line;
+    };
+    const Case cases[] = {
+        // A data chunk of 6 bytes: flags and the object id, no more.
+        {"ChunkShorterThanItsHeader", fileWith([&](ScriptBuild::ScriptBuilder& b) {
+             b.mxSt([&] {
+                 b.mxOb(leafObject(ObjectType::sound, 1, "s"));
+                 b.list(LegoIsland::Tag::MxDa, [&] {
+                     b.mxCh(sound[0]).mxCh(sound[1]);
+                     b.head(LegoIsland::Tag::MxCh, 6).u16(0).u32(1);
+                     b.mxCh(sound[4]);
+                 });
+             });
+         }),
+         "object 1 \"s\": a data chunk is shorter than its header"},
+        // Two data lists in one stream: the parse keeps the later one's head only.
+        {"TwoDataLists", fileWith([&](ScriptBuild::ScriptBuilder& b) {
+             b.mxSt([&] {
+                 b.mxOb(leafObject(ObjectType::sound, 1, "s"));
+                 b.list(LegoIsland::Tag::MxDa, [&] { b.mxCh(sound[0]).mxCh(sound[1]); });
+                 b.list(LegoIsland::Tag::MxDa, [&] { b.mxCh(sound[2]).mxCh(sound[3]).mxCh(sound[4]); });
+             });
+         }),
+         "object 1 \"s\": its data chunks lie outside its stream's data list"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rebuilt rebuilt = rebuild(c.file, {replacement(1, ScriptBuild::waveFile({}, countingBytes(5000)))});
+        EXPECT_EQ(rebuilt.status, Pack::PlanStatus::refused);
+        EXPECT_EQ(rebuilt.refusals, std::vector<std::string>{c.line});
+    }
+
+    // Two offset tables: the entries of the first cannot be told where they lie.
+    ScriptBuild::ScriptBuilder b;
+    b.riff([&] {
+        b.mxHd().mxOf({1, 2}).mxOf({3});
+        b.streamList({streamOf(leafObject(ObjectType::sound, 1, "s"), soundPayloads())});
+    });
+    const Bytes twoTables = b.take();
+    const Rebuilt longer = rebuild(twoTables, {replacement(1, ScriptBuild::waveFile({}, countingBytes(5000)))});
+    EXPECT_EQ(longer.refusals, std::vector<std::string>{"object 1 \"s\": the file has more than one offset table"});
+    // The same size moves nothing, so the tables do not matter.
+    EXPECT_EQ(rebuild(twoTables, {replacement(1, ScriptBuild::waveFile(oldFormat, countingBytes(2500)))}).status,
+              Pack::PlanStatus::planned);
+}
+
 TEST(Rebuild, ADamagedFileOrOneOfAnotherFormatIsNotRebuilt)
 {
     const Bytes script = sampleFile();
