@@ -186,7 +186,7 @@ ObjectFill fillImage(RipUtil::RipInput& input, Plan& plan, ChunkList chunks, con
             break;
         }
     }
-    for (int64_t row = 0; row < bmp.height; ++row) {
+    for (int64_t row = 0; bmp.width > 0 && row < bmp.height; ++row) {
         const auto from = bmp.pixels.begin() + static_cast<std::ptrdiff_t>((bmp.height - 1 - row) * int64_t{bmp.width});
         std::copy_n(from, bmp.width, stream.begin() + static_cast<std::ptrdiff_t>(1 + row * stride));
     }

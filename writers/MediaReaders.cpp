@@ -215,7 +215,8 @@ std::string_view readBmp(std::span<const uint8_t> bytes, BmpContent& content)
     content.colourCount = static_cast<int32_t>(colours);
     std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(tableAt), colours * entrySize, content.colourTable.begin());
     content.pixels.resize(static_cast<size_t>(int64_t{width} * rows));
-    for (int64_t top = 0; top < rows; ++top) {
+    // A picture without columns has no rows to copy, however many it states.
+    for (int64_t top = 0; width > 0 && top < rows; ++top) {
         const int64_t stored = topDown ? top : rows - 1 - top;
         const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(pixelsAt + static_cast<uint64_t>(stored * stride));
         std::copy_n(from, width, content.pixels.begin() + static_cast<std::ptrdiff_t>(top * width));

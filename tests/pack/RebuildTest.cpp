@@ -337,6 +337,12 @@ TEST(Rebuild, AShortFirstChunkGrowsToHoldWhatExtractionReads)
     EXPECT_EQ(after->read("-wav-2.wav"), wav);
     EXPECT_EQ(chunksOfId(rebuilt.bytes, 1)[0].media, 1064);
     EXPECT_EQ(chunksOfId(rebuilt.bytes, 2)[0].media, 16);
+
+    // A picture without columns has no pixels, whatever its rows: it comes out as it went in.
+    const Bytes empty = ScriptBuild::bmpFile(0, 1000, ScriptBuild::distinctColours(), {});
+    const Rebuilt columnless = rebuild(script, {replacement(1, empty)});
+    ASSERT_EQ(columnless.status, Pack::PlanStatus::planned);
+    EXPECT_EQ(ripWhole(columnless.bytes)->read("-bmp-1.bmp"), empty);
 }
 
 TEST(Rebuild, InterleavedChunksOfOtherObjectsKeepTheirPlaces)

@@ -219,6 +219,7 @@ TEST(BmpReader, ReadsRowsEitherWayUpAndHeadersOfAnyLength)
         Bytes file;
         Bytes pixels;
         int32_t colours;
+        int32_t height = 2;
     };
     const Case cases[] = {
         {"BottomUp", bmpOf({}, stored), bottomUpPixels, 256},
@@ -227,7 +228,9 @@ TEST(BmpReader, ReadsRowsEitherWayUpAndHeadersOfAnyLength)
         {"Header124", bmpOf({.infoSize = 124}, stored), bottomUpPixels, 256},
         {"SixteenColours", bmpOf({.coloursUsed = 16}, stored), bottomUpPixels, 16},
         {"LastRowUnpadded", bmpOf({.cut = 1}, stored), bottomUpPixels, 256},
-        {"NoPixels", bmpOf({.width = 0, .height = 0}, {}), {}, 256},
+        {"NoPixels", bmpOf({.width = 0, .height = 0}, {}), {}, 256, 0},
+        // As many rows as a height can state, none with a pixel: read at once.
+        {"NoColumnsButRows", bmpOf({.width = 0, .height = 0x7FFFFFFF}, {}), {}, 256, 0x7FFFFFFF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,7 +238,7 @@ TEST(BmpReader, ReadsRowsEitherWayUpAndHeadersOfAnyLength)
         ASSERT_EQ(Writers::readBmp(c.file, content), "");
         EXPECT_EQ(content.pixels, c.pixels);
         EXPECT_EQ(content.colourCount, c.colours);
-        EXPECT_EQ(content.height, c.pixels.empty() ? 0 : 2);
+        EXPECT_EQ(content.height, c.height);
         // Entry 5 as stored (blue, green, red, reserved); entries past the table are zero.
         EXPECT_EQ(Bytes(content.colourTable.begin() + 20, content.colourTable.begin() + 24), (Bytes{5, 6, 7, 0}));
         EXPECT_EQ(content.colourTable[4 * 255], c.colours == 256 ? 255 : 0);
