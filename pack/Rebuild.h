@@ -142,11 +142,14 @@ private:
     std::deque<std::vector<uint8_t>> held_;
 };
 
+// With the statuses the commands end with.
 enum class PlanStatus {
     planned,
-    // At least one replacement refused: nothing may be written.
+    // At least one replacement refused: nothing may be written (status 3).
     refused,
+    // The input is not a script file (status 4).
     notScript,
+    // The input is damaged (status 7).
     damaged,
 };
 
