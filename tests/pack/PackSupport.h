@@ -34,12 +34,13 @@ inline Pack::Replacement replacement(int32_t id, Bytes media, std::string name =
     return Pack::Replacement{id, std::move(name), std::move(media)};
 }
 
-// Rebuilds `script` (written as in.si in a fresh folder) with `replacements`
-// into out.si, and reads out.si back.
-inline Rebuilt rebuild(const Bytes& script, std::vector<Pack::Replacement> replacements)
+// Rebuilds `script` (written as in.si in a fresh folder, read `window` bytes
+// at a time) with `replacements` into out.si, and reads out.si back.
+inline Rebuilt rebuild(const Bytes& script, std::vector<Pack::Replacement> replacements,
+                       int32_t window = RipUtil::RipInput::defaultWindowSize)
 {
     const TestSupport::TempDir dir;
-    RipUtil::RipInput input(dir.write("in.si", script));
+    RipUtil::RipInput input(dir.write("in.si", script), window);
     const Pack::ScriptFile file(input);
     Pack::Planned planned = Pack::planReplacements(file, std::move(replacements));
     Rebuilt rebuilt{planned.status, {}, planned.plan.objects, {}};

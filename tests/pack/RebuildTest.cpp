@@ -239,6 +239,23 @@ TEST(Rebuild, EachKindLongerShorterAndOfTheSameSizeReadsBackAsTheNewMedia)
     }
 }
 
+TEST(Rebuild, AnInputReadAFewBytesAtATimeGivesTheSameFile)
+{
+    // Windows that end inside chunk heads, headers, format blocks and colour tables.
+    const Bytes script = sampleFile();
+    const std::vector<Pack::Replacement> replacements{
+        replacement(soundId, ScriptBuild::waveFile({}, countingBytes(3100))),
+        replacement(imageId, ScriptBuild::bmpFile(9, 9, ScriptBuild::distinctColours(), countingBytes(81))),
+        replacement(videoId, smackerPayload(1234)),
+    };
+    const Bytes whole = rebuild(script, replacements).bytes;
+    ASSERT_FALSE(whole.empty());
+    for (const int32_t window : {7, 64, 1000}) {
+        SCOPED_TRACE(window);
+        EXPECT_EQ(rebuild(script, replacements, window).bytes, whole);
+    }
+}
+
 TEST(Rebuild, MiddleChunksTakeTheLargestOldSizeAndTheImageKeepsItsFirstByte)
 {
     const Bytes script = sampleFile();
