@@ -5,6 +5,8 @@
 #include "files/RipInput.h"
 #include "module/DamageAccount.h"
 #include "module/FrameDecoders.h"
+#include "pack/Rebuild.h"
+#include "pack/ScriptFile.h"
 #include "script/Parser.h"
 #include "script/Report.h"
 #include "tools/samples/SampleScripts.h"
@@ -13,6 +15,10 @@
 #include "writers/WaveWriter.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -222,5 +228,80 @@ void checkInputAsJson(benchmark::State& state)
     }
 }
 BENCHMARK(checkInputAsJson)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A script file of 256 MB on disk: a sound of about a second and a video that
+// fills the rest. It is made in a child process, so that the benchmark's own
+// peak memory shows the rebuild's and not the builder's.
+const std::string& largeFile()
+{
+    static const std::string path = [] {
+        const std::string name = scratch + "-large.si";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const ScriptBuild::WaveFormat format{.channels = 2, .sampleRate = 22050, .bitsPerSample = 16};
+            const auto file = ScriptBuild::ScriptBuilder::scriptFile({
+                Samples::soundStream(1, "voice", format, Samples::stereoTones(22050, 1.0, 440, 660)),
+                Samples::smackerStream(2, "movie", Samples::smackerStandIn(size_t{255} << 20, 7)),
+            });
+            std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                        static_cast<std::streamsize>(file.size()));
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return name;
+    }();
+    return path;
+}
+
+double peakMegabytes()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// One sound of the 256 MB file replaced by one twice as long: every byte
+// after it moves, and the file is written as a copy of the input is.
+void rebuildOneSoundOfALargeFile(benchmark::State& state)
+{
+    const std::string& path = largeFile();
+    const auto wav = ScriptBuild::waveFile({.channels = 2, .sampleRate = 22050, .bitsPerSample = 16},
+                                           Samples::stereoTones(22050, 2.0, 330, 550));
+    for (auto _ : state) {
+        RipUtil::RipInput input(path);
+        const Pack::ScriptFile file(input);
+        Pack::Planned planned = Pack::planReplacements(file, {Pack::Replacement{1, "voice.wav", wav}});
+        if (planned.status != Pack::PlanStatus::planned ||
+            !Pack::writePlan(file, planned.plan, scratch + "-rebuilt.si").written) {
+            state.SkipWithError("the rebuild failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (int64_t{256} << 20));
+    state.counters["peakMB"] = peakMegabytes();
+}
+BENCHMARK(rebuildOneSoundOfALargeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same file copied whole through the same output file: the floor of a rebuild.
+void copyALargeFile(benchmark::State& state)
+{
+    const std::string& path = largeFile();
+    for (auto _ : state) {
+        RipUtil::RipInput input(path);
+        RipUtil::Outputs outputs(path);
+        RipUtil::OutputFile out = outputs.create(scratch + "-copied.si", RipUtil::OutputFile::Counting::uncounted,
+                                                 RipUtil::OutputFile::Naming::whole);
+        const RipUtil::InputRun whole{0, input.size()};
+        out.copyFrom(input.source(), {&whole, 1});
+        if (!out.close()) {
+            state.SkipWithError("the copy failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (int64_t{256} << 20));
+    state.counters["peakMB"] = peakMegabytes();
+}
+BENCHMARK(copyALargeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -134,6 +134,8 @@ public:
     InputCheck(const InputCheck&) = delete;
     InputCheck& operator=(const InputCheck&) = delete;
 
+    // The parsed file, for readers that go on from the check (a rebuild).
+    const RIFFOMNIChunk& file() const { return file_; }
     const Catalogue& catalogue() const;
     const DamageAccount& damage() const;
     bool whole() const { return whole_; }

@@ -4,9 +4,9 @@
 # a time, each starting from its seeds in fuzz/corpus/<target>/. Usage:
 #   tools/fuzz.sh [seconds per target] [target ...]
 # The default is 60 seconds for each of OptionsFuzz, ScriptParserFuzz,
-# WholeRipFuzz and CommandsFuzz. Any finding (crash, sanitizer report, an
-# input running past 10 seconds, a leak, memory past 2 GB) stops the script
-# with status 1; the input is kept in build/fuzz/findings/. Inputs that reached new code are kept in
+# WholeRipFuzz, CommandsFuzz and PackFuzz. Any finding (crash, sanitizer
+# report, an input running past 10 seconds, a leak, memory past 2 GB) stops the
+# script with status 1; the input is kept in build/fuzz/findings/. Inputs that reached new code are kept in
 # build/fuzz/corpus/<target>/, so a later run goes on where this one stopped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +15,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(OptionsFuzz ScriptParserFuzz WholeRipFuzz CommandsFuzz)
+    targets=(OptionsFuzz ScriptParserFuzz WholeRipFuzz CommandsFuzz PackFuzz)
 fi
 
 cmake --preset fuzz >/dev/null

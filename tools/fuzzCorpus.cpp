@@ -3,9 +3,12 @@
 // script targets; the whole rip's each also with catalogue options chosen)
 // and typical command lines (the option target); the commands' target gets
 // each file under a command with options and a name chosen.
+#include "builder/ByteHelpers.h"
+#include "builder/MediaPayloads.h"
 #include "builder/ScriptBuilder.h"
 #include "builder/SeedFiles.h"
 #include "fuzz/CommandFuzzInput.h"
+#include "fuzz/PackFuzzInput.h"
 #include "fuzz/RipFuzzInput.h"
 #include "script/Format.h"
 
@@ -125,6 +128,27 @@ int main(int argc, char* argv[])
             for (const CommandChoice& choice : commandChoices) {
                 writeFile(root / "CommandsFuzz" / (seed.name + choice.suffix + ".si"),
                           FuzzSupport::joinCommandFuzzInput(choice.command, choice.flags, choice.choice, seed.bytes));
+            }
+        }
+        // The rebuild's inputs: each seed file with new media of each kind
+        // for its first objects.
+        const std::vector<std::pair<std::string, std::vector<uint8_t>>> media = {
+            {"wav", ScriptBuild::waveFile({.channels = 2, .sampleRate = 8000, .bitsPerSample = 16},
+                                          ScriptBuild::countingBytes(400))},
+            {"bmp", ScriptBuild::bmpFile(7, 5, ScriptBuild::distinctColours(), ScriptBuild::countingBytes(35))},
+            {"smk", [] {
+                 std::vector<uint8_t> video = ScriptBuild::countingBytes(300);
+                 ScriptBuild::putTag(video, 0, LegoIsland::Tag::SMK2);
+                 return video;
+             }()},
+        };
+        fs::create_directories(root / "PackFuzz");
+        for (const ScriptBuild::SeedFile& seed : seeds) {
+            for (const auto& [kind, bytes] : media) {
+                for (uint8_t choice = 0; choice < 3; ++choice) {
+                    writeFile(root / "PackFuzz" / (seed.name + "-" + kind + "-" + std::to_string(choice)),
+                              FuzzSupport::joinPackFuzzInput(choice, bytes, seed.bytes));
+                }
             }
         }
         const std::vector<std::pair<std::string, std::vector<std::string>>> lines = {

@@ -56,38 +56,62 @@ void compressBlock(std::array<uint32_t, 8>& state, const uint8_t* block)
 
 } // namespace
 
-std::array<uint8_t, 32> sha256(std::string_view bytes)
+Sha256::Sha256()
+    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19}
 {
-    std::array<uint32_t, 8> state = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                                     0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    size_t whole = bytes.size() / 64;
-    for (size_t i = 0; i < whole; ++i) {
-        compressBlock(state, data + 64 * i);
+}
+
+void Sha256::add(std::span<const uint8_t> bytes)
+{
+    length_ += bytes.size();
+    size_t at = 0;
+    if (pending_ > 0) {
+        const size_t taken = std::min(bytes.size(), block_.size() - pending_);
+        std::copy_n(bytes.begin(), taken, block_.begin() + static_cast<std::ptrdiff_t>(pending_));
+        pending_ += taken;
+        at = taken;
+        if (pending_ < block_.size()) {
+            return;
+        }
+        compressBlock(state_, block_.data());
+        pending_ = 0;
     }
+    for (; bytes.size() - at >= block_.size(); at += block_.size()) {
+        compressBlock(state_, bytes.data() + at);
+    }
+    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), block_.begin());
+    pending_ = bytes.size() - at;
+}
+
+std::array<uint8_t, 32> Sha256::digest()
+{
     // The rest, a 1 bit, zeros, and the length in bits as a 64-bit big-endian
     // number fill one or two last blocks.
     std::array<uint8_t, 128> tail{};
-    const size_t rest = bytes.size() - 64 * whole;
-    for (size_t i = 0; i < rest; ++i) {
-        tail[i] = data[64 * whole + i];
-    }
-    tail[rest] = 0x80;
-    const size_t tailSize = rest + 1 + 8 <= 64 ? 64 : 128;
-    const uint64_t bits = uint64_t{bytes.size()} * 8;
+    std::copy_n(block_.begin(), pending_, tail.begin());
+    tail[pending_] = 0x80;
+    const size_t tailSize = pending_ + 1 + 8 <= 64 ? 64 : 128;
+    const uint64_t bits = length_ * 8;
     for (int i = 0; i < 8; ++i) {
-        tail[tailSize - 1 - i] = static_cast<uint8_t>(bits >> (8 * i));
+        tail[tailSize - 1 - static_cast<size_t>(i)] = static_cast<uint8_t>(bits >> (8 * i));
     }
     for (size_t at = 0; at < tailSize; at += 64) {
-        compressBlock(state, tail.data() + at);
+        compressBlock(state_, tail.data() + at);
     }
     std::array<uint8_t, 32> digest{};
     for (int i = 0; i < 8; ++i) {
         for (int j = 0; j < 4; ++j) {
-            digest[4 * i + j] = static_cast<uint8_t>(state[i] >> (24 - 8 * j));
+            digest[4 * i + j] = static_cast<uint8_t>(state_[i] >> (24 - 8 * j));
         }
     }
     return digest;
+}
+
+std::array<uint8_t, 32> sha256(std::string_view bytes)
+{
+    Sha256 hash;
+    hash.add({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+    return hash.digest();
 }
 
 std::string base64(std::string_view bytes)

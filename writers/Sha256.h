@@ -1,11 +1,29 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace Writers {
+
+// A SHA-256 digest of bytes given piece by piece, for media too large to
+// join in memory first.
+class Sha256 {
+public:
+    Sha256();
+    void add(std::span<const uint8_t> bytes);
+    // The digest of everything added; the object is spent afterwards.
+    std::array<uint8_t, 32> digest();
+
+private:
+    std::array<uint32_t, 8> state_;
+    std::array<uint8_t, 64> block_{};
+    size_t pending_ = 0;
+    uint64_t length_ = 0;
+};
 
 // The SHA-256 digest of `bytes`.
 std::array<uint8_t, 32> sha256(std::string_view bytes);

@@ -41,6 +41,28 @@ TEST(Sha256, MatchesPublishedDigests)
     }
 }
 
+TEST(Sha256, PiecesOfAnySizeGiveTheDigestOfTheWhole)
+{
+    // 56 bytes take two blocks of padding; pieces end inside, at and across block edges.
+    const std::string message = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+    const std::string digest = "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1";
+    for (const size_t piece : {size_t{1}, size_t{3}, size_t{55}, size_t{56}}) {
+        SCOPED_TRACE(piece);
+        Writers::Sha256 hash;
+        for (size_t at = 0; at < message.size(); at += piece) {
+            const std::string part = message.substr(at, piece);
+            hash.add({reinterpret_cast<const uint8_t*>(part.data()), part.size()});
+        }
+        EXPECT_EQ(hexOf(hash.digest()), digest);
+    }
+    const std::string million(1000000, 'a');
+    Writers::Sha256 hash;
+    hash.add({reinterpret_cast<const uint8_t*>(million.data()), 100});
+    hash.add({});
+    hash.add({reinterpret_cast<const uint8_t*>(million.data()), million.size() - 100});
+    EXPECT_EQ(hexOf(hash.digest()), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
 TEST(Base64, PadsEveryLength)
 {
     const std::pair<const char*, const char*> cases[] = {
