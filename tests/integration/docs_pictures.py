@@ -3,8 +3,8 @@
 file as tools/docs-pictures.sh does, then compares each PNG, named after the
 BMP it was made from, with that BMP (size, palette and every cell's index, so
 nothing was dithered or scaled), and each GIF byte for byte with the GIF of
-the same name. A file under docs/ that is neither, other than the manual page,
-fails, except the screenshot of the demo's page, which is checked for what
+the same name. A file under docs/ that is neither, other than the manual page
+and the pages of text (.md), fails, except the screenshot of the demo's page, which is checked for what
 can be checked on any machine (fonts differ): a PNG of the size the script
 takes it at. Pillow is Debian's python3-pil, so this runs under the system's Python."""
 
@@ -37,7 +37,7 @@ def main():
                         "--enable_partial_flc", "--enable_partial_phoneme", "--gif"], check=True, capture_output=True)
         for name in sorted(os.listdir(docs)):
             stem, extension = os.path.splitext(name)
-            if name == "tarnex.1":
+            if name == "tarnex.1" or extension == ".md":
                 continue
             if name == PAGE_SCREENSHOT:
                 with Image.open(os.path.join(docs, name)) as shown:
