@@ -179,6 +179,8 @@ TEST(CommandWords, EachInputHasAFolderOfItsOwn)
         std::string input;
         std::string folder;
     };
+    // Windows holds no folder whose name ends in a dot: there it becomes "_" too.
+    const bool windows = RipUtil::System::dosPaths();
     const Case cases[] = {
         {"Bare", "", "INTRO.SI", "INTRO"},
         {"RelativePathKept", "out", "Scripts/Act1/INTRO.SI", "out/Scripts/Act1/INTRO"},
@@ -192,13 +194,13 @@ TEST(CommandWords, EachInputHasAFolderOfItsOwn)
         {"FolderGivenForAFile", "out", "Scripts/", "out/Scripts.d"},
         {"StandardInput", "d", "-", "d/stdin"},
         // A name, never a path step: nothing leads out of DIR or onto DIR itself.
-        {"StemOfTwoDots", "out", "...si", "out/_."},
+        {"StemOfTwoDots", "out", "...si", windows ? "out/__" : "out/_."},
         {"StemOfOneDot", "out", "..si", "out/_"},
-        {"StemOfThreeDots", "", "Scripts/....si", "Scripts/_.."},
+        {"StemOfThreeDots", "", "Scripts/....si", windows ? "Scripts/___" : "Scripts/_.."},
         {"EmptyStem", "out", ".", "out/_.d"},
         {"ControlBytes", "out", "a\x1b[2Jb\x7f.si", "out/a_[2Jb_"},
         {"ControlBytesInAFolder", "", "s\x07/x.si", "s_/x"},
-        {"DotsInAFolderAreAName", "", ".../x.si", "_../x"},
+        {"DotsInAFolderAreAName", "", ".../x.si", windows ? "___/x" : "_../x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -90,10 +90,13 @@ void removeFull(const std::wstring& full)
     ::RemoveDirectoryW(full.c_str());
 }
 
-// The summary of the demo file, extracted into `folder`.
-std::string demoSummary(const std::string& input, const std::string& folder)
+// How extracting the demo file into `folder` ends: the animations left out,
+// told with the input's name where the run has several inputs, and the summary.
+std::string demoSummary(const std::string& input, const std::string& folder, bool severalInputs)
 {
-    return input + ": 8 files (150.8 KB) in " + folder + ", 8 objects written, 2 skipped, 0 failed, 0 messages, T s\n";
+    return (severalInputs ? input + ": " : std::string()) +
+           "2 animations skipped: --gif, or --flc and --phoneme, writes them\n" + input + ": 8 files (150.8 KB) in " +
+           folder + ", 8 objects written, 2 skipped, 0 failed, 0 messages, T s\n";
 }
 
 // cmd and PowerShell pass "*" and "?" as typed: the commands expand them, in
@@ -110,8 +113,8 @@ TEST(WindowsCommands, PatternsAreExpandedByTheCommands)
 
     const RunResult extracted = runIn(dir, {"extract", "-C", "out", "Scripts\\*.SI"});
     EXPECT_EQ(extracted.status, 0);
-    EXPECT_EQ(withoutTime(extracted.err), demoSummary("Scripts\\b.si", "out\\Scripts\\b\\") +
-                                              demoSummary("Scripts\\INTRO.SI", "out\\Scripts\\INTRO\\"));
+    EXPECT_EQ(withoutTime(extracted.err), demoSummary("Scripts\\b.si", "out\\Scripts\\b\\", true) +
+                                              demoSummary("Scripts\\INTRO.SI", "out\\Scripts\\INTRO\\", true));
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "out/Scripts/INTRO/INTRO-wav-1.wav"));
 
     const RunResult checked = runIn(dir, {"check", "Scripts/?.si", "Scripts\\*.XX", "Scripts\\I*"});
@@ -164,24 +167,28 @@ TEST(WindowsCommands, FoldersAreNamesWindowsHolds)
     const std::string longFolder = part + "\\" + part + "\\" + part + "\\" + part + "\\" + part;
     const Case cases[] = {
         {"DeviceFromAnInput", {"extract", "-C", "out", "con.si"},
-         "con.si: folder out\\con_ (a folder cannot be named \"con\" on Windows)\n" + demoSummary("con.si", "out\\con_\\"),
+         "con.si: folder out\\con_ (a folder cannot be named \"con\" on Windows)\n" +
+             demoSummary("con.si", "out\\con_\\", false),
          "out/con_/con-wav-1.wav"},
         {"TrailingDotFromAnInput", {"extract", "-C", "out", "a..si"},
-         "a..si: folder out\\a_ (a folder cannot be named \"a.\" on Windows)\n" + demoSummary("a..si", "out\\a_\\"),
+         "a..si: folder out\\a_ (a folder cannot be named \"a.\" on Windows)\n" +
+             demoSummary("a..si", "out\\a_\\", false),
          "out/a_/a.-wav-1.wav"},
         {"DeviceInTheDirectory", {"extract", "-C", "sub\\CON", "in.si"},
-         "folder sub\\CON_ (a folder cannot be named \"CON\" on Windows)\n" + demoSummary("in.si", "sub\\CON_\\in\\"),
+         "folder sub\\CON_ (a folder cannot be named \"CON\" on Windows)\n" +
+             demoSummary("in.si", "sub\\CON_\\in\\", false),
          "sub/CON_/in/in-wav-1.wav"},
         {"TrailingDotOfTheDirectory", {"extract", "-C", "out.", "in.si"},
-         "folder out_ (a folder cannot be named \"out.\" on Windows)\n" + demoSummary("in.si", "out_\\in\\"),
+         "folder out_ (a folder cannot be named \"out.\" on Windows)\n" + demoSummary("in.si", "out_\\in\\", false),
          "out_/in/in-wav-1.wav"},
         {"TrailingBlankOfTheDirectory", {"extract", "-C", "two ", "in.si"},
-         "folder two_ (a folder cannot be named \"two \" on Windows)\n" + demoSummary("in.si", "two_\\in\\"),
+         "folder two_ (a folder cannot be named \"two \" on Windows)\n" + demoSummary("in.si", "two_\\in\\", false),
          "two_/in/in-wav-1.wav"},
-        {"FullForm", {"extract", "-C", full, "in.si"}, demoSummary("in.si", full + "\\in\\"), "long1/in/in-wav-1.wav"},
-        {"OneKindOfSeparator", {"extract", "-C", "deep/er", "in.si"}, demoSummary("in.si", "deep\\er\\in\\"),
+        {"FullForm", {"extract", "-C", full, "in.si"}, demoSummary("in.si", full + "\\in\\", false),
+         "long1/in/in-wav-1.wav"},
+        {"OneKindOfSeparator", {"extract", "-C", "deep/er", "in.si"}, demoSummary("in.si", "deep\\er\\in\\", false),
          "deep/er/in/in-wav-1.wav"},
-        {"PastTheOldLimit", {"extract", "-C", longFolder, "in.si"}, demoSummary("in.si", longFolder + "\\in\\"),
+        {"PastTheOldLimit", {"extract", "-C", longFolder, "in.si"}, demoSummary("in.si", longFolder + "\\in\\", false),
          longFolder + "/in/in-wav-1.wav"},
     };
     for (const Case& c : cases) {
@@ -278,7 +285,7 @@ TEST(WindowsCommands, StandardInputIsAnInput)
     feeding.join();
     ::CloseHandle(reader);
     EXPECT_EQ(piped.status, 0);
-    EXPECT_EQ(withoutTime(piped.err), demoSummary("-", "out\\stdin\\"));
+    EXPECT_EQ(withoutTime(piped.err), demoSummary("-", "out\\stdin\\", false));
     EXPECT_EQ(TestSupport::readFile(dir.file("out/stdin/stdin-smk-6.smk")).size(), 20000u);
 }
 

@@ -90,10 +90,11 @@ def main():
             redirected = f.read()
     if f"{NAME}-wav-1.wav" not in listed or f"{NAME}-bmp-12.bmp" not in listed:
         failures.append("list does not show the names as typed:\n" + listed)
-    # The summary quotes the input's bytes outside ASCII as \xNN, as every message does.
-    if f"out\\{NAME}\\{NAME}-smk-6.smk" not in extracted or "caf\\xc3\\xa9.si: 8 files" not in extracted:
+    # The summary, too, quotes the input as typed.
+    summary = f"\n{NAME}.si: 8 files (150.8 KB) in out\\{NAME}\\,"
+    if f"out\\{NAME}\\{NAME}-smk-6.smk" not in extracted or summary not in extracted:
         failures.append("extract -v does not show the names as typed:\n" + extracted)
-    if f"{NAME}-wav-1.wav\tchord\n".encode() not in redirected:
+    if f"\t{NAME}-wav-1.wav\t-\tchord\n".encode() not in redirected:
         failures.append(f"the redirected lines are not UTF-8: {redirected[:200]!r}")
     page = [line for line in before.splitlines() if "code page" in line]
     if not page or page != [line for line in after.splitlines() if "code page" in line]:

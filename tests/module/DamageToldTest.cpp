@@ -4,6 +4,7 @@
 // whole files whatever their offset table holds, and the log of a folder.
 #include "builder/SeedFiles.h"
 #include "files/RipInput.h"
+#include "files/System.h"
 #include "module/Catalogue.h"
 #include "script/ChunkHeads.h"
 #include "script/Parser.h"
@@ -354,9 +355,12 @@ TEST(DamageTold, TheLogOfAFolderIsTheLastRunsLog)
     };
     TempDir dir;
     const std::string log = dir.file("out/in/in-log.txt");
+    // Printed with the system's separator between folders.
+    std::string printedLog = log;
+    std::replace(printedLog.begin(), printedLog.end(), '/', RipUtil::System::folderSeparator());
     const Case cases[] = {
         {"Plain", {"-q"}, false, ""},
-        {"Verbose", {"-q", "-v"}, false, "removed " + log + " (the log of an earlier run)\n"},
+        {"Verbose", {"-q", "-v"}, false, "removed " + printedLog + " (the log of an earlier run)\n"},
         {"NoLog", {"-q", "--nolog"}, true, ""},
         {"KeepExisting", {"-q", "-k"}, true, ""},
     };
