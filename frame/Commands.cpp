@@ -560,7 +560,8 @@ void InputRun::removeEarlierLog(const std::string& logName, const Outputs& outpu
     }
     System::remove(logName);
     if (line_.verbose && !System::statusOf(logName, System::Links::own)) {
-        out_ << "removed " << shownPath(logName) << " (the log of an earlier run)\n" << std::flush;
+        // Standard output under -v holds the paths of the files written alone.
+        err_ << prefix() << "removed " << shownPath(logName) << " (the log of an earlier run)\n";
     }
 }
 

@@ -351,7 +351,7 @@ TEST(DamageTold, TheLogOfAFolderIsTheLastRunsLog)
         const char* name;
         std::vector<std::string> options;
         bool logStays;
-        std::string out;
+        std::string err;
     };
     TempDir dir;
     const std::string log = dir.file("out/in/in-log.txt");
@@ -378,9 +378,9 @@ TEST(DamageTold, TheLogOfAFolderIsTheLastRunsLog)
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(TestSupport::fileExists(log), c.logStays);
         if (c.name != std::string("KeepExisting")) {
-            EXPECT_EQ(run.out.substr(run.out.find("removed ") == std::string::npos ? run.out.size()
-                                                                                   : run.out.find("removed ")),
-                      c.out);
+            // Said where the run's other words go: -v's standard output is a list of files.
+            EXPECT_EQ(run.err, c.err);
+            EXPECT_EQ(run.out.find("removed "), std::string::npos);
         }
     }
 }
