@@ -6,10 +6,10 @@
 // nothing outside -C and never touch the inputs, leave no temporary name
 // behind, and print JSON that reads whenever JSON was asked for.
 #include "files/FilePath.h"
-#include "frame/Commands.h"
+#include "cli/Commands.h"
 #include "fuzz/CommandFuzzInput.h"
 #include "fuzz/FuzzSupport.h"
-#include "module/ModuleList.h"
+#include "run/ModuleList.h"
 
 #include <algorithm>
 #include <cstddef>
