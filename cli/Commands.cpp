@@ -12,6 +12,7 @@
 #include "files/OutputNames.h"
 #include "files/PrintableText.h"
 #include "files/RipLog.h"
+#include "run/ExitStatus.h"
 #include "run/RipSettings.h"
 #include "cli/StandardOutput.h"
 
@@ -160,18 +161,6 @@ std::string statusesHelp()
     std::string text(statusTable);
     const size_t last = text.rfind("With several");
     return text.insert(last, interruptedStatuses());
-}
-
-// Of two statuses of inputs, the more serious.
-int moreSerious(int a, int b)
-{
-    constexpr int order[] = {3, 4, 6, 7};
-    for (const int status : order) {
-        if (a == status || b == status) {
-            return status;
-        }
-    }
-    return std::max(a, b);
 }
 
 // The system's reason why an input could not be opened: the one place that
@@ -369,10 +358,10 @@ public:
     {
     }
 
-    int run(ModuleList& modules);
+    ExitStatus run(ModuleList& modules);
 
 private:
-    int runRecognised(RipModule& module, RipInput& input, RipSettings& settings, ModuleContext& context,
+    ExitStatus runRecognised(RipModule& module, RipInput& input, RipSettings& settings, ModuleContext& context,
                       std::ostream& out);
     // Removes the log an earlier run left at `logName`, which this run did
     // not write; never a name of the input.
@@ -390,7 +379,7 @@ private:
     PageCounts* page_;
 };
 
-int InputRun::run(ModuleList& modules)
+ExitStatus InputRun::run(ModuleList& modules)
 {
     const auto start = std::chrono::steady_clock::now();
     RipSettings settings;
@@ -408,14 +397,14 @@ int InputRun::run(ModuleList& modules)
     // member with the error instead, so the array stays JSON whatever happens.
     std::ostringstream document;
     std::ostream& printed = line_.json ? document : out_;
-    const auto failed = [&](int status, const std::string& line) {
+    const auto failed = [&](ExitStatus status, const std::string& line) {
         err_ << line << '\n';
         if (line_.json && !modules.empty()) {
             out_ << modules.front()->failedInputJson(line_.command == Command::check, path_, line);
         }
         return status;
     };
-    const auto printedWhole = [&](int status) {
+    const auto printedWhole = [&](ExitStatus status) {
         if (line_.json) {
             out_ << document.str();
         }
@@ -424,7 +413,7 @@ int InputRun::run(ModuleList& modules)
 
     if (System::expandsPatterns() && hasWildcards(path_)) {
         err_ << "cannot open " << shown_ << ": no file matches the pattern\n";
-        return 4;
+        return ExitStatus::notOpened;
     }
     std::optional<RipInput> input;
     try {
@@ -433,7 +422,7 @@ int InputRun::run(ModuleList& modules)
         input.emplace(inputPath, RipInput::defaultWindowSize, statedLengthOf(modules));
     } catch (const FileOpenException&) {
         const int error = errno;
-        return failed(4, "cannot open " + shown_ + ": " + openFailureReason(inputPath, error));
+        return failed(ExitStatus::notOpened, "cannot open " + shown_ + ": " + openFailureReason(inputPath, error));
     }
 
     const bool extracting = line_.command == Command::extract;
@@ -493,27 +482,27 @@ int InputRun::run(ModuleList& modules)
         }
     }
     if (recognised == nullptr) {
-        return failed(4, shown_ + ": not a script file");
+        return failed(ExitStatus::notOpened, shown_ + ": not a script file");
     }
     if (checking) {
         try {
             const bool whole = recognised->check(*input, settings, context, printed,
                                                  line_.json ? ListForm::json : ListForm::lines,
                                                  line_.json ? path_ : shown_);
-            return printedWhole(whole ? 0 : 7);
+            return printedWhole(whole ? ExitStatus::done : ExitStatus::damagedInput);
         } catch (const std::exception& failure) {
             // Like every line of a check, it names its input.
-            return failed(3, shown_ + ": Error: " + failure.what());
+            return failed(ExitStatus::failed, shown_ + ": Error: " + failure.what());
         }
     }
 
-    int status = 0;
+    ExitStatus status = ExitStatus::done;
     bool threw = false;
     try {
         status = runRecognised(*recognised, *input, settings, context, printed);
     } catch (const std::exception& thrown) {
         RipLog::reportHeldBack();
-        status = failed(3, prefix() + "Error: " + thrown.what());
+        status = failed(ExitStatus::failed, prefix() + "Error: " + thrown.what());
         threw = true;
     }
     RipLog::close();
@@ -524,13 +513,12 @@ int InputRun::run(ModuleList& modules)
         removeEarlierLog(logName, outputs);
     }
 
-    if (status == 0) {
-        if (RipLog::unwrittenCount() > 0) {
-            status = 6;
-        } else if (context.inputDamaged || RipLog::damageCount() > 0) {
-            // Objects of a type that is not extracted are told, but they are no damage.
-            status = 7;
-        }
+    if (RipLog::unwrittenCount() > 0) {
+        status = moreSerious(status, ExitStatus::filesNotWritten);
+    }
+    // Objects of a type that is not extracted are told, but they are no damage.
+    if (context.inputDamaged || RipLog::damageCount() > 0) {
+        status = moreSerious(status, ExitStatus::damagedInput);
     }
     if (extracting && !line_.quiet) {
         if (const std::string note = skippedAnimationsNote(tally); !note.empty()) {
@@ -564,7 +552,7 @@ void InputRun::removeEarlierLog(const std::string& logName, const Outputs& outpu
     }
 }
 
-int InputRun::runRecognised(RipModule& module, RipInput& input, RipSettings& settings, ModuleContext& context,
+ExitStatus InputRun::runRecognised(RipModule& module, RipInput& input, RipSettings& settings, ModuleContext& context,
                             std::ostream& out)
 {
     switch (line_.command) {
@@ -580,7 +568,7 @@ int InputRun::runRecognised(RipModule& module, RipInput& input, RipSettings& set
         }
         if (const std::optional<std::string> refusal = makeInputFolder(line_.directory, relative)) {
             err_ << prefix() << *refusal << '\n';
-            return 3;
+            return ExitStatus::failed;
         }
         removeLeftovers(folder_, line_.verbose, prefix(), err_);
         module.rip(input, folder_ + System::folderSeparator() + inputStem(path_), settings, context);
@@ -596,7 +584,7 @@ int InputRun::runRecognised(RipModule& module, RipInput& input, RipSettings& set
         break;
     }
     RipLog::reportHeldBack();
-    return 0;
+    return ExitStatus::done;
 }
 
 // What an input's folder is told apart by, as the file system tells names
@@ -655,7 +643,7 @@ struct HeldBlocks {
     struct Block {
         std::ostringstream out;
         std::ostringstream err;
-        int status = 0;
+        ExitStatus status = ExitStatus::done;
         bool done = false;
     };
     std::vector<Block> blocks;
@@ -673,7 +661,7 @@ std::string underDirectory(const std::string& directory, const std::string& name
     return directory + (directory.back() == '/' || directory.back() == '\\' ? "" : "/") + name;
 }
 
-int writeLinkingPage(const RunPlan& plan, const std::vector<PageCounts>& pages)
+ExitStatus writeLinkingPage(const RunPlan& plan, const std::vector<PageCounts>& pages)
 {
     const CommandLine& line = *plan.line;
     std::vector<LinkedPage> linked;
@@ -688,28 +676,28 @@ int writeLinkingPage(const RunPlan& plan, const std::vector<PageCounts>& pages)
     outputs.wholeFilesOnly(true);
     const ModuleList modules = plan.buildModules();
     if (modules.empty() || modules.front()->writeLinkingPage(outputs, name, linked)) {
-        return 0;
+        return ExitStatus::done;
     }
     const std::optional<Outputs::Unwritten> unwritten = outputs.unwrittenOf(name);
     if (unwritten && unwritten->kept) {
         if (!line.quiet) {
             std::cerr << "kept existing " << shownPath(name) << '\n';
         }
-        return 0;
+        return ExitStatus::done;
     }
     std::cerr << Outputs::failureLine(unwritten.value_or(Outputs::Unwritten{}), shownPath(name)) << '\n';
-    return 6;
+    return ExitStatus::filesNotWritten;
 }
 
-int runInputs(const RunPlan& plan, const std::vector<std::string>& folders)
+ExitStatus runInputs(const RunPlan& plan, const std::vector<std::string>& folders)
 {
     const CommandLine& line = *plan.line;
     const size_t count = line.inputs.size();
     std::vector<std::string> jsonDocuments;
     const bool collectJson = line.json;
-    int status = 0;
+    ExitStatus status = ExitStatus::done;
 
-    const auto finish = [&](size_t index, const std::string& out, const std::string& err, int inputStatus) {
+    const auto finish = [&](size_t index, const std::string& out, const std::string& err, ExitStatus inputStatus) {
         if (collectJson) {
             std::string document = out;
             while (!document.empty() && document.back() == '\n') {
@@ -747,7 +735,7 @@ int runInputs(const RunPlan& plan, const std::vector<std::string>& folders)
         // One input: its lines reach the console as they come.
         ModuleList modules = plan.buildModules();
         InputRun run(plan, line.inputs[0], folders[0], std::cout, std::cerr, nullptr);
-        return moreSerious(0, run.run(modules));
+        return run.run(modules);
     }
 
     HeldBlocks held;
@@ -759,7 +747,7 @@ int runInputs(const RunPlan& plan, const std::vector<std::string>& folders)
         for (size_t index = next++; index < count; index = next++) {
             HeldBlocks::Block& block = held.blocks[index];
             InputRun run(plan, line.inputs[index], folders[index], block.out, block.err, &pages[index]);
-            int inputStatus = 2;
+            ExitStatus inputStatus = ExitStatus::unknownFailure;
             try {
                 inputStatus = run.run(modules);
             } catch (...) {
@@ -1034,12 +1022,12 @@ std::string sizeText(uint64_t bytes)
 
 namespace {
 
-int runWords(std::span<const std::string_view> arguments, ModuleList (*buildModules)())
+ExitStatus runWords(std::span<const std::string_view> arguments, ModuleList (*buildModules)())
 {
     if (isHelpWord(arguments[1])) {
         if (arguments.size() == 2) {
             std::cout << commandsOverview();
-            return 0;
+            return ExitStatus::done;
         }
         const std::optional<Command> command = commandNamed(arguments[2]);
         if (!command || arguments.size() > 3) {
@@ -1054,21 +1042,21 @@ int runWords(std::span<const std::string_view> arguments, ModuleList (*buildModu
                 line += "; did you mean " + std::string(nearest) + "?";
             }
             std::cerr << line << '\n';
-            return 1;
+            return ExitStatus::refused;
         }
         std::cout << commandHelp(*command);
-        return 0;
+        return ExitStatus::done;
     }
 
     const Command command = *commandNamed(arguments[1]);
     CommandLine line;
     if (const std::optional<std::string> refusal = readCommandWords(command, arguments.subspan(2), line)) {
         std::cerr << *refusal << '\n';
-        return 1;
+        return ExitStatus::refused;
     }
     if (line.help) {
         std::cout << commandHelp(command);
-        return 0;
+        return ExitStatus::done;
     }
 
     if (System::expandsPatterns()) {
@@ -1090,7 +1078,7 @@ int runWords(std::span<const std::string_view> arguments, ModuleList (*buildModu
     }
     if (refusal.refuses()) {
         std::cerr << refusal.line << '\n';
-        return 1;
+        return ExitStatus::refused;
     }
 
     std::vector<std::string> notices;
@@ -1120,7 +1108,7 @@ int runWords(std::span<const std::string_view> arguments, ModuleList (*buildModu
             std::cerr << "inputs " << shownPath(line.inputs[shared->first]) << " and "
                       << shownPath(line.inputs[shared->second]) << " would share the folder "
                       << shownPath(folders[shared->first]) << '\n';
-            return 1;
+            return ExitStatus::refused;
         }
     }
     for (const std::string& notice : notices) {
@@ -1131,15 +1119,15 @@ int runWords(std::span<const std::string_view> arguments, ModuleList (*buildModu
 
 } // namespace
 
-int runCommandWords(std::span<const std::string_view> arguments, ModuleList (*buildModules)())
+ExitStatus runCommandWords(std::span<const std::string_view> arguments, ModuleList (*buildModules)())
 {
     WatchedOutput output;
-    const int status = runWords(arguments, buildModules);
+    const ExitStatus status = runWords(arguments, buildModules);
     // A reader that has what it wanted and went away ("| head -1") is no
     // failure; a disk that took no more is.
     if (const int error = output.failure(); error != 0 && error != EPIPE) {
         std::cerr << "cannot write standard output: " << std::strerror(error) << '\n';
-        return moreSerious(status, 3);
+        return moreSerious(status, ExitStatus::failed);
     }
     return status;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/PictureMemory.h"
+#include "run/ExitStatus.h"
 #include "run/Options.h"
 #include "run/RipModule.h"
 
@@ -85,6 +86,6 @@ std::string sizeText(uint64_t bytes);
 // modules `buildModules` makes (one list for each input running at a time).
 // `arguments` are all of them, the program's name first. Returns the exit
 // status: 0, 1 (refused), or for the inputs the most serious of 3, 4, 6, 7.
-int runCommandWords(std::span<const std::string_view> arguments, ModuleList (*buildModules)());
+ExitStatus runCommandWords(std::span<const std::string_view> arguments, ModuleList (*buildModules)());
 
 } // namespace RipUtil

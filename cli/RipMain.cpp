@@ -95,7 +95,7 @@ void ripWithCount(RipModule& module, RipInput& input, const std::string& outputB
     RipLog::reportHeldBack();
 }
 
-int run(int argc, const char* const argv[], ModuleList (*buildModules)())
+ExitStatus run(int argc, const char* const argv[], ModuleList (*buildModules)())
 {
     const ModuleList modules = buildModules();
 
@@ -106,7 +106,7 @@ int run(int argc, const char* const argv[], ModuleList (*buildModules)())
                 std::cout << module->usageText;
             }
         }
-        return 1;
+        return ExitStatus::refused;
     }
     const std::vector<std::string_view> arguments(argv, argv + argc);
     if (commandNamed(arguments[1]) || isHelpWord(arguments[1])) {
@@ -114,14 +114,14 @@ int run(int argc, const char* const argv[], ModuleList (*buildModules)())
     }
     if (asksFor(argc, argv, OptionId::version)) {
         std::cout << "tarnex " << programVersion() << '\n';
-        return 0;
+        return ExitStatus::done;
     }
     if (asksFor(argc, argv, OptionId::help)) {
         // The commands first: they are what a newcomer is looking for.
         std::cout << commandsList() << "\n\"tarnex help COMMAND\" shows a command's options.\n\n";
         printUsage();
         std::cout << "\nFurther parameters:\n" << furtherParametersHelp();
-        return 0;
+        return ExitStatus::done;
     }
 
     warnOfIgnoredArguments(arguments);
@@ -140,7 +140,7 @@ int run(int argc, const char* const argv[], ModuleList (*buildModules)())
     }
     if (refusal.refuses()) {
         std::cerr << refusal.line << '\n';
-        return 1;
+        return ExitStatus::refused;
     }
     const auto startTime = std::chrono::steady_clock::now();
     const std::string inputPath = argv[1];
@@ -155,7 +155,7 @@ int run(int argc, const char* const argv[], ModuleList (*buildModules)())
 
     if (modules.empty()) {
         std::cout << "Ripper was built with no modules!\n";
-        return 5;
+        return ExitStatus::noModules;
     }
 
     bool handled = false;
@@ -184,11 +184,10 @@ int run(int argc, const char* const argv[], ModuleList (*buildModules)())
     if (const uint64_t unwritten = RipLog::unwrittenCount(); unwritten > 0) {
         std::cout.flush();
         std::cerr << "Error: output files not written: " << unwritten << '\n';
-        return 6;
+        return ExitStatus::filesNotWritten;
     }
     // The run completed, but what came out is not all the input was meant to hold.
-    constexpr int damagedInputStatus = 7;
-    return context.inputDamaged ? damagedInputStatus : 0;
+    return context.inputDamaged ? ExitStatus::damagedInput : ExitStatus::done;
 }
 
 } // namespace
@@ -199,7 +198,7 @@ int runRipper(int argc, const char* const argv[], ModuleList (*buildModules)())
     // its lines are lost, the files and the log are still written.
     System::ignoreClosedOutput();
     try {
-        return run(argc, argv, buildModules);
+        return exitCode(run(argc, argv, buildModules));
     } catch (const FileOpenException& failure) {
         std::cerr << "Error opening file " << printablePath(failure.fileName) << " for reading \n";
         // A command word mistyped reaches the old form as the name of its input.
@@ -208,13 +207,13 @@ int runRipper(int argc, const char* const argv[], ModuleList (*buildModules)())
                 std::cerr << "did you mean `tarnex " << command << "`?\n";
             }
         }
-        return 4;
+        return exitCode(ExitStatus::notOpened);
     } catch (const std::exception& failure) {
         std::cerr << "Error: " << failure.what() << '\n';
-        return 3;
+        return exitCode(ExitStatus::failed);
     } catch (...) {
         std::cerr << "Unhandled exception: aborting\n";
-        return 2;
+        return exitCode(ExitStatus::unknownFailure);
     }
 }
 

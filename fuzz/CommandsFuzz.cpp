@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         const StreamTo out(std::cout, printed.rdbuf());
         const StreamTo err(std::cerr, FuzzSupport::nowhere().rdbuf());
-        status = RipUtil::runCommandWords(arguments, LegoIsland::buildModuleList);
+        status = RipUtil::exitCode(RipUtil::runCommandWords(arguments, LegoIsland::buildModuleList));
     }
     if (status != 0 && status != 3 && status != 4 && status != 6 && status != 7) {
         finding("status " + std::to_string(status));
