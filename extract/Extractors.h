@@ -19,6 +19,9 @@ namespace LegoIsland {
 struct SoundForms {
     // A last chunk cut off by the end of the input is taken for what it holds.
     bool salvage = false;
+    // A sound that cannot be written ends the run, as the compatible command
+    // line has it; otherwise it is one file among the others.
+    bool unwrittenEndsRun = false;
     // The sound gets a looped tail fading out over `loopFadeLength` seconds,
     // then `loopFadeSilence` seconds of silence.
     bool forceLoop = false;

@@ -44,7 +44,7 @@ ObjectFiles::ObjectFiles(RipUtil::Outputs& outputs, std::string base, int32_t ob
 std::string ObjectFiles::objectText() const
 {
     std::string text = "object " + RipUtil::intToText(objectId_);
-    if (!objectName_.empty() && RipUtil::RipLog::style() == RipUtil::RipLog::Style::explained) {
+    if (!objectName_.empty()) {
         text += " \"";
         text += RipUtil::printableText(objectName_);
         text += '"';

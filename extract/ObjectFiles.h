@@ -21,13 +21,14 @@ std::string safeName(std::string_view name);
 class ObjectFiles {
 public:
     // `label` goes after the id in every name (already made safe); empty for none.
-    // `objectName` is the object's stored name (empty for none).
+    // `objectName` is the object's stored name where messages quote it after
+    // its id (the run decides, by the style of its messages); empty for none.
     ObjectFiles(RipUtil::Outputs& outputs, std::string base, int32_t objectId, std::string label = {},
                 std::string objectName = {});
 
     int32_t objectId() const { return objectId_; }
-    // The object as messages name it: "object " + id, and in the explained
-    // style its name after it, quoted and escaped, when it has one.
+    // The object as messages name it: "object " + id, then its `objectName`,
+    // quoted and escaped, when it was given one.
     std::string objectText() const;
 
     // base + "-" + kind + "-" + id, then "-" + label when there is one, then

@@ -1,5 +1,4 @@
 #include "files/Exceptions.h"
-#include "files/RipLog.h"
 #include "extract/Extractors.h"
 #include "media/WaveWriter.h"
 
@@ -10,13 +9,12 @@ namespace LegoIsland {
 
 namespace {
 
-// A WAV file that cannot be written ends a run of the compatible command
-// line, unlike a picture, a video or the report, which give an ERROR line and
-// let the rip go on. Told in the explained style it is one file among the
-// others, and a file kept is never a failure.
-void noteSound(ObjectFiles& files, const std::string& name, bool written)
+// A WAV file that cannot be written can end the run, unlike a picture, a
+// video or the report, which give an ERROR line and let the rip go on; a
+// file kept is never a failure.
+void noteSound(ObjectFiles& files, const SoundForms& forms, const std::string& name, bool written)
 {
-    if (!written && RipUtil::RipLog::style() == RipUtil::RipLog::Style::compatible) {
+    if (!written && forms.unwrittenEndsRun) {
         throw RipUtil::DefaultException(RipUtil::FailureKind::writeFailure);
     }
     files.note(name, written);
@@ -54,7 +52,7 @@ void ripSound(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chu
     const std::string name = files.name("wav", ".wav");
     if (!forms.forceLoop || !Writers::canFormLoop(wave, byteCount)) {
         // Copied from the input file by the system: a sound costs no memory of its own.
-        noteSound(files, name, Writers::writeWave(wave, input.source(), runs, files.create(name)));
+        noteSound(files, forms, name, Writers::writeWave(wave, input.source(), runs, files.create(name)));
         return;
     }
     if (byteCount > std::numeric_limits<int32_t>::max()) {
@@ -71,7 +69,7 @@ void ripSound(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chu
                              wave)) {
         throw RipUtil::DefaultException(RipUtil::FailureKind::loopTailTooLong);
     }
-    noteSound(files, name, Writers::writeWave(wave, files.create(name)));
+    noteSound(files, forms, name, Writers::writeWave(wave, files.create(name)));
 }
 
 } // namespace LegoIsland

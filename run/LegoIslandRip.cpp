@@ -96,7 +96,9 @@ const char* extractGroup(const LegoIslandRip& module, ObjectFiles& files, RipInp
             return nullptr;
         case MediaKind::sound:
             ripSound(files, input, chunks,
-                     {.salvage = module.salvageEnabled, .forceLoop = module.forceWaveLoop,
+                     {.salvage = module.salvageEnabled,
+                      .unwrittenEndsRun = RipLog::style() == RipLog::Style::compatible,
+                      .forceLoop = module.forceWaveLoop,
                       .loopFadeLength = module.loopFadeLen, .loopFadeSilence = module.loopFadeSil});
             return nullptr;
         case MediaKind::stillImage:
@@ -675,7 +677,9 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
         const MxObChunk* object = group.object != Catalogue::none ? catalogue.objects()[group.object].record : nullptr;
         ObjectFiles files(outputs, outputBase, group.id,
                           namesInFileNames && object != nullptr ? safeName(object->name) : std::string(),
-                          object != nullptr ? object->name : std::string());
+                          // Messages of the explained style quote the object's name after its id.
+                          object != nullptr && RipLog::style() == RipLog::Style::explained ? object->name
+                                                                                           : std::string());
         try {
             const char* passedOver = extractGroup(*this, files, input, object, group);
             if (context.tally != nullptr) {
