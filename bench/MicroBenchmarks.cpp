@@ -3,16 +3,16 @@
 #include "builder/FlcEncoding.h"
 #include "files/Outputs.h"
 #include "files/RipInput.h"
-#include "module/DamageAccount.h"
-#include "module/FrameDecoders.h"
+#include "catalogue/DamageAccount.h"
+#include "media/FrameDecoders.h"
 #include "pack/Rebuild.h"
 #include "pack/ScriptFile.h"
 #include "script/Parser.h"
 #include "script/Report.h"
 #include "tools/samples/SampleScripts.h"
-#include "writers/GifWriter.h"
-#include "writers/PalettedImage.h"
-#include "writers/WaveWriter.h"
+#include "media/GifWriter.h"
+#include "media/PalettedImage.h"
+#include "media/WaveWriter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "files/ByteSource.h"
 
 #include "files/System.h"
-#include "frame/Exceptions.h"
+#include "files/Exceptions.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,7 +3,7 @@
 #include "files/FilePath.h"
 #include "files/Outputs.h"
 #include "files/UnfinishedNames.h"
-#include "frame/Exceptions.h"
+#include "files/Exceptions.h"
 
 #include <algorithm>
 #include <utility>

@@ -6,10 +6,10 @@
 // nothing outside -C and never touch the inputs, leave no temporary name
 // behind, and print JSON that reads whenever JSON was asked for.
 #include "files/FilePath.h"
-#include "frame/Commands.h"
+#include "cli/Commands.h"
 #include "fuzz/CommandFuzzInput.h"
 #include "fuzz/FuzzSupport.h"
-#include "module/ModuleList.h"
+#include "run/ModuleList.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         const StreamTo out(std::cout, printed.rdbuf());
         const StreamTo err(std::cerr, FuzzSupport::nowhere().rdbuf());
-        status = RipUtil::runCommandWords(arguments, LegoIsland::buildModuleList);
+        status = RipUtil::exitCode(RipUtil::runCommandWords(arguments, LegoIsland::buildModuleList));
     }
     if (status != 0 && status != 3 && status != 4 && status != 6 && status != 7) {
         finding("status " + std::to_string(status));

@@ -1,8 +1,8 @@
 // Command lines of any shape: the option table's parse and every reader of it
 // must accept every one.
-#include "frame/Options.h"
-#include "frame/RipSettings.h"
-#include "module/LegoIslandRip.h"
+#include "run/Options.h"
+#include "run/RipSettings.h"
+#include "run/LegoIslandRip.h"
 
 #include <cstddef>
 #include <cstdint>

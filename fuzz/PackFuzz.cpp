@@ -5,16 +5,16 @@
 // colours, the same bytes).
 #include "files/Outputs.h"
 #include "files/RipInput.h"
-#include "frame/Exceptions.h"
-#include "frame/OutputNames.h"
-#include "frame/RipLog.h"
-#include "frame/RipSettings.h"
+#include "files/Exceptions.h"
+#include "files/OutputNames.h"
+#include "files/RipLog.h"
+#include "run/RipSettings.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/PackFuzzInput.h"
-#include "module/LegoIslandRip.h"
+#include "run/LegoIslandRip.h"
 #include "pack/Rebuild.h"
 #include "pack/ScriptFile.h"
-#include "writers/MediaReaders.h"
+#include "media/MediaReaders.h"
 
 #include <algorithm>
 #include <cstdlib>

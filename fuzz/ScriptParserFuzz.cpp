@@ -3,7 +3,7 @@
 // (no head is read from past its end); the report of it must be writable.
 #include "files/Outputs.h"
 #include "files/RipInput.h"
-#include "frame/RipLog.h"
+#include "files/RipLog.h"
 #include "fuzz/FuzzSupport.h"
 #include "script/Parser.h"
 #include "script/Report.h"

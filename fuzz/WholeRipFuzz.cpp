@@ -7,12 +7,12 @@
 // RipFuzzInput.h); options the program would refuse end the input there.
 #include "files/Outputs.h"
 #include "files/RipInput.h"
-#include "frame/Exceptions.h"
-#include "frame/RipLog.h"
-#include "frame/RipSettings.h"
+#include "files/Exceptions.h"
+#include "files/RipLog.h"
+#include "run/RipSettings.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/RipFuzzInput.h"
-#include "module/LegoIslandRip.h"
+#include "run/LegoIslandRip.h"
 
 #include <cstddef>
 #include <cstdint>

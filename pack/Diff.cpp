@@ -1,7 +1,7 @@
 #include "pack/Diff.h"
 
-#include "module/MediaChunks.h"
-#include "writers/Sha256.h"
+#include "catalogue/MediaChunks.h"
+#include "media/Sha256.h"
 
 #include <map>
 

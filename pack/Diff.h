@@ -3,7 +3,7 @@
 // What differs between two script files, object by object: the data a
 // `diff` command prints as lines or as JSON.
 
-#include "module/Catalogue.h"
+#include "catalogue/Catalogue.h"
 #include "pack/ScriptFile.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "pack/Layout.h"
 
-#include "module/MediaChunks.h"
+#include "catalogue/MediaChunks.h"
 #include "script/Format.h"
 
 #include <algorithm>

@@ -4,9 +4,9 @@
 // filled from the new media as extraction will read it back.
 
 #include "files/RipInput.h"
-#include "module/MediaChunks.h"
+#include "catalogue/MediaChunks.h"
 #include "pack/Rebuild.h"
-#include "writers/MediaReaders.h"
+#include "media/MediaReaders.h"
 
 #include <cstdint>
 #include <span>

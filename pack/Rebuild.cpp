@@ -2,12 +2,12 @@
 
 #include "files/OutputFile.h"
 #include "files/Outputs.h"
-#include "frame/OutputNames.h"
-#include "frame/PrintableText.h"
-#include "module/MediaChunks.h"
+#include "files/OutputNames.h"
+#include "files/PrintableText.h"
+#include "catalogue/MediaChunks.h"
 #include "pack/Layout.h"
 #include "pack/MediaFill.h"
-#include "writers/MediaReaders.h"
+#include "media/MediaReaders.h"
 
 #include <algorithm>
 #include <map>

@@ -32,7 +32,7 @@
 // that named a dropped chunk is kept as it was). A replacement of the same
 // size changes no size and no entry.
 
-#include "module/Catalogue.h"
+#include "catalogue/Catalogue.h"
 #include "pack/ScriptFile.h"
 
 #include <cstdint>

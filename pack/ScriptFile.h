@@ -1,8 +1,8 @@
 #pragma once
 
 #include "files/RipInput.h"
-#include "module/Catalogue.h"
-#include "module/DamageAccount.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/DamageAccount.h"
 #include "script/Chunks.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "script/ChunkHeads.h"
 
-#include "frame/Bytes.h"
+#include "files/Bytes.h"
 
 #include <algorithm>
 #include <array>

@@ -3,8 +3,8 @@
 #include "script/Parser.h"
 
 #include "files/Memory.h"
-#include "frame/OutputNames.h"
-#include "frame/RipLog.h"
+#include "files/OutputNames.h"
+#include "files/RipLog.h"
 
 #include <algorithm>
 #include <vector>

@@ -2,9 +2,9 @@
 #include "script/ParseSteps.h"
 #include "script/Parser.h"
 
-#include "frame/Bytes.h"
-#include "frame/OutputNames.h"
-#include "frame/RipLog.h"
+#include "files/Bytes.h"
+#include "files/OutputNames.h"
+#include "files/RipLog.h"
 
 #include <algorithm>
 #include <array>

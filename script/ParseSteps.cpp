@@ -1,7 +1,7 @@
 #include "script/ParseSteps.h"
 
-#include "frame/OutputNames.h"
-#include "frame/RipLog.h"
+#include "files/OutputNames.h"
+#include "files/RipLog.h"
 
 #include <string>
 

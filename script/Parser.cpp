@@ -1,6 +1,6 @@
 #include "script/Parser.h"
 
-#include "frame/Bytes.h"
+#include "files/Bytes.h"
 #include "script/ChunkHeads.h"
 #include "script/ParseSteps.h"
 

@@ -1,9 +1,9 @@
 #include "tests/TestSupport.h"
 
 #include "files/FilePath.h"
-#include "frame/RipLog.h"
-#include "frame/RipMain.h"
-#include "module/ModuleList.h"
+#include "files/RipLog.h"
+#include "cli/RipMain.h"
+#include "run/ModuleList.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "frame/RipLog.h"
-#include "frame/RipModule.h"
+#include "files/RipLog.h"
+#include "run/RipModule.h"
 
 #include <cstdint>
 #include <filesystem>

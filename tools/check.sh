@@ -5,5 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/setup.sh
+# No file includes a room above its own (ARCHITECTURE.md).
+tools/check-rooms.py
 cmake --workflow --preset test
 cmake --workflow --preset test-sanitize

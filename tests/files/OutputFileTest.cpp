@@ -4,7 +4,7 @@
 #include "files/RipInput.h"
 #include "files/System.h"
 #include "files/UnfinishedNames.h"
-#include "frame/Exceptions.h"
+#include "files/Exceptions.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>

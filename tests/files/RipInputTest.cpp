@@ -1,7 +1,7 @@
 #include "builder/ByteHelpers.h"
 #include "files/Outputs.h"
 #include "files/RipInput.h"
-#include "frame/Exceptions.h"
+#include "files/Exceptions.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>

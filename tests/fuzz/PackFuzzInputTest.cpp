@@ -2,8 +2,8 @@
 #include "fuzz/PackFuzzInput.h"
 #include "pack/Rebuild.h"
 #include "pack/ScriptFile.h"
-#include "tests/module/RipSupport.h"
-#include "writers/MediaReaders.h"
+#include "tests/RipSupport.h"
+#include "media/MediaReaders.h"
 
 #include <gtest/gtest.h>
 

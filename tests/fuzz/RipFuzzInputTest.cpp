@@ -1,6 +1,6 @@
 #include "files/FilePath.h"
 #include "fuzz/RipFuzzInput.h"
-#include "tests/module/RipSupport.h"
+#include "tests/RipSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "pack/Diff.h"
 #include "tests/pack/PackSupport.h"
-#include "writers/Sha256.h"
+#include "media/Sha256.h"
 
 #include <gtest/gtest.h>
 

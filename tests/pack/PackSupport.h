@@ -9,7 +9,7 @@
 #include "pack/ScriptFile.h"
 #include "script/Parser.h"
 #include "tests/TestSupport.h"
-#include "tests/module/RipSupport.h"
+#include "tests/RipSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "frame/Exceptions.h"
+#include "files/Exceptions.h"
 #include "tests/pack/PackSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "tests/GifReader.h"
-#include "tests/module/RipSupport.h"
+#include "tests/RipSupport.h"
 #include "tools/samples/SampleScripts.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,97 @@
+#include "catalogue/MediaChunks.h"
+
+#include "files/OutputFile.h"
+#include "files/Outputs.h"
+#include "files/PrintableText.h"
+#include "files/RipLog.h"
+#include "script/ChunkHeads.h"
+#include "script/Format.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace LegoIsland {
+
+int32_t mediaLength(const MxChChunk& chunk)
+{
+    return chunk.dataSize > mxChHeaderSize ? chunk.dataSize - mxChHeaderSize : 0;
+}
+
+namespace {
+
+// The body's offset is taken as unsigned, so a head in the last bytes of a
+// file near 2 GB, whose body offset wraps, lands at the end of the input.
+int64_t mediaStart(const MxChChunk& chunk)
+{
+    return int64_t{static_cast<uint32_t>(chunk.bodyOffset())} + mxChHeaderSize;
+}
+
+} // namespace
+
+void seekIntoMedia(RipUtil::RipInput& input, const MxChChunk& chunk, int32_t mediaOffset)
+{
+    input.seekTo(mediaStart(chunk) + mediaOffset);
+}
+
+uint32_t readMediaField(RipUtil::RipInput& input, const MxChChunk& chunk, int32_t mediaOffset, int count)
+{
+    seekIntoMedia(input, chunk, mediaOffset);
+    return readUInt(input, count);
+}
+
+std::span<const uint8_t> readMedia(RipUtil::RipInput& input, const MxChChunk& chunk)
+{
+    seekIntoMedia(input, chunk, 0);
+    return input.readAvailable(mediaLength(chunk));
+}
+
+RipUtil::InputRun mediaRun(const RipUtil::RipInput& input, const MxChChunk& chunk)
+{
+    const int64_t start = std::min<int64_t>(mediaStart(chunk), input.size());
+    return {start, std::min<int64_t>(mediaLength(chunk), input.size() - start)};
+}
+
+bool writeJoinedMedia(RipUtil::OutputFile file, RipUtil::RipInput& input, const ChunkList& chunks)
+{
+    std::vector<RipUtil::InputRun> runs;
+    runs.reserve(chunks.size());
+    for (const MxChChunk* chunk : chunks) {
+        runs.push_back(mediaRun(input, *chunk));
+    }
+    file.copyFrom(input.source(), runs);
+    return file.close();
+}
+
+std::string reportUnwritten(const RipUtil::Outputs& outputs, const std::string& name)
+{
+    using RipUtil::RipLog;
+    const std::optional<RipUtil::Outputs::Unwritten> unwritten = outputs.unwrittenOf(name);
+    if (unwritten && unwritten->kept) {
+        RipLog::note("kept existing " + RipUtil::printablePath(name));
+        return {};
+    }
+    std::string message = "Could not write file " + RipUtil::printablePath(name);
+    if (RipLog::style() == RipLog::Style::explained) {
+        message = RipUtil::Outputs::failureLine(unwritten.value_or(RipUtil::Outputs::Unwritten{}),
+                                                RipUtil::printablePath(name));
+    }
+    RipLog::fileNotWritten(message);
+    return message;
+}
+
+void reportUnwritten(bool written, const RipUtil::Outputs& outputs, const std::string& name)
+{
+    if (!written) {
+        reportUnwritten(outputs, name);
+    }
+}
+
+bool holdsLaterFrame(const MxChChunk& chunk)
+{
+    // The body as the chunk's total size gives it, pad byte included; a size
+    // that wraps gives a body too small, or negative, to hold a frame.
+    return chunk.bodySize() >= mxChHeaderSize + Animation::laterFrameMinimumMedia;
+}
+
+} // namespace LegoIsland

@@ -1,0 +1,220 @@
+#include "cli/RipMain.h"
+
+#include "files/FilePath.h"
+#include "files/Outputs.h"
+#include "files/System.h"
+#include "cli/Commands.h"
+#include "files/Exceptions.h"
+#include "run/Options.h"
+#include "files/OutputNames.h"
+#include "files/PrintableText.h"
+#include "files/RipLog.h"
+#include "files/Version.h"
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+
+namespace RipUtil {
+
+namespace {
+
+// Whole milliseconds of wall-clock time since `start`: the time the user
+// waited, also while the run waited for the disk.
+int32_t millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return static_cast<int32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+// One line on standard error for each argument after the input that nothing
+// reads: the old form would otherwise drop a misspelt option, a second input
+// or an option's forgotten value without a word.
+void warnOfIgnoredArguments(std::span<const std::string_view> arguments)
+{
+    constexpr size_t firstParameter = 2;
+    std::vector<bool> read(arguments.size(), false);
+    for (const OptionUse& use : readCommandLine(arguments)) {
+        read[static_cast<size_t>(use.at)] = true;
+        if (use.value && static_cast<size_t>(use.at) + 1 < read.size()) {
+            read[static_cast<size_t>(use.at) + 1] = true;
+        }
+    }
+    for (size_t at = firstParameter; at < arguments.size(); ++at) {
+        if (read[at]) {
+            continue;
+        }
+        const std::string_view argument = arguments[at];
+        std::string line = "Warning: ignored argument: " + printableText(argument);
+        const OptionSpec* option = findOption(argument);
+        std::error_code ignored;
+        if (option != nullptr && option->reader == OptionReader::frameValue && at + 1 == arguments.size()) {
+            line += " (" + std::string(argument) + " needs a value)";
+        } else if (std::filesystem::exists(filePath(std::string(argument)), ignored)) {
+            line += " (the old form reads one input; tarnex extract takes several)";
+        } else if (const std::string_view nearest = nearestOldOption(argument); !nearest.empty()) {
+            line += " (did you mean " + std::string(nearest) + "?)";
+        }
+        std::cerr << line << '\n';
+    }
+}
+
+// "tarnex --help" alone asks for the usage (and "tarnex --version" for the
+// version), unless a file of that name exists to be extracted.
+bool asksFor(int argc, const char* const argv[], OptionId id)
+{
+    const OptionSpec* option = argc == 2 ? findOption(argv[1]) : nullptr;
+    if (option == nullptr || option->id != id) {
+        return false;
+    }
+    std::error_code ignored;
+    return !std::filesystem::exists(filePath(argv[1]), ignored);
+}
+
+// The log's share of a run: its message limit from the start, and at the
+// end, also through an exception, its file closed (put in place before the
+// entry point reports the failure, and before the run's outputs end).
+struct RunLog {
+    explicit RunLog(uint64_t messageLimit) { RipLog::beginRun(messageLimit); }
+    ~RunLog() { RipLog::endRun(); }
+    RunLog(const RunLog&) = delete;
+    RunLog& operator=(const RunLog&) = delete;
+};
+
+// Lets `module` extract the input; the lines held back past the message
+// limit are counted in one last line whether the rip completes or fails.
+void ripWithCount(RipModule& module, RipInput& input, const std::string& outputBase, RipSettings& settings,
+                  ModuleContext& context)
+{
+    try {
+        module.rip(input, outputBase, settings, context);
+    } catch (...) {
+        RipLog::reportHeldBack();
+        throw;
+    }
+    RipLog::reportHeldBack();
+}
+
+ExitStatus run(int argc, const char* const argv[], ModuleList (*buildModules)())
+{
+    const ModuleList modules = buildModules();
+
+    if (argc < 2) {
+        printUsage();
+        for (const auto& module : modules) {
+            if (module->showUsage) {
+                std::cout << module->usageText;
+            }
+        }
+        return ExitStatus::refused;
+    }
+    const std::vector<std::string_view> arguments(argv, argv + argc);
+    if (commandNamed(arguments[1]) || isHelpWord(arguments[1])) {
+        return runCommandWords(arguments, buildModules);
+    }
+    if (asksFor(argc, argv, OptionId::version)) {
+        std::cout << "tarnex " << programVersion() << '\n';
+        return ExitStatus::done;
+    }
+    if (asksFor(argc, argv, OptionId::help)) {
+        // The commands first: they are what a newcomer is looking for.
+        std::cout << commandsList() << "\n\"tarnex help COMMAND\" shows a command's options.\n\n";
+        printUsage();
+        std::cout << "\nFurther parameters:\n" << furtherParametersHelp();
+        return ExitStatus::done;
+    }
+
+    warnOfIgnoredArguments(arguments);
+    RipSettings settings;
+    parseOptions(argc, argv, settings);
+    settings.argCount = argc;
+    settings.args.assign(argv, argv + argc);
+
+    // A command line that the frame or a module refuses is a bad command
+    // line: nothing is read or written, and of several problems the first on
+    // the line is told.
+    RunLimits limits;
+    OptionRefusal refusal = readRunLimits(readCommandLine(settings), limits);
+    for (const auto& module : modules) {
+        refusal = firstRefusal(std::move(refusal), module->checkOptions(settings));
+    }
+    if (refusal.refuses()) {
+        std::cerr << refusal.line << '\n';
+        return ExitStatus::refused;
+    }
+    const auto startTime = std::chrono::steady_clock::now();
+    const std::string inputPath = argv[1];
+    const std::string inputName = outputBaseName(inputPath);
+    const std::string outputBase = settings.output.empty() ? inputName : settings.output;
+
+    RipInput input(inputPath, RipInput::defaultWindowSize, statedLengthOf(modules));
+    Outputs outputs(inputPath, limits.outputBytes, limits.outputText);
+    const RunLog runLog(limits.messages);
+    ModuleContext context;
+    context.outputs = &outputs;
+
+    if (modules.empty()) {
+        std::cout << "Ripper was built with no modules!\n";
+        return ExitStatus::noModules;
+    }
+
+    bool handled = false;
+    for (const auto& module : modules) {
+        if (module->recognise(input, settings, context)) {
+            std::cout << "Input file: " << inputName << '\n';
+            ripWithCount(*module, input, outputBase, settings, context);
+            handled = true;
+        }
+        input.reopen();
+    }
+    if (!handled) {
+        for (const auto& module : modules) {
+            const std::string note = module->nearMiss();
+            if (!note.empty()) {
+                std::cerr << note << '\n';
+            }
+        }
+        std::cout << "No module could recognize this file: no output\n";
+    }
+
+    const int32_t elapsed = millisecondsSince(startTime);
+    std::cout << "Time elapsed: " << elapsed / 1000.0 << " secs\n";
+    // A run that could not write some of its files did not succeed, though
+    // it went on: said last, where a user looks, and in the status.
+    if (const uint64_t unwritten = RipLog::unwrittenCount(); unwritten > 0) {
+        std::cout.flush();
+        std::cerr << "Error: output files not written: " << unwritten << '\n';
+        return ExitStatus::filesNotWritten;
+    }
+    // The run completed, but what came out is not all the input was meant to hold.
+    return context.inputDamaged ? ExitStatus::damagedInput : ExitStatus::done;
+}
+
+} // namespace
+
+int runRipper(int argc, const char* const argv[], ModuleList (*buildModules)())
+{
+    // A console closed early (a pager quit, "| head") must not end the run:
+    // its lines are lost, the files and the log are still written.
+    System::ignoreClosedOutput();
+    try {
+        return exitCode(run(argc, argv, buildModules));
+    } catch (const FileOpenException& failure) {
+        std::cerr << "Error opening file " << printablePath(failure.fileName) << " for reading \n";
+        // A command word mistyped reaches the old form as the name of its input.
+        if (argc >= 2 && failure.fileName == argv[1]) {
+            if (const std::string_view command = commandOneEditFrom(argv[1]); !command.empty()) {
+                std::cerr << "did you mean `tarnex " << command << "`?\n";
+            }
+        }
+        return exitCode(ExitStatus::notOpened);
+    } catch (const std::exception& failure) {
+        std::cerr << "Error: " << failure.what() << '\n';
+        return exitCode(ExitStatus::failed);
+    } catch (...) {
+        std::cerr << "Unhandled exception: aborting\n";
+        return exitCode(ExitStatus::unknownFailure);
+    }
+}
+
+} // namespace RipUtil

@@ -1,0 +1,135 @@
+#include "media/Sha256.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace Writers {
+
+namespace {
+
+constexpr std::array<uint32_t, 64> roundConstants = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
+};
+
+void compressBlock(std::array<uint32_t, 8>& state, const uint8_t* block)
+{
+    std::array<uint32_t, 64> words{};
+    for (int i = 0; i < 16; ++i) {
+        words[i] = uint32_t{block[4 * i]} << 24 | uint32_t{block[4 * i + 1]} << 16 | uint32_t{block[4 * i + 2]} << 8 |
+                   uint32_t{block[4 * i + 3]};
+    }
+    for (int i = 16; i < 64; ++i) {
+        const uint32_t s0 = std::rotr(words[i - 15], 7) ^ std::rotr(words[i - 15], 18) ^ (words[i - 15] >> 3);
+        const uint32_t s1 = std::rotr(words[i - 2], 17) ^ std::rotr(words[i - 2], 19) ^ (words[i - 2] >> 10);
+        words[i] = words[i - 16] + s0 + words[i - 7] + s1;
+    }
+    uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+    uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+    for (int i = 0; i < 64; ++i) {
+        const uint32_t s1 = std::rotr(e, 6) ^ std::rotr(e, 11) ^ std::rotr(e, 25);
+        const uint32_t choice = (e & f) ^ (~e & g);
+        const uint32_t t1 = h + s1 + choice + roundConstants[i] + words[i];
+        const uint32_t s0 = std::rotr(a, 2) ^ std::rotr(a, 13) ^ std::rotr(a, 22);
+        const uint32_t majority = (a & b) ^ (a & c) ^ (b & c);
+        const uint32_t t2 = s0 + majority;
+        h = g;
+        g = f;
+        f = e;
+        e = d + t1;
+        d = c;
+        c = b;
+        b = a;
+        a = t1 + t2;
+    }
+    const std::array<uint32_t, 8> added = {a, b, c, d, e, f, g, h};
+    for (int i = 0; i < 8; ++i) {
+        state[i] += added[i];
+    }
+}
+
+} // namespace
+
+Sha256::Sha256()
+    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19}
+{
+}
+
+void Sha256::add(std::span<const uint8_t> bytes)
+{
+    length_ += bytes.size();
+    size_t at = 0;
+    if (pending_ > 0) {
+        const size_t taken = std::min(bytes.size(), block_.size() - pending_);
+        std::copy_n(bytes.begin(), taken, block_.begin() + static_cast<std::ptrdiff_t>(pending_));
+        pending_ += taken;
+        at = taken;
+        if (pending_ < block_.size()) {
+            return;
+        }
+        compressBlock(state_, block_.data());
+        pending_ = 0;
+    }
+    for (; bytes.size() - at >= block_.size(); at += block_.size()) {
+        compressBlock(state_, bytes.data() + at);
+    }
+    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), block_.begin());
+    pending_ = bytes.size() - at;
+}
+
+std::array<uint8_t, 32> Sha256::digest()
+{
+    // The rest, a 1 bit, zeros, and the length in bits as a 64-bit big-endian
+    // number fill one or two last blocks.
+    std::array<uint8_t, 128> tail{};
+    std::copy_n(block_.begin(), pending_, tail.begin());
+    tail[pending_] = 0x80;
+    const size_t tailSize = pending_ + 1 + 8 <= 64 ? 64 : 128;
+    const uint64_t bits = length_ * 8;
+    for (int i = 0; i < 8; ++i) {
+        tail[tailSize - 1 - static_cast<size_t>(i)] = static_cast<uint8_t>(bits >> (8 * i));
+    }
+    for (size_t at = 0; at < tailSize; at += 64) {
+        compressBlock(state_, tail.data() + at);
+    }
+    std::array<uint8_t, 32> digest{};
+    for (int i = 0; i < 8; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            digest[4 * i + j] = static_cast<uint8_t>(state_[i] >> (24 - 8 * j));
+        }
+    }
+    return digest;
+}
+
+std::array<uint8_t, 32> sha256(std::string_view bytes)
+{
+    Sha256 hash;
+    hash.add({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+    return hash.digest();
+}
+
+std::string base64(std::string_view bytes)
+{
+    constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t at = 0; at < bytes.size(); at += 3) {
+        const size_t count = std::min<size_t>(3, bytes.size() - at);
+        uint32_t group = 0;
+        for (size_t i = 0; i < 3; ++i) {
+            group = group << 8 | (i < count ? static_cast<unsigned char>(bytes[at + i]) : 0u);
+        }
+        for (size_t i = 0; i < 4; ++i) {
+            text += i <= count ? alphabet[group >> (18 - 6 * i) & 0x3F] : '=';
+        }
+    }
+    return text;
+}
+
+} // namespace Writers

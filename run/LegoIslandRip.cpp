@@ -1,0 +1,735 @@
+#include "run/LegoIslandRip.h"
+
+#include "files/Outputs.h"
+#include "files/Bytes.h"
+#include "files/OutputNames.h"
+#include "files/PrintableText.h"
+#include "files/RipLog.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/DamageAccount.h"
+#include "extract/AnimationFrames.h"
+#include "extract/Extractors.h"
+#include "catalogue/HtmlPage.h"
+#include "catalogue/Manifest.h"
+#include "extract/ObjectFiles.h"
+#include "script/Parser.h"
+#include "script/Report.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <iostream>
+#include <sstream>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace LegoIsland {
+
+using RipUtil::OptionId;
+using RipUtil::OptionUse;
+using RipUtil::RipInput;
+using RipUtil::RipLog;
+using RipUtil::RipSettings;
+
+namespace {
+
+bool fieldHoldsTag(const std::array<uint8_t, tagSize>& field, std::string_view tag)
+{
+    return RipUtil::tagEquals(reinterpret_cast<const char*>(field.data()), tag.data());
+}
+
+// Why an object was passed over without an extractor, as the manifest says it.
+constexpr const char* switchedOff = "switched off";
+constexpr const char* unsupportedType = "unsupported type";
+
+// True when the switches leave out objects of `kind`.
+bool kindSwitchedOff(const LegoIslandRip& module, MediaKind kind)
+{
+    switch (kind) {
+    case MediaKind::smackerVideo:
+        return !module.smackerEnabled;
+    case MediaKind::flcAnimation:
+        return !module.partialFlcEnabled && !module.gifEnabled;
+    case MediaKind::phonemeAnimation:
+        return !module.partialPhonemeEnabled && !module.gifEnabled;
+    case MediaKind::sound:
+        return !module.waveEnabled;
+    case MediaKind::stillImage:
+        return !module.bmapEnabled;
+    case MediaKind::unhandled:
+    case MediaKind::noObject:
+        break;
+    }
+    return false;
+}
+
+// Hands one group of data chunks to the extractor of its object's kind, or to
+// the raw copy when that is asked for and no extractor knows the kind.
+// Returns why nothing was attempted, or nullptr when something was.
+const char* extractGroup(const LegoIslandRip& module, ObjectFiles& files, RipInput& input, const MxObChunk* object,
+                         const Catalogue::Group& group)
+{
+    const ChunkList& chunks = group.chunks;
+    if (object == nullptr) {
+        // Data chunks of an object the file does not describe: nothing says
+        // how to extract them. Told, but no damage by itself: the damage that
+        // cost the record, if any, is told where it lies.
+        if (RipLog::style() == RipLog::Style::explained) {
+            RipLog::contentWarning(files.objectText() + ": " + std::string(noRecordText));
+        } else {
+            RipLog::contentWarning("Missing MxOb for " + files.objectText());
+        }
+    } else {
+        // The first chunk settles the kind of a moving picture even when its extraction is off.
+        if (kindSwitchedOff(module, group.kind)) {
+            return switchedOff;
+        }
+        switch (group.kind) {
+        case MediaKind::smackerVideo:
+            return ripSmacker(files, input, chunks), nullptr;
+        case MediaKind::flcAnimation:
+            ripFlc(files, input, chunks, {.bmpSeries = module.partialFlcEnabled, .gif = module.gifEnabled});
+            return nullptr;
+        case MediaKind::phonemeAnimation:
+            ripPhoneme(files, input, chunks, {.bmpSeries = module.partialPhonemeEnabled, .gif = module.gifEnabled});
+            return nullptr;
+        case MediaKind::sound:
+            ripSound(files, input, chunks,
+                     {.salvage = module.salvageEnabled,
+                      .unwrittenEndsRun = RipLog::style() == RipLog::Style::compatible,
+                      .forceLoop = module.forceWaveLoop,
+                      .loopFadeLength = module.loopFadeLen, .loopFadeSilence = module.loopFadeSil});
+            return nullptr;
+        case MediaKind::stillImage:
+            return ripBitmap(files, input, chunks), nullptr;
+        case MediaKind::unhandled:
+        case MediaKind::noObject:
+            break;
+        }
+        switch (static_cast<ObjectType>(object->typeId)) {
+        // Nothing to extract, passed over without a message.
+        case ObjectType::quiet6:
+        case ObjectType::composite:
+        case ObjectType::quiet8:
+        case ObjectType::quiet9:
+        case ObjectType::quiet11:
+            break;
+        // Nothing to extract either, but warned about like an unknown code.
+        case ObjectType::warned5:
+        default:
+            RipLog::contentWarning("Unrecognized MxOb ID " + RipUtil::intToText(object->typeId) + " for " +
+                            files.objectText() + " (address: " +
+                            RipUtil::uintToText(static_cast<uint32_t>(object->offset)) + ")");
+            break;
+        }
+    }
+    if (!module.rawEnabled) {
+        return object == nullptr && RipLog::style() == RipLog::Style::explained ? noRecordText.data()
+                                                                                : unsupportedType;
+    }
+    ripRaw(files, input, chunks);
+    return nullptr;
+}
+
+// The files written, by their names without the folders of the output base.
+std::vector<std::string> writtenFileNames(const ObjectFiles& files)
+{
+    std::vector<std::string> names;
+    for (const std::string& name : files.written()) {
+        names.push_back(name.substr(static_cast<size_t>(RipUtil::lastSeparator(name) + 1)));
+    }
+    return names;
+}
+
+} // namespace
+
+void LegoIslandRip::warnOfSelection(Catalogue& catalogue, const RipSettings& settings) const
+{
+    // Only the command words say so: the old form's console stays as it was.
+    if (RipLog::style() == RipLog::Style::explained) {
+        for (const OptionUse& use : RipUtil::readCommandLine(settings)) {
+            const bool byId = use.option->id == OptionId::ids;
+            if ((!byId && use.option->id != OptionId::namePattern) || !use.value) {
+                continue;
+            }
+            Selection alone;
+            if (byId) {
+                alone.addIdList(*use.value);
+            } else {
+                alone.addNamePattern(*use.value);
+            }
+            catalogue.select(alone);
+            bool any = false;
+            bool anyOn = false;
+            std::vector<std::string> offKinds;
+            for (const Catalogue::Object& object : catalogue.objects()) {
+                any = any || object.selected;
+            }
+            for (const Catalogue::Group& group : catalogue.groups()) {
+                if (!group.selected) {
+                    continue;
+                }
+                any = true;
+                if (!kindSwitchedOff(*this, group.kind)) {
+                    anyOn = true;
+                } else if (const std::string word = kindWord(group.kind, 0);
+                           std::find(offKinds.begin(), offKinds.end(), word) == offKinds.end()) {
+                    offKinds.push_back(word);
+                }
+            }
+            std::string asked(use.option->commandName);
+            asked += byId ? " " : " '";
+            asked += *use.value;
+            asked += byId ? "" : "'";
+            if (!any) {
+                RipLog::note("WARNING: " + asked + " matches no object");
+            } else if (!anyOn && !offKinds.empty()) {
+                std::string kinds;
+                for (const std::string& word : offKinds) {
+                    if (!kinds.empty()) {
+                        kinds += ", ";
+                    }
+                    kinds += word;
+                }
+                RipLog::note("WARNING: " + asked + " matches only objects whose kind is switched off (" + kinds + ")");
+            }
+        }
+    }
+    catalogue.select(selection);
+}
+
+void LegoIslandRip::list(RipInput& input, const std::string& outputBase, RipSettings& settings,
+                         RipUtil::ModuleContext& context, std::ostream& out, RipUtil::ListForm form,
+                         const std::string& linePrefix)
+{
+    input.reopen();
+    RIFFOMNIChunk file;
+    parseRIFFOMNI(file, input);
+    Catalogue catalogue(file.listMxSt, input);
+    warnOfSelection(catalogue, settings);
+    std::unique_ptr<DamageAccount> damage;
+    if (parseMetDamage(file, input)) {
+        damage = std::make_unique<DamageAccount>(file, catalogue, input);
+    }
+    // Names only: nothing is made.
+    RipUtil::Outputs noFiles;
+    // What a rip with these options would write for a group, or why nothing.
+    const auto predict = [&](int32_t id, const MxObChunk* object, MediaKind kind, const ChunkList& chunks) {
+        const ObjectFiles files(noFiles, outputBase, id,
+                                namesInFileNames && object != nullptr ? safeName(object->name) : std::string());
+        Outcome outcome;
+        const auto animation = [&](const char* word, bool bmpSeries) {
+            if (chunks.size() < 2) {
+                outcome.skipped = "no frames";
+                return;
+            }
+            if (bmpSeries) {
+                outcome.outputs.push_back(files.name(word, "-1.bmp"));
+                for (size_t k = 2; k + 1 < chunks.size(); ++k) {
+                    if (holdsLaterFrame(*chunks[k])) {
+                        outcome.outputs.push_back(files.name(word, "-" + std::to_string(k) + ".bmp"));
+                    }
+                }
+            }
+            if (gifEnabled) {
+                outcome.outputs.push_back(files.name(word, ".gif"));
+            }
+        };
+        if (object != nullptr && kindSwitchedOff(*this, kind)) {
+            outcome.skipped = switchedOff;
+            return outcome;
+        }
+        switch (kind) {
+        case MediaKind::sound:
+            outcome.outputs.push_back(files.name("wav", ".wav"));
+            return outcome;
+        case MediaKind::stillImage:
+            outcome.outputs.push_back(files.name("bmp", ".bmp"));
+            return outcome;
+        case MediaKind::smackerVideo:
+            outcome.outputs.push_back(files.name("smk", ".smk"));
+            return outcome;
+        case MediaKind::flcAnimation:
+            animation("flc", partialFlcEnabled);
+            return outcome;
+        case MediaKind::phonemeAnimation:
+            animation("phoneme", partialPhonemeEnabled);
+            return outcome;
+        case MediaKind::unhandled:
+        case MediaKind::noObject:
+            break;
+        }
+        if (rawEnabled) {
+            outcome.outputs.push_back(files.name("raw", ".bin"));
+        } else {
+            outcome.skipped = object == nullptr ? noRecordText : unsupportedType;
+        }
+        return outcome;
+    };
+    const auto& groups = catalogue.groups();
+    std::vector<Outcome> outcomes(groups.size());
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const Catalogue::Group& group = groups[g];
+        const MxObChunk* object = group.object != Catalogue::none ? catalogue.objects()[group.object].record : nullptr;
+        outcomes[g] = predict(group.id, object, group.kind, group.chunks);
+    }
+    // The first file a rip would write, as the listing shows it.
+    const auto fileOf = [&](size_t group) -> std::string {
+        const std::vector<std::string>& names = outcomes[group].outputs;
+        return names.empty() ? "-" : names.front();
+    };
+    // What is lost is said where a status 7 is explained, as extract says it.
+    if (damage && !damage->whole()) {
+        const auto outputOf = [&](size_t index) {
+            const size_t group = catalogue.objects()[index].group;
+            const std::string name = group != Catalogue::none ? fileOf(group) : std::string("-");
+            return name == "-" ? std::string() : name.substr(static_cast<size_t>(RipUtil::lastSeparator(name) + 1));
+        };
+        for (const std::string& line : damageLines(catalogue, *damage, outputOf)) {
+            RipLog::warning(line);
+        }
+        context.inputDamaged = true;
+    }
+    if (form == RipUtil::ListForm::json) {
+        printManifest(out, input, catalogue, outcomes, damage.get(), context.inputName);
+        return;
+    }
+    std::string text;
+    // Every line has the same fields: the mark of an object that is not
+    // complete ("-" for one that is) stands before the name, which stays last.
+    const auto line = [&](int32_t id, const std::string& kind, const ChunkList& chunks, const std::string& fileName,
+                          std::string_view mark, std::string_view name) {
+        text += linePrefix + RipUtil::intToText(id) + '\t' + kind + '\t' + std::to_string(chunks.size()) + '\t' +
+                std::to_string(mediaBytesPresent(input, chunks)) + '\t' + fileName + '\t' +
+                std::string(mark.empty() ? std::string_view("-") : mark) + '\t' + printableText(name) + '\n';
+        // Printed in pieces, so a file of a hundred thousand objects never holds its whole text.
+        if (text.size() >= (1u << 16)) {
+            out << text;
+            text.clear();
+        }
+    };
+    const auto& objects = catalogue.objects();
+    for (size_t index = 0; index < objects.size(); ++index) {
+        const Catalogue::Object& object = objects[index];
+        if (!object.selected) {
+            continue;
+        }
+        const MxObChunk& record = *object.record;
+        const bool hasData = object.group != Catalogue::none;
+        line(record.objectId, kindWord(object.kind, record.typeId), hasData ? groups[object.group].chunks : ChunkList(),
+             hasData ? fileOf(object.group) : "-",
+             damage                               ? verdictMark(damage->object(index).verdict)
+             : !hasData && holdsMedia(record.typeId) ? verdictMark(Verdict::noData)
+                                                     : std::string_view(),
+             record.name);
+    }
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const Catalogue::Group& group = groups[g];
+        if (group.object == Catalogue::none && group.selected) {
+            line(group.id, kindWord(MediaKind::noObject, 0), group.chunks, fileOf(g),
+                 noRecordText, {});
+        }
+    }
+    out << text;
+}
+
+bool LegoIslandRip::check(RipInput& input, RipSettings& settings, RipUtil::ModuleContext& context, std::ostream& out,
+                          RipUtil::ListForm form, const std::string& name)
+{
+    const bool json = form == RipUtil::ListForm::json;
+    // The lines reach `out` as they come; the document takes them whole.
+    std::ostringstream lines;
+    std::string document;
+    bool ok = true;
+    const auto whole = [&context] { return !context.inputDamaged && RipLog::damageCount() == 0; };
+    ripped_ = [&](const Catalogue& catalogue, const DamageAccount* damage, const std::string& failure) {
+        if (!json) {
+            return;
+        }
+        RipLog::reportHeldBack();
+        CheckFindings findings;
+        findings.ok = failure.empty() && whole();
+        std::string line;
+        for (std::istringstream text(lines.str()); std::getline(text, line);) {
+            findings.messages.push_back(line);
+        }
+        findings.failure = failure;
+        document = checkJson(name, input, catalogue, damage, findings);
+    };
+    struct Forget {
+        LegoIslandRip& module;
+        ~Forget() { module.ripped_ = nullptr; }
+    } forget{*this};
+    const RipLog::ConsoleSink sink(json ? lines : out);
+    try {
+        rip(input, context.outputBase, settings, context);
+        RipLog::reportHeldBack();
+        ok = whole();
+    } catch (const std::exception& failure) {
+        RipLog::reportHeldBack();
+        if (json && document.empty()) {
+            // Ended before there was a catalogue: the document says so of an empty one.
+            const LISTMxStChunk noStreams;
+            ripped_(Catalogue(noStreams, input), nullptr, failure.what());
+        }
+        out << document;
+        throw;
+    }
+    if (json) {
+        out << document;
+    } else if (ok) {
+        out << name << ": OK\n";
+    }
+    return ok;
+}
+
+std::string LegoIslandRip::failedInputJson(bool checking, const std::string& name, const std::string& error) const
+{
+    return LegoIsland::failedInputJson(checking, name, error);
+}
+
+bool LegoIslandRip::writeLinkingPage(RipUtil::Outputs& outputs, const std::string& name,
+                                     const std::vector<RipUtil::LinkedPage>& pages)
+{
+    std::vector<PageSummary> summaries;
+    for (const RipUtil::LinkedPage& page : pages) {
+        if (page.counts.written) {
+            summaries.push_back({page.page, page.input, page.counts.objects, page.counts.orphans,
+                                 page.counts.withFiles, page.counts.files});
+        }
+    }
+    return writeTopPage(outputs.create(name), summaries);
+}
+
+LegoIslandRip::LegoIslandRip() : RipModule("LEGO Island", "Ripper for LEGO Island scripts") {}
+
+RipUtil::OptionRefusal LegoIslandRip::checkOptions(const RipSettings& settings) const
+{
+    for (const OptionUse& use : RipUtil::readCommandLine(settings)) {
+        const std::string name(use.option->name);
+        switch (use.option->id) {
+        case OptionId::ids:
+            if (!use.value) {
+                return {use.at, "Missing object id list after " + name};
+            }
+            if (!Selection().addIdList(*use.value)) {
+                return {use.at, "Bad object id list: " + RipUtil::printableText(*use.value)};
+            }
+            break;
+        case OptionId::namePattern:
+            if (!use.value) {
+                return {use.at, "Missing name pattern after " + name};
+            }
+            break;
+#if !TARNEX_MANIFEST
+        case OptionId::manifest:
+            return {use.at, "This build of tarnex has no manifest support (it was built without nlohmann/json)"};
+#endif
+        default:
+            break;
+        }
+    }
+    return {};
+}
+
+void LegoIslandRip::parseModuleOptions(const RipSettings& settings)
+{
+    // Lists and patterns add up within one command line, not across calls.
+    selection.clear();
+    for (const OptionUse& use : RipUtil::readCommandLine(settings)) {
+        switch (use.option->id) {
+        case OptionId::noLog:
+            logEnabled = false;
+            break;
+        case OptionId::enableReport:
+            reportEnabled = true;
+            break;
+        case OptionId::noSmacker:
+            smackerEnabled = false;
+            break;
+        case OptionId::noBmap:
+            bmapEnabled = false;
+            break;
+        case OptionId::noWave:
+            waveEnabled = false;
+            break;
+        // Each only-option writes the same four switches; the phoneme switch stays.
+        case OptionId::smackerOnly:
+            smackerEnabled = true;
+            partialFlcEnabled = bmapEnabled = waveEnabled = false;
+            break;
+        case OptionId::flcOnly:
+            partialFlcEnabled = true;
+            smackerEnabled = bmapEnabled = waveEnabled = false;
+            break;
+        case OptionId::bmapOnly:
+            bmapEnabled = true;
+            smackerEnabled = partialFlcEnabled = waveEnabled = false;
+            break;
+        case OptionId::waveOnly:
+            waveEnabled = true;
+            smackerEnabled = partialFlcEnabled = bmapEnabled = false;
+            break;
+        case OptionId::partialFlc:
+            partialFlcEnabled = true;
+            break;
+        case OptionId::partialPhoneme:
+            partialPhonemeEnabled = true;
+            break;
+        case OptionId::forceWaveLoop:
+            forceWaveLoop = true;
+            break;
+        case OptionId::list:
+            listOnly = true;
+            break;
+        case OptionId::manifest:
+            manifestEnabled = true;
+            break;
+        case OptionId::html:
+            htmlEnabled = true;
+            break;
+        case OptionId::ids:
+            if (use.value) {
+                selection.addIdList(*use.value);
+            }
+            break;
+        case OptionId::namePattern:
+            if (use.value) {
+                selection.addNamePattern(*use.value);
+            }
+            break;
+        case OptionId::names:
+            namesInFileNames = true;
+            break;
+        case OptionId::raw:
+            rawEnabled = true;
+            break;
+        case OptionId::gif:
+            gifEnabled = true;
+            break;
+        case OptionId::salvage:
+            salvageEnabled = true;
+            break;
+        default:
+            break;
+        }
+    }
+    // -1 is the value that means "not given" for the loop values.
+    if (settings.loopFadeLen != -1.0) {
+        loopFadeLen = settings.loopFadeLen;
+    }
+    if (settings.loopFadeSil != -1.0) {
+        loopFadeSil = settings.loopFadeSil;
+    }
+}
+
+bool LegoIslandRip::recognise(RipInput& input, RipSettings& settings, RipUtil::ModuleContext&)
+{
+    parseModuleOptions(settings);
+    nearMiss_.clear();
+
+    constexpr int32_t headerSize = chunkHeadSize + 2 * tagSize;
+    if (input.size() < headerSize) {
+        return false;
+    }
+    input.seekTo(0);
+    std::array<uint8_t, tagSize> field{};
+    input.read(tagSize, field.data());
+    if (!fieldHoldsTag(field, Tag::RIFF)) {
+        return false;
+    }
+    input.read(4, field.data());
+    const auto riffSize = static_cast<uint32_t>(
+        RipUtil::bytesToInt(4, field.data(), RipUtil::ByteOrder::little, RipUtil::Signedness::unsignedValue));
+    // The size counts the bytes after its own field; the test compares modulo
+    // 2^32, the note the true sum.
+    const uint64_t statedSize = uint64_t{riffSize} + chunkHeadSize;
+    const bool sizeMatches = static_cast<uint32_t>(statedSize) == static_cast<uint32_t>(input.size());
+    input.read(tagSize, field.data());
+    if (!fieldHoldsTag(field, Tag::OMNI)) {
+        return false;
+    }
+    input.read(tagSize, field.data());
+    if (!fieldHoldsTag(field, Tag::MxHd)) {
+        return false;
+    }
+    if (sizeMatches || salvageEnabled) {
+        // Salvaged, a file cut short parses until its end and one extended
+        // until its stated end: the parse bounds every list by both.
+        return true;
+    }
+    // A broken download or a file with bytes appended: everything but the
+    // size says it is a script file, so say what is wrong and what to do.
+    nearMiss_ = "The file's RIFF header states a size of " + std::to_string(statedSize) +
+                " bytes, but the file has " + std::to_string(input.size()) +
+                " bytes: it may be cut short or have bytes appended; " +
+                std::string(RipUtil::optionOf(OptionId::salvage).name) + " extracts what it can";
+    return false;
+}
+
+std::optional<uint64_t> LegoIslandRip::statedLength(std::span<const uint8_t> head) const
+{
+    // "RIFF", its size, "OMNI" and the tag of the first chunk.
+    constexpr size_t scriptHeadSize = chunkHeadSize + 2 * tagSize;
+    static_assert(scriptHeadSize <= RipUtil::streamHeadSize);
+    const auto tagAt = [&](size_t at, std::string_view tag) {
+        return RipUtil::tagEquals(reinterpret_cast<const char*>(head.data() + at), tag.data());
+    };
+    if (head.size() < scriptHeadSize || !tagAt(0, Tag::RIFF) || !tagAt(chunkHeadSize, Tag::OMNI) ||
+        !tagAt(chunkHeadSize + tagSize, Tag::MxHd)) {
+        return std::nullopt;
+    }
+    const auto riffSize = static_cast<uint32_t>(
+        RipUtil::bytesToInt(4, head.data() + tagSize, RipUtil::ByteOrder::little, RipUtil::Signedness::unsignedValue));
+    return uint64_t{riffSize} + chunkHeadSize;
+}
+
+void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSettings& settings,
+                        RipUtil::ModuleContext& context)
+{
+    RipUtil::Outputs& outputs = *context.outputs;
+    // A listing writes nothing but the manifest.
+    if (logEnabled && !listOnly) {
+        const std::string logName = outputBase + "-log.txt";
+        if (RipLog::style() == RipLog::Style::explained) {
+            RipLog::openLater([&outputs, logName] { return outputs.createLog(logName); });
+        } else {
+            RipLog::open(outputs.createLog(logName));
+        }
+    }
+    input.reopen();
+
+    RIFFOMNIChunk file;
+    parseRIFFOMNI(file, input);
+    if (reportEnabled && !listOnly) {
+        const std::string reportName = outputBase + "-report.txt";
+        reportUnwritten(writeReport(file, outputs.create(reportName)), outputs, reportName);
+    }
+
+    Catalogue catalogue(file.listMxSt, input);
+    warnOfSelection(catalogue, settings);
+    const auto& groups = catalogue.groups();
+    // Salvaging is asking what the damage cost; without it every output of
+    // the compatible form stays as it always was, and a whole file's outputs
+    // are the same either way.
+    std::unique_ptr<DamageAccount> damage;
+    if ((salvageEnabled || context.reportDamage) && parseMetDamage(file, input)) {
+        // The old form salvages a file with bytes appended as the file without them.
+        damage = std::make_unique<DamageAccount>(file, catalogue, input, context.reportDamage);
+    }
+    std::vector<std::string> firstOutputs(damage ? groups.size() : 0);
+    const auto tellDamage = [&] {
+        if (!damage || damage->whole()) {
+            return;
+        }
+        const auto outputOf = [&](size_t object) {
+            const size_t group = catalogue.objects()[object].group;
+            return group != Catalogue::none && group < firstOutputs.size() ? firstOutputs[group] : std::string();
+        };
+        for (const std::string& line : damageLines(catalogue, *damage, outputOf)) {
+            RipLog::warning(line);
+        }
+        context.inputDamaged = true;
+    };
+    // The manifest and the page both tell what became of every group.
+    const bool outcomesKept = manifestEnabled || htmlEnabled;
+    std::vector<Outcome> outcomes(outcomesKept ? groups.size() : 0);
+    const auto writeCatalogues = [&] {
+        if (manifestEnabled) {
+            const std::string manifestName = outputBase + "-objects.json";
+            reportUnwritten(
+                writeManifest(outputs.create(manifestName), input, catalogue, outcomes, listOnly, damage.get(),
+                              context.inputName),
+                outputs, manifestName);
+        }
+        if (htmlEnabled) {
+            const std::string pageName = context.pageName.empty() ? outputBase + "-index.html" : context.pageName;
+            const bool written =
+                writeHtmlPage(outputs.create(pageName), input, catalogue, outcomes, listOnly, damage.get());
+            reportUnwritten(written, outputs, pageName);
+            if (context.page != nullptr) {
+                const PageSummary summary = summarisePage(catalogue, outcomes, listOnly);
+                *context.page = {written, summary.objects, summary.orphans, summary.written, summary.files};
+            }
+        }
+    };
+    if (listOnly) {
+        std::vector<std::string_view> marks;
+        if (damage != nullptr) {
+            marks.reserve(catalogue.objects().size());
+            for (size_t index = 0; index < catalogue.objects().size(); ++index) {
+                marks.push_back(verdictMark(damage->object(index).verdict));
+            }
+        }
+        printListing(std::cout, input, catalogue, marks);
+        tellDamage();
+        writeCatalogues();
+        return;
+    }
+
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const Catalogue::Group& group = groups[g];
+        // What is not selected is not looked at, and leaves no line.
+        if (!group.selected) {
+            continue;
+        }
+        const MxObChunk* object = group.object != Catalogue::none ? catalogue.objects()[group.object].record : nullptr;
+        ObjectFiles files(outputs, outputBase, group.id,
+                          namesInFileNames && object != nullptr ? safeName(object->name) : std::string(),
+                          // Messages of the explained style quote the object's name after its id.
+                          object != nullptr && RipLog::style() == RipLog::Style::explained ? object->name
+                                                                                           : std::string());
+        try {
+            const char* passedOver = extractGroup(*this, files, input, object, group);
+            if (context.tally != nullptr) {
+                RipUtil::RunTally& tally = *context.tally;
+                if (passedOver == switchedOff) {
+                    tally.flcSkipped += group.kind == MediaKind::flcAnimation ? 1 : 0;
+                    tally.phonemeSkipped += group.kind == MediaKind::phonemeAnimation ? 1 : 0;
+                }
+                ++(!files.firstFailure().empty() ? tally.failed
+                   : !files.written().empty()    ? tally.objectsWritten
+                                                 : tally.skipped);
+            }
+            if (damage && !files.written().empty()) {
+                firstOutputs[g] = writtenFileNames(files).front();
+            }
+            if (outcomesKept) {
+                Outcome& outcome = outcomes[g];
+                outcome.outputs = writtenFileNames(files);
+                // An animation of fewer than two chunks has no frame to write.
+                outcome.skipped = passedOver != nullptr          ? passedOver
+                                  : !files.firstFailure().empty() ? files.firstFailure()
+                                  : files.keptAny()               ? "kept existing file"
+                                                                  : "no frames";
+            }
+        } catch (const std::exception& failure) {
+            if (context.tally != nullptr) {
+                ++context.tally->failed;
+            }
+            // The manifest and the page still tell what this run wrote before the failure ended it.
+            if (outcomesKept) {
+                outcomes[g].outputs = writtenFileNames(files);
+                outcomes[g].skipped = failure.what();
+                writeCatalogues();
+            }
+            // A person is told what the file lost before what ended the run,
+            // which may be its damage read as data.
+            if (RipLog::style() == RipLog::Style::explained) {
+                tellDamage();
+            }
+            if (ripped_) {
+                ripped_(catalogue, damage.get(), failure.what());
+            }
+            throw;
+        }
+    }
+    tellDamage();
+    writeCatalogues();
+    if (ripped_) {
+        ripped_(catalogue, damage.get(), {});
+    }
+}
+
+} // namespace LegoIsland
