@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 
 #if defined(_WIN32)
@@ -114,6 +115,27 @@ bool fileExists(const std::string& path)
 RunResult runTarnex(const std::vector<std::string>& args)
 {
     return runTarnex(args, LegoIsland::buildModuleList);
+}
+
+InFolder::InFolder(const std::filesystem::path& folder) : previous_(std::filesystem::current_path())
+{
+    std::filesystem::current_path(folder);
+}
+
+InFolder::~InFolder()
+{
+    std::filesystem::current_path(previous_);
+}
+
+RunResult runIn(const TempDir& dir, const std::vector<std::string>& args)
+{
+    const InFolder here(dir.path());
+    return runTarnex(args);
+}
+
+std::string withoutTime(const std::string& text)
+{
+    return std::regex_replace(text, std::regex(R"(, \d+\.\d\d s\n)"), ", T s\n");
 }
 
 RunResult runTarnex(const std::vector<std::string>& args, RipUtil::ModuleList (*buildModules)())

@@ -57,6 +57,25 @@ RunResult runTarnex(const std::vector<std::string>& args);
 // The same with another module list, for tests of the frame itself.
 RunResult runTarnex(const std::vector<std::string>& args, RipUtil::ModuleList (*buildModules)());
 
+// While it lives, the current folder is `folder`: the commands name their
+// output folders after the inputs' relative paths.
+class InFolder {
+public:
+    explicit InFolder(const std::filesystem::path& folder);
+    ~InFolder();
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
+
+// runTarnex with `dir` as the current folder.
+RunResult runIn(const TempDir& dir, const std::vector<std::string>& args);
+
+// `text` with the seconds of every summary line (", 0.31 s") written ", T s".
+std::string withoutTime(const std::string& text);
+
 // Text from the bytes, for comparing binary output in messages.
 std::string textOf(const Bytes& bytes);
 

@@ -15,27 +15,14 @@
 
 using namespace RipSupport;
 using TestSupport::readText;
+using TestSupport::InFolder;
 using TestSupport::RunResult;
+using TestSupport::runIn;
 using TestSupport::runTarnex;
 using TestSupport::TempDir;
+using TestSupport::withoutTime;
 
 namespace {
-
-// While it lives, the current folder is `folder`: the command words name
-// their output folders after the inputs' relative paths.
-class InFolder {
-public:
-    explicit InFolder(const std::filesystem::path& folder) : previous_(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(folder);
-    }
-    ~InFolder() { std::filesystem::current_path(previous_); }
-    InFolder(const InFolder&) = delete;
-    InFolder& operator=(const InFolder&) = delete;
-
-private:
-    std::filesystem::path previous_;
-};
 
 const Bytes soundFormat = ScriptBuild::waveFormatPayload({});
 
@@ -69,22 +56,11 @@ Bytes fileWithOddities()
 }
 
 // The summary line with its time, which no run can predict, as "T".
-std::string withoutTime(const std::string& text)
-{
-    return std::regex_replace(text, std::regex(R"(, \d+\.\d\d s\n)"), ", T s\n");
-}
-
 // `path` with its folders separated as the system's paths are.
 std::string systemPath(std::string path)
 {
     std::replace(path.begin(), path.end(), '/', RipUtil::System::folderSeparator());
     return path;
-}
-
-RunResult runIn(const TempDir& dir, const std::vector<std::string>& args)
-{
-    const InFolder here(dir.path());
-    return runTarnex(args);
 }
 
 } // namespace

@@ -11,42 +11,18 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <thread>
 
 #include <windows.h>
 
 using TestSupport::Bytes;
 using TestSupport::RunResult;
+using TestSupport::runIn;
 using TestSupport::runTarnex;
 using TestSupport::TempDir;
+using TestSupport::withoutTime;
 
 namespace {
-
-class InFolder {
-public:
-    explicit InFolder(const std::filesystem::path& folder) : previous_(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(folder);
-    }
-    ~InFolder() { std::filesystem::current_path(previous_); }
-    InFolder(const InFolder&) = delete;
-    InFolder& operator=(const InFolder&) = delete;
-
-private:
-    std::filesystem::path previous_;
-};
-
-RunResult runIn(const TempDir& dir, const std::vector<std::string>& args)
-{
-    const InFolder here(dir.path());
-    return runTarnex(args);
-}
-
-std::string withoutTime(const std::string& text)
-{
-    return std::regex_replace(text, std::regex(R"(, \d+\.\d\d s\n)"), ", T s\n");
-}
 
 std::wstring wide(const std::string& text)
 {
