@@ -467,7 +467,7 @@ ExitStatus InputRun::run(ModuleList& modules)
             recognised = module.get();
             break;
         }
-        input->reopen();
+        input->rewind();
     }
     if (recognised == nullptr) {
         for (const auto& module : modules) {
@@ -476,7 +476,7 @@ ExitStatus InputRun::run(ModuleList& modules)
             // size costs.
             if (!module->nearMiss().empty()) {
                 recognised = module.get();
-                input->reopen();
+                input->rewind();
                 break;
             }
         }

@@ -165,7 +165,7 @@ ExitStatus run(int argc, const char* const argv[], ModuleList (*buildModules)())
             ripWithCount(*module, input, outputBase, settings, context);
             handled = true;
         }
-        input.reopen();
+        input.rewind();
     }
     if (!handled) {
         for (const auto& module : modules) {

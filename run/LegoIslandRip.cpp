@@ -203,7 +203,7 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, RipSett
                          RipUtil::ModuleContext& context, std::ostream& out, RipUtil::ListForm form,
                          const std::string& linePrefix)
 {
-    input.reopen();
+    input.rewind();
     RIFFOMNIChunk file;
     parseRIFFOMNI(file, input);
     Catalogue catalogue(file.listMxSt, input);
@@ -598,7 +598,7 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
             RipLog::open(outputs.createLog(logName));
         }
     }
-    input.reopen();
+    input.rewind();
 
     RIFFOMNIChunk file;
     parseRIFFOMNI(file, input);
