@@ -431,7 +431,7 @@ ExitStatus InputRun::run(ModuleList& modules)
     outputs.keepExisting(line_.keepExisting);
     outputs.wholeFilesOnly(true);
     outputs.sharePictureMemory(plan_.pictures);
-    const std::string logName = folder_ + System::folderSeparator() + inputStem(path_) + "-log.txt";
+    const std::string logName = outputName(folder_ + System::folderSeparator() + inputStem(path_), {}, "-log.txt");
     bool logWritten = false;
     outputs.onWritten([this, &logName, &logWritten](const std::string& name, uint64_t) {
         logWritten = logWritten || name == logName;

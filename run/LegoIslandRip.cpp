@@ -225,10 +225,10 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, RipSett
                 return;
             }
             if (bmpSeries) {
-                outcome.outputs.push_back(files.name(word, "-1.bmp"));
+                outcome.outputs.push_back(files.frameName(word, 1));
                 for (size_t k = 2; k + 1 < chunks.size(); ++k) {
                     if (holdsLaterFrame(*chunks[k])) {
-                        outcome.outputs.push_back(files.name(word, "-" + std::to_string(k) + ".bmp"));
+                        outcome.outputs.push_back(files.frameName(word, static_cast<int32_t>(k)));
                     }
                 }
             }
@@ -591,7 +591,7 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
     RipUtil::Outputs& outputs = *context.outputs;
     // A listing writes nothing but the manifest.
     if (logEnabled && !listOnly) {
-        const std::string logName = outputBase + "-log.txt";
+        const std::string logName = RipUtil::outputName(outputBase, {}, "-log.txt");
         if (RipLog::style() == RipLog::Style::explained) {
             RipLog::openLater([&outputs, logName] { return outputs.createLog(logName); });
         } else {
@@ -603,7 +603,7 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
     RIFFOMNIChunk file;
     parseRIFFOMNI(file, input);
     if (reportEnabled && !listOnly) {
-        const std::string reportName = outputBase + "-report.txt";
+        const std::string reportName = RipUtil::outputName(outputBase, {}, "-report.txt");
         reportUnwritten(writeReport(file, outputs.create(reportName)), outputs, reportName);
     }
 
@@ -637,14 +637,15 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
     std::vector<Outcome> outcomes(outcomesKept ? groups.size() : 0);
     const auto writeCatalogues = [&] {
         if (manifestEnabled) {
-            const std::string manifestName = outputBase + "-objects.json";
+            const std::string manifestName = RipUtil::outputName(outputBase, {}, "-objects.json");
             reportUnwritten(
                 writeManifest(outputs.create(manifestName), input, catalogue, outcomes, listOnly, damage.get(),
                               context.inputName),
                 outputs, manifestName);
         }
         if (htmlEnabled) {
-            const std::string pageName = context.pageName.empty() ? outputBase + "-index.html" : context.pageName;
+            const std::string pageName =
+                context.pageName.empty() ? RipUtil::outputName(outputBase, {}, "-index.html") : context.pageName;
             const bool written =
                 writeHtmlPage(outputs.create(pageName), input, catalogue, outcomes, listOnly, damage.get());
             reportUnwritten(written, outputs, pageName);
