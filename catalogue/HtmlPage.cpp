@@ -6,6 +6,7 @@
 #include "files/Version.h"
 #include "catalogue/MediaChunks.h"
 #include "media/Sha256.h"
+#include "script/Format.h"
 
 #include <optional>
 #include <string_view>
@@ -348,17 +349,15 @@ int32_t animationFrames(const ChunkList& chunks)
 // chunk; nothing when that chunk is too short to hold it.
 std::optional<std::pair<uint32_t, uint32_t>> smackerFrameSize(RipUtil::RipInput& input, const ChunkList& chunks)
 {
-    constexpr size_t widthAt = 4;
-    constexpr size_t heightAt = 8;
     const std::span<const uint8_t> media = readMedia(input, *chunks.front());
-    if (media.size() < heightAt + 4) {
+    if (media.size() < static_cast<size_t>(Smacker::frameSizeEnd)) {
         return std::nullopt;
     }
-    const auto field = [&](size_t at) {
+    const auto field = [&](int32_t at) {
         return static_cast<uint32_t>(RipUtil::bytesToInt(4, media.data() + at, RipUtil::ByteOrder::little,
                                                          RipUtil::Signedness::unsignedValue));
     };
-    return std::pair{field(widthAt), field(heightAt)};
+    return std::pair{field(Smacker::widthAt), field(Smacker::heightAt)};
 }
 
 // Writes what `out` gathered once it holds enough, so a page of a hundred
