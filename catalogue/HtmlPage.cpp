@@ -8,6 +8,7 @@
 #include "media/Sha256.h"
 #include "script/Format.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -432,19 +433,19 @@ bool writeHtmlPage(RipUtil::OutputFile file, RipUtil::RipInput& input, const Cat
     return file.close();
 }
 
-PageSummary summarisePage(const Catalogue& catalogue, const std::vector<Outcome>& outcomes, bool listOnly)
+PageCounts countPage(const Catalogue& catalogue, const std::vector<Outcome>& outcomes, bool listOnly)
 {
-    PageSummary summary;
-    summary.objects = catalogue.objects().size();
+    PageCounts counts;
+    counts.objects = catalogue.objects().size();
     const auto& groups = catalogue.groups();
     for (size_t g = 0; g < groups.size(); ++g) {
-        summary.orphans += groups[g].object == Catalogue::none ? 1 : 0;
+        counts.orphans += groups[g].object == Catalogue::none ? 1 : 0;
         if (!listOnly && groups[g].selected && !outcomes[g].outputs.empty()) {
-            ++summary.written;
-            summary.files += outcomes[g].outputs.size();
+            ++counts.withFiles;
+            counts.files += outcomes[g].outputs.size();
         }
     }
-    return summary;
+    return counts;
 }
 
 namespace {
@@ -481,21 +482,27 @@ std::string relativeUrl(std::string_view path)
 
 } // namespace
 
-bool writeTopPage(RipUtil::OutputFile file, std::span<const PageSummary> pages)
+bool writeTopPage(RipUtil::OutputFile file, std::span<const LinkedPage> pages)
 {
     if (!file.isOpen()) {
         return false;
     }
-    std::string out = pageHead("tarnex: " + std::to_string(pages.size()) + " inputs", topStyle, {});
-    out += "<h1>" + std::to_string(pages.size()) +
+    const auto linked = static_cast<size_t>(
+        std::count_if(pages.begin(), pages.end(), [](const LinkedPage& page) { return page.counts.written; }));
+    std::string out = pageHead("tarnex: " + std::to_string(linked) + " inputs", topStyle, {});
+    out += "<h1>" + std::to_string(linked) +
            " inputs</h1>\n<table>\n<thead><tr><th>Input</th><th class=\"n\">Objects</th>"
            "<th class=\"n\">Without object</th><th class=\"n\">With files</th><th class=\"n\">Files</th></tr>"
            "</thead>\n<tbody>\n";
-    for (const PageSummary& page : pages) {
+    for (const LinkedPage& page : pages) {
+        if (!page.counts.written) {
+            continue;
+        }
+        const PageCounts& counts = page.counts;
         out += "<tr><td><a href=\"" + htmlText(relativeUrl(page.page)) + "\">" + htmlText(validUtf8(page.input)) +
-               "</a></td><td class=\"n\">" + std::to_string(page.objects) + "</td><td class=\"n\">" +
-               std::to_string(page.orphans) + "</td><td class=\"n\">" + std::to_string(page.written) +
-               "</td><td class=\"n\">" + std::to_string(page.files) + "</td></tr>\n";
+               "</a></td><td class=\"n\">" + std::to_string(counts.objects) + "</td><td class=\"n\">" +
+               std::to_string(counts.orphans) + "</td><td class=\"n\">" + std::to_string(counts.withFiles) +
+               "</td><td class=\"n\">" + std::to_string(counts.files) + "</td></tr>\n";
         flushWhenFull(file, out);
     }
     out += "</tbody>\n</table>\n</body>\n</html>\n";

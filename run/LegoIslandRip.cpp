@@ -392,14 +392,7 @@ std::string LegoIslandRip::failedInputJson(bool checking, const std::string& nam
 bool LegoIslandRip::writeLinkingPage(RipUtil::Outputs& outputs, const std::string& name,
                                      const std::vector<RipUtil::LinkedPage>& pages)
 {
-    std::vector<PageSummary> summaries;
-    for (const RipUtil::LinkedPage& page : pages) {
-        if (page.counts.written) {
-            summaries.push_back({page.page, page.input, page.counts.objects, page.counts.orphans,
-                                 page.counts.withFiles, page.counts.files});
-        }
-    }
-    return writeTopPage(outputs.create(name), summaries);
+    return writeTopPage(outputs.create(name), pages);
 }
 
 LegoIslandRip::LegoIslandRip() : RipModule("LEGO Island", "Ripper for LEGO Island scripts") {}
@@ -650,8 +643,8 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
                 writeHtmlPage(outputs.create(pageName), input, catalogue, outcomes, listOnly, damage.get());
             reportUnwritten(written, outputs, pageName);
             if (context.page != nullptr) {
-                const PageSummary summary = summarisePage(catalogue, outcomes, listOnly);
-                *context.page = {written, summary.objects, summary.orphans, summary.written, summary.files};
+                *context.page = countPage(catalogue, outcomes, listOnly);
+                context.page->written = written;
             }
         }
     };
