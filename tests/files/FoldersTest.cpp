@@ -38,8 +38,15 @@ TEST(FoldersInside, TakesTheFoldersOfAPathThatStaysInside)
         {"Absolute", "/data/INTRO.SI", {}},
         {"NoFileName", "dir/", {}},
         {"ParentAtTheEnd", "a/b/..", {}},
-        // Mending a folder's name is the caller's: the bytes come back as they are.
-        {"HostileBytes", std::string("caf\xc3\xa9/\x01x\xff/..x/y.si"), {"caf\xc3\xa9", "\x01x\xff", "..x"}},
+        // Mending a folder's name is the caller's: the bytes come back as they
+        // are, as far as the system's names can hold them (on Windows, UTF-16:
+        // a byte that is not UTF-8 is U+FFFD there).
+        {"HostileBytes", std::string("caf\xc3\xa9/\x01x\xff/..x/y.si"),
+#if defined(_WIN32)
+         {"caf\xc3\xa9", "\x01x\xef\xbf\xbd", "..x"}},
+#else
+         {"caf\xc3\xa9", "\x01x\xff", "..x"}},
+#endif
 #if defined(_WIN32)
         {"Backslashes", "Scripts\\Act1\\INTRO.SI", {"Scripts", "Act1"}},
         {"Drive", "C:\\data\\INTRO.SI", {}},
