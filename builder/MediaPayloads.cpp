@@ -1,6 +1,7 @@
 #include "builder/MediaPayloads.h"
 
 #include "builder/ByteHelpers.h"
+#include "media/BmpLayout.h"
 #include "script/Format.h"
 
 #include <algorithm>
@@ -90,24 +91,27 @@ Bytes bottomUpRows(int32_t width, int32_t height, const Bytes& pixels)
 
 Bytes bmpFile(int32_t width, int32_t height, const ColourTable& colours, const Bytes& pixels)
 {
+    using namespace Writers::BmpLayout;
+    static_assert(std::tuple_size_v<ColourTable> == colourCount);
     const Bytes rows = bottomUpRows(width, height, pixels);
-    Bytes bytes{'B', 'M'};
-    appendLittle(bytes, static_cast<uint32_t>(1078 + rows.size()), 4);
-    appendLittle(bytes, 0, 4);
-    appendLittle(bytes, 1078, 4);
-    appendLittle(bytes, 40, 4);
-    appendLittle(bytes, static_cast<uint32_t>(width), 4);
-    appendLittle(bytes, static_cast<uint32_t>(height), 4);
-    appendLittle(bytes, 1, 2);
-    appendLittle(bytes, 8, 2);
-    appendLittle(bytes, 0, 4);
-    appendLittle(bytes, static_cast<uint32_t>(rows.size()), 4);
-    appendLittle(bytes, 0, 4);
-    appendLittle(bytes, 0, 4);
-    appendLittle(bytes, 256, 4);
-    appendLittle(bytes, 256, 4);
-    for (const Colour& colour : colours) {
-        bytes.insert(bytes.end(), {colour.blue, colour.green, colour.red, 0});
+    Bytes bytes(pixelsAt, 0);
+    putLittle(bytes, fileTypeAt, fileType, 2);
+    putLittle(bytes, fileSizeAt, static_cast<uint32_t>(pixelsAt + rows.size()), 4);
+    putLittle(bytes, pixelOffsetAt, pixelsAt, 4);
+    putLittle(bytes, infoSizeAt, infoSize, 4);
+    putLittle(bytes, widthAt, static_cast<uint32_t>(width), 4);
+    putLittle(bytes, heightAt, static_cast<uint32_t>(height), 4);
+    putLittle(bytes, planesAt, 1, 2);
+    putLittle(bytes, bitsPerPixelAt, 8, 2);
+    putLittle(bytes, imageSizeAt, static_cast<uint32_t>(rows.size()), 4);
+    putLittle(bytes, coloursUsedAt, colourCount, 4);
+    putLittle(bytes, importantColoursAt, colourCount, 4);
+    for (size_t entry = 0; entry < colours.size(); ++entry) {
+        const Colour& colour = colours[entry];
+        const size_t at = headerSize + entry * colourEntrySize;
+        bytes[at] = colour.blue;
+        bytes[at + 1] = colour.green;
+        bytes[at + 2] = colour.red;
     }
     bytes.insert(bytes.end(), rows.begin(), rows.end());
     return bytes;

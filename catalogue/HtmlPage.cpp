@@ -6,7 +6,9 @@
 #include "files/Version.h"
 #include "catalogue/MediaChunks.h"
 #include "media/Sha256.h"
+#include "script/Format.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -348,17 +350,15 @@ int32_t animationFrames(const ChunkList& chunks)
 // chunk; nothing when that chunk is too short to hold it.
 std::optional<std::pair<uint32_t, uint32_t>> smackerFrameSize(RipUtil::RipInput& input, const ChunkList& chunks)
 {
-    constexpr size_t widthAt = 4;
-    constexpr size_t heightAt = 8;
     const std::span<const uint8_t> media = readMedia(input, *chunks.front());
-    if (media.size() < heightAt + 4) {
+    if (media.size() < static_cast<size_t>(Smacker::frameSizeEnd)) {
         return std::nullopt;
     }
-    const auto field = [&](size_t at) {
+    const auto field = [&](int32_t at) {
         return static_cast<uint32_t>(RipUtil::bytesToInt(4, media.data() + at, RipUtil::ByteOrder::little,
                                                          RipUtil::Signedness::unsignedValue));
     };
-    return std::pair{field(widthAt), field(heightAt)};
+    return std::pair{field(Smacker::widthAt), field(Smacker::heightAt)};
 }
 
 // Writes what `out` gathered once it holds enough, so a page of a hundred
@@ -433,19 +433,19 @@ bool writeHtmlPage(RipUtil::OutputFile file, RipUtil::RipInput& input, const Cat
     return file.close();
 }
 
-PageSummary summarisePage(const Catalogue& catalogue, const std::vector<Outcome>& outcomes, bool listOnly)
+PageCounts countPage(const Catalogue& catalogue, const std::vector<Outcome>& outcomes, bool listOnly)
 {
-    PageSummary summary;
-    summary.objects = catalogue.objects().size();
+    PageCounts counts;
+    counts.objects = catalogue.objects().size();
     const auto& groups = catalogue.groups();
     for (size_t g = 0; g < groups.size(); ++g) {
-        summary.orphans += groups[g].object == Catalogue::none ? 1 : 0;
+        counts.orphans += groups[g].object == Catalogue::none ? 1 : 0;
         if (!listOnly && groups[g].selected && !outcomes[g].outputs.empty()) {
-            ++summary.written;
-            summary.files += outcomes[g].outputs.size();
+            ++counts.withFiles;
+            counts.files += outcomes[g].outputs.size();
         }
     }
-    return summary;
+    return counts;
 }
 
 namespace {
@@ -482,21 +482,27 @@ std::string relativeUrl(std::string_view path)
 
 } // namespace
 
-bool writeTopPage(RipUtil::OutputFile file, std::span<const PageSummary> pages)
+bool writeTopPage(RipUtil::OutputFile file, std::span<const LinkedPage> pages)
 {
     if (!file.isOpen()) {
         return false;
     }
-    std::string out = pageHead("tarnex: " + std::to_string(pages.size()) + " inputs", topStyle, {});
-    out += "<h1>" + std::to_string(pages.size()) +
+    const auto linked = static_cast<size_t>(
+        std::count_if(pages.begin(), pages.end(), [](const LinkedPage& page) { return page.counts.written; }));
+    std::string out = pageHead("tarnex: " + std::to_string(linked) + " inputs", topStyle, {});
+    out += "<h1>" + std::to_string(linked) +
            " inputs</h1>\n<table>\n<thead><tr><th>Input</th><th class=\"n\">Objects</th>"
            "<th class=\"n\">Without object</th><th class=\"n\">With files</th><th class=\"n\">Files</th></tr>"
            "</thead>\n<tbody>\n";
-    for (const PageSummary& page : pages) {
+    for (const LinkedPage& page : pages) {
+        if (!page.counts.written) {
+            continue;
+        }
+        const PageCounts& counts = page.counts;
         out += "<tr><td><a href=\"" + htmlText(relativeUrl(page.page)) + "\">" + htmlText(validUtf8(page.input)) +
-               "</a></td><td class=\"n\">" + std::to_string(page.objects) + "</td><td class=\"n\">" +
-               std::to_string(page.orphans) + "</td><td class=\"n\">" + std::to_string(page.written) +
-               "</td><td class=\"n\">" + std::to_string(page.files) + "</td></tr>\n";
+               "</a></td><td class=\"n\">" + std::to_string(counts.objects) + "</td><td class=\"n\">" +
+               std::to_string(counts.orphans) + "</td><td class=\"n\">" + std::to_string(counts.withFiles) +
+               "</td><td class=\"n\">" + std::to_string(counts.files) + "</td></tr>\n";
         flushWhenFull(file, out);
     }
     out += "</tbody>\n</table>\n</body>\n</html>\n";

@@ -5,6 +5,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/DamageAccount.h"
 #include "catalogue/Outcome.h"
+#include "catalogue/PageCounts.h"
 
 #include <cstdint>
 #include <span>
@@ -27,26 +28,13 @@ namespace LegoIsland {
 bool writeHtmlPage(RipUtil::OutputFile file, RipUtil::RipInput& input, const Catalogue& catalogue,
                    const std::vector<Outcome>& outcomes, bool listOnly, const DamageAccount* damage = nullptr);
 
-// One input's line on the page that links the pages of several inputs.
-struct PageSummary {
-    // The input's page, relative to the top page, with "/" between folders.
-    std::string page;
-    // The input's name as the system gives it (UTF-8; bytes that are not become U+FFFD).
-    std::string input;
-    // Objects of the file, and groups of chunks without an object.
-    uint64_t objects = 0;
-    uint64_t orphans = 0;
-    // Objects and groups that got at least one file; the files they got.
-    uint64_t written = 0;
-    uint64_t files = 0;
-};
-
-// The counts of one input's run for the top page, its page and name left empty.
-PageSummary summarisePage(const Catalogue& catalogue, const std::vector<Outcome>& outcomes, bool listOnly);
+// The counts of one input's page of objects (`written` left false).
+PageCounts countPage(const Catalogue& catalogue, const std::vector<Outcome>& outcomes, bool listOnly);
 
 // Writes the page that links the pages of several inputs, in the order given,
-// each with its counts, as `file` and completes it. Static HTML without a
-// script. False when the file could not be written.
-bool writeTopPage(RipUtil::OutputFile file, std::span<const PageSummary> pages);
+// each with its counts, as `file` and completes it; pages that were not
+// written are left out. Static HTML without a script. False when the file
+// could not be written.
+bool writeTopPage(RipUtil::OutputFile file, std::span<const LinkedPage> pages);
 
 } // namespace LegoIsland

@@ -1,6 +1,5 @@
 #include "cli/Commands.h"
 
-#include "files/FilePath.h"
 #include "files/Folders.h"
 #include "files/Outputs.h"
 #include "files/RipInput.h"
@@ -26,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -163,20 +161,6 @@ std::string statusesHelp()
     return text.insert(last, interruptedStatuses());
 }
 
-// The system's reason why an input could not be opened: the one place that
-// turns it into words, until the file layer tells it itself.
-std::string openFailureReason(const std::string& path, int error)
-{
-    std::error_code code;
-    const std::filesystem::file_status status = std::filesystem::status(filePath(path), code);
-    if (status.type() == std::filesystem::file_type::not_found) {
-        error = ENOENT;
-    } else if (status.type() == std::filesystem::file_type::directory) {
-        error = EISDIR;
-    }
-    return error != 0 ? std::strerror(error) : "cannot be read";
-}
-
 // `name` inside `directory` (the current folder when empty), one separator between.
 std::string underDirectory(const std::string& directory, const std::string& name);
 
@@ -214,17 +198,11 @@ std::string relativeFolder(const std::string& path, std::string (*component)(std
     std::string folder = component(stem.name) + (stem.extension ? "" : ".d");
     // "Scripts/./Act1/INTRO.SI" and "Scripts/Act1/INTRO.SI" are one input;
     // "../INTRO.SI" or "/data/INTRO.SI" would lead the folder out of DIR.
-    const std::filesystem::path normal = filePath(path).lexically_normal();
-    const bool inside = !normal.has_root_name() && !normal.has_root_directory() && normal.has_filename() &&
-                        *normal.begin() != std::filesystem::path("..");
-    if (inside && normal.has_parent_path()) {
-        std::string parents;
-        for (const std::filesystem::path& part : normal.parent_path()) {
-            parents += component(pathText(part)) + "/";
-        }
-        folder = parents + folder;
+    std::string parents;
+    for (const std::string& part : foldersInside(path)) {
+        parents += component(part) + "/";
     }
-    return folder;
+    return parents + folder;
 }
 
 // `folder` with each of its components after its root named as Windows can
@@ -431,7 +409,7 @@ ExitStatus InputRun::run(ModuleList& modules)
     outputs.keepExisting(line_.keepExisting);
     outputs.wholeFilesOnly(true);
     outputs.sharePictureMemory(plan_.pictures);
-    const std::string logName = folder_ + System::folderSeparator() + inputStem(path_) + "-log.txt";
+    const std::string logName = outputName(folder_ + System::folderSeparator() + inputStem(path_), {}, "-log.txt");
     bool logWritten = false;
     outputs.onWritten([this, &logName, &logWritten](const std::string& name, uint64_t) {
         logWritten = logWritten || name == logName;
@@ -467,7 +445,7 @@ ExitStatus InputRun::run(ModuleList& modules)
             recognised = module.get();
             break;
         }
-        input->reopen();
+        input->rewind();
     }
     if (recognised == nullptr) {
         for (const auto& module : modules) {
@@ -476,7 +454,7 @@ ExitStatus InputRun::run(ModuleList& modules)
             // size costs.
             if (!module->nearMiss().empty()) {
                 recognised = module.get();
-                input->reopen();
+                input->rewind();
                 break;
             }
         }
@@ -592,7 +570,7 @@ ExitStatus InputRun::runRecognised(RipModule& module, RipInput& input, RipSettin
 // apart: "Scripts/./INTRO" is "Scripts/INTRO", and on Windows "out/X" is "OUT\x".
 std::string folderKey(const std::string& folder)
 {
-    return System::comparedName(pathText(filePath(folder).lexically_normal()));
+    return System::comparedName(lexicallyNormal(folder));
 }
 
 // The first two inputs, in the order of the command line, whose folders are

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
-#include <system_error>
 
 namespace RipUtil {
 
@@ -24,20 +22,16 @@ std::vector<std::string> entriesMatching(const std::string& folder, std::string_
 {
     // Each name beside the form the file system compares it in, sorted by that.
     std::vector<std::pair<std::string, std::string>> found;
-    std::error_code failed;
-    std::filesystem::directory_iterator entries(filePath(folder.empty() ? "." : folder), failed);
-    for (const std::filesystem::directory_iterator end; !failed && entries != end; entries.increment(failed)) {
-        std::string name = pathText(entries->path().filename());
-        if (!nameMatches(pattern, name)) {
+    for (FolderEntry& entry : folderEntries(folder)) {
+        if (!nameMatches(pattern, entry.name)) {
             continue;
         }
         // Looked at through the system's own calls: on Windows the plain name
         // of "con.si" would be the console.
-        const std::optional<System::FileStatus> status =
-            System::statusOf(pathText(entries->path()), System::Links::follow);
+        const std::optional<System::FileStatus> status = System::statusOf(entry.path, System::Links::follow);
         if (status && (status->kind == System::FileKind::folder) == folders) {
-            std::string compared = System::comparedName(name);
-            found.emplace_back(std::move(compared), std::move(name));
+            std::string compared = System::comparedName(entry.name);
+            found.emplace_back(std::move(compared), std::move(entry.name));
         }
     }
     std::sort(found.begin(), found.end());

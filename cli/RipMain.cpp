@@ -1,6 +1,6 @@
 #include "cli/RipMain.h"
 
-#include "files/FilePath.h"
+#include "files/Folders.h"
 #include "files/Outputs.h"
 #include "files/System.h"
 #include "cli/Commands.h"
@@ -12,7 +12,6 @@
 #include "files/Version.h"
 
 #include <chrono>
-#include <filesystem>
 #include <iostream>
 
 namespace RipUtil {
@@ -47,10 +46,9 @@ void warnOfIgnoredArguments(std::span<const std::string_view> arguments)
         const std::string_view argument = arguments[at];
         std::string line = "Warning: ignored argument: " + printableText(argument);
         const OptionSpec* option = findOption(argument);
-        std::error_code ignored;
         if (option != nullptr && option->reader == OptionReader::frameValue && at + 1 == arguments.size()) {
             line += " (" + std::string(argument) + " needs a value)";
-        } else if (std::filesystem::exists(filePath(std::string(argument)), ignored)) {
+        } else if (nameExists(std::string(argument))) {
             line += " (the old form reads one input; tarnex extract takes several)";
         } else if (const std::string_view nearest = nearestOldOption(argument); !nearest.empty()) {
             line += " (did you mean " + std::string(nearest) + "?)";
@@ -67,8 +65,7 @@ bool asksFor(int argc, const char* const argv[], OptionId id)
     if (option == nullptr || option->id != id) {
         return false;
     }
-    std::error_code ignored;
-    return !std::filesystem::exists(filePath(argv[1]), ignored);
+    return !nameExists(argv[1]);
 }
 
 // The log's share of a run: its message limit from the start, and at the
@@ -165,7 +162,7 @@ ExitStatus run(int argc, const char* const argv[], ModuleList (*buildModules)())
             ripWithCount(*module, input, outputBase, settings, context);
             handled = true;
         }
-        input.reopen();
+        input.rewind();
     }
     if (!handled) {
         for (const auto& module : modules) {

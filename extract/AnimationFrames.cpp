@@ -1,6 +1,5 @@
 #include "extract/AnimationFrames.h"
 
-#include "files/OutputNames.h"
 #include "files/RipLog.h"
 #include "media/ImageSize.h"
 
@@ -91,10 +90,7 @@ void AnimationOutput::write(const Writers::PalettedImage& picture, int32_t frame
                             const Writers::CellArea& changedWithin)
 {
     if (bmpSeries_) {
-        std::string suffix = "-";
-        suffix += RipUtil::intToText(frameIndex);
-        suffix += ".bmp";
-        const std::string name = files_.name(kind_, suffix);
+        const std::string name = files_.frameName(kind_, frameIndex);
         files_.note(name, Writers::writeBmp(picture, files_.create(name)));
     }
     if (gif_) {

@@ -54,17 +54,15 @@ std::string ObjectFiles::objectText() const
 
 std::string ObjectFiles::name(std::string_view kind, std::string_view suffix) const
 {
-    std::string text = base_;
-    text += '-';
-    text += kind;
-    text += '-';
-    text += RipUtil::intToText(objectId_);
-    if (!label_.empty()) {
-        text += '-';
-        text += label_;
-    }
-    text += suffix;
-    return text;
+    return RipUtil::outputName(base_, {kind, objectId_, label_}, suffix);
+}
+
+std::string ObjectFiles::frameName(std::string_view kind, int32_t frame) const
+{
+    std::string suffix = "-";
+    suffix += RipUtil::intToText(frame);
+    suffix += ".bmp";
+    return name(kind, suffix);
 }
 
 void ObjectFiles::note(const std::string& name, bool written)

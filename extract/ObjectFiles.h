@@ -31,9 +31,12 @@ public:
     // quoted and escaped, when it was given one.
     std::string objectText() const;
 
-    // base + "-" + kind + "-" + id, then "-" + label when there is one, then
-    // `suffix` (".wav", "-3.bmp").
+    // The name of this object's file of `kind` (non-empty) with `suffix`
+    // (".wav", "-3.bmp"), as RipUtil::outputName joins it.
     std::string name(std::string_view kind, std::string_view suffix) const;
+    // The name of picture `frame` (from 1) of this object's series of `kind`:
+    // name(kind, "-" + frame + ".bmp").
+    std::string frameName(std::string_view kind, int32_t frame) const;
 
     // Holds `bytes` of the memory the run's pictures share, for this object's
     // pictures, until the share ends; nothing is held where there is no limit.

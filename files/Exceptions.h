@@ -5,8 +5,8 @@
 
 namespace RipUtil {
 
-// The input file could not be opened (at the start of the run or when it is
-// reopened). The entry point reports it with the path and exit status 4.
+// The input file could not be opened. It is opened once, at the start of its
+// run. The entry point reports it with the path and exit status 4.
 class FileOpenException : public std::exception {
 public:
     explicit FileOpenException(std::string fileNameIn) : fileName(std::move(fileNameIn)) {}

@@ -1,7 +1,12 @@
 #include "files/Folders.h"
 
+#include "files/FilePath.h"
 #include "files/System.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace RipUtil {
@@ -76,6 +81,54 @@ std::optional<std::string> makeFolders(const std::string& folder)
         }
     }
     return std::nullopt;
+}
+
+bool nameExists(const std::string& name)
+{
+    std::error_code ignored;
+    return std::filesystem::exists(filePath(name), ignored);
+}
+
+std::vector<FolderEntry> folderEntries(const std::string& folder)
+{
+    std::vector<FolderEntry> found;
+    std::error_code failed;
+    std::filesystem::directory_iterator entries(filePath(folder.empty() ? "." : folder), failed);
+    for (const std::filesystem::directory_iterator end; !failed && entries != end; entries.increment(failed)) {
+        found.push_back({pathText(entries->path().filename()), pathText(entries->path())});
+    }
+    return found;
+}
+
+std::vector<std::string> foldersInside(const std::string& path)
+{
+    const std::filesystem::path normal = filePath(path).lexically_normal();
+    const bool inside = !normal.has_root_name() && !normal.has_root_directory() && normal.has_filename() &&
+                        *normal.begin() != std::filesystem::path("..");
+    std::vector<std::string> folders;
+    if (inside && normal.has_parent_path()) {
+        for (const std::filesystem::path& part : normal.parent_path()) {
+            folders.push_back(pathText(part));
+        }
+    }
+    return folders;
+}
+
+std::string lexicallyNormal(const std::string& name)
+{
+    return pathText(filePath(name).lexically_normal());
+}
+
+std::string openFailureReason(const std::string& path, int error)
+{
+    std::error_code code;
+    const std::filesystem::file_status status = std::filesystem::status(filePath(path), code);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        error = ENOENT;
+    } else if (status.type() == std::filesystem::file_type::directory) {
+        error = EISDIR;
+    }
+    return error != 0 ? std::strerror(error) : "cannot be read";
 }
 
 } // namespace RipUtil

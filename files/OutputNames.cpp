@@ -20,6 +20,23 @@ std::string uintToText(uint32_t value)
     return std::string(text, result.ptr);
 }
 
+std::string outputName(std::string_view base, const ObjectPart& object, std::string_view suffix)
+{
+    std::string name(base);
+    if (!object.kind.empty()) {
+        name += '-';
+        name += object.kind;
+        name += '-';
+        name += intToText(object.id);
+        if (!object.label.empty()) {
+            name += '-';
+            name += object.label;
+        }
+    }
+    name += suffix;
+    return name;
+}
+
 int32_t lastSeparator(const std::string& text)
 {
     const size_t found = text.find_last_of("/\\");

@@ -14,7 +14,7 @@ RipInput::RipInput(std::string path, std::span<const uint8_t> bytes)
 
 RipInput::~RipInput() = default;
 
-int32_t RipInput::reopen()
+int32_t RipInput::rewind()
 {
     atEnd_ = false;
     position_ = 0;

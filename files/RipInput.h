@@ -41,7 +41,7 @@ public:
     // bytes since, when it ends where they ran out.
     int32_t size() const { return source_->size(); }
     // Set when a forward move brings the position to the end, and by a read
-    // that asks for more than remains. Moving back never clears it; only reopen does.
+    // that asks for more than remains. Moving back never clears it; only rewind does.
     bool atEnd() const { return atEnd_; }
     const std::string& path() const { return path_; }
     // The bytes under the cursor, for copies of runs of the input into files.
@@ -66,10 +66,16 @@ public:
     // backward like skipBack.
     void seekTo(int64_t offset);
 
-    // Returns to the state just after opening: position 0, atEnd clear. The
-    // bytes stay those of the source opened at first (a FIFO gives its bytes
-    // once, and no output may replace the input). Returns the new position, 0.
-    int32_t reopen();
+    // Returns to the state just after opening: position 0, atEnd clear.
+    // Returns the new position, 0. The path is not opened again: the bytes
+    // stay those of the source opened at first, since a FIFO or a pipe gives
+    // its bytes only once, and a file replaced under the same name meanwhile
+    // (by an output of this very run, or by anyone) must not change what the
+    // run reads half-way through.
+    int32_t rewind();
+    // The operation's older name, kept for code written against it: the same
+    // as rewind, and it opens nothing either.
+    int32_t reopen() { return rewind(); }
 
 private:
     // The position, brought back inside the input should a copy from the

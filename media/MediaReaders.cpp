@@ -150,48 +150,39 @@ std::string_view readWave(std::span<const uint8_t> bytes, WaveContent& content)
     return {};
 }
 
-namespace Bmp {
-constexpr uint64_t fileHeaderSize = 14;
-constexpr uint64_t pixelsAtField = 10;
-constexpr uint64_t minimumInfoSize = 40;
-constexpr uint64_t entrySize = 4;
-constexpr uint32_t mostColours = 256;
-} // namespace Bmp
-
 std::string_view readBmp(std::span<const uint8_t> bytes, BmpContent& content)
 {
-    using namespace Bmp;
+    using namespace BmpLayout;
     content = {};
-    if (!holdsText(bytes, 0, "BM") || bytes.size() < fileHeaderSize + minimumInfoSize) {
+    if (!holdsText(bytes, fileTypeAt, "BM") || bytes.size() < headerSize) {
         return "not a BMP file";
     }
-    const uint32_t pixelsAt = field(bytes, pixelsAtField, 4);
-    const uint64_t info = fileHeaderSize;
-    const uint32_t infoSize = field(bytes, info, 4);
-    if (infoSize < minimumInfoSize) {
+    const uint32_t rowsAt = field(bytes, pixelOffsetAt, 4);
+    const uint32_t statedInfoSize = field(bytes, infoSizeAt, 4);
+    if (statedInfoSize < infoSize) {
         return "information header shorter than 40 bytes";
     }
-    if (infoSize > bytes.size() - info) {
+    if (statedInfoSize > bytes.size() - fileHeaderSize) {
         return "information header runs past the end of the file";
     }
-    const auto width = static_cast<int32_t>(field(bytes, info + 4, 4));
-    const auto height = static_cast<int32_t>(field(bytes, info + 8, 4));
-    if (field(bytes, info + 12, 2) != 1) {
+    const auto width = static_cast<int32_t>(field(bytes, widthAt, 4));
+    const auto height = static_cast<int32_t>(field(bytes, heightAt, 4));
+    if (field(bytes, planesAt, 2) != 1) {
         return "planes is not 1";
     }
-    if (field(bytes, info + 14, 2) != 8) {
+    if (field(bytes, bitsPerPixelAt, 2) != 8) {
         return "not 8 bits per pixel";
     }
-    if (field(bytes, info + 16, 4) != 0) {
+    if (field(bytes, compressionAt, 4) != 0) {
         return "compressed";
     }
-    const uint32_t coloursUsed = field(bytes, info + 32, 4);
-    const uint32_t colours = coloursUsed == 0 ? Bmp::mostColours : coloursUsed;
-    if (colours > Bmp::mostColours) {
+    const uint32_t coloursUsed = field(bytes, coloursUsedAt, 4);
+    const uint32_t colours = coloursUsed == 0 ? colourCount : coloursUsed;
+    if (colours > colourCount) {
         return "more than 256 colours";
     }
-    const uint64_t tableAt = info + infoSize;
-    if (uint64_t{colours} * entrySize > bytes.size() - tableAt) {
+    const uint64_t tableAt = uint64_t{fileHeaderSize} + statedInfoSize;
+    if (uint64_t{colours} * colourEntrySize > bytes.size() - tableAt) {
         return "colour table runs past the end of the file";
     }
     if (width < 0) {
@@ -200,12 +191,12 @@ std::string_view readBmp(std::span<const uint8_t> bytes, BmpContent& content)
     // A negative height stores the rows top row first.
     const bool topDown = height < 0;
     const int64_t rows = topDown ? -int64_t{height} : int64_t{height};
-    const int64_t stride = (int64_t{width} + 3) / 4 * 4;
+    const int64_t stride = (int64_t{width} + rowAlignment - 1) / rowAlignment * rowAlignment;
     if (int64_t{width} * rows > bmpCellLimit || stride * rows >= std::numeric_limits<int32_t>::max()) {
         return "picture too large";
     }
     // The last row's padding may be left out by a writer; its pixels may not.
-    const uint64_t rowsEnd = rows == 0 ? pixelsAt : uint64_t{pixelsAt} + static_cast<uint64_t>(stride * (rows - 1) + width);
+    const uint64_t rowsEnd = rows == 0 ? rowsAt : uint64_t{rowsAt} + static_cast<uint64_t>(stride * (rows - 1) + width);
     if (rowsEnd > bytes.size()) {
         return "pixel rows run past the end of the file";
     }
@@ -213,12 +204,12 @@ std::string_view readBmp(std::span<const uint8_t> bytes, BmpContent& content)
     content.width = width;
     content.height = static_cast<int32_t>(rows);
     content.colourCount = static_cast<int32_t>(colours);
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(tableAt), colours * entrySize, content.colourTable.begin());
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(tableAt), colours * colourEntrySize, content.colourTable.begin());
     content.pixels.resize(static_cast<size_t>(int64_t{width} * rows));
     // A picture without columns has no rows to copy, however many it states.
     for (int64_t top = 0; width > 0 && top < rows; ++top) {
         const int64_t stored = topDown ? top : rows - 1 - top;
-        const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(pixelsAt + static_cast<uint64_t>(stored * stride));
+        const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(rowsAt + static_cast<uint64_t>(stored * stride));
         std::copy_n(from, width, content.pixels.begin() + static_cast<std::ptrdiff_t>(top * width));
     }
     return {};

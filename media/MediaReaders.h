@@ -6,6 +6,8 @@
 // say which rule the file breaks, in a short fixed text that names the rule
 // ("not 8 or 16 bits per sample"); an empty text means the file was read.
 
+#include "media/BmpLayout.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -59,7 +61,7 @@ struct BmpContent {
     int32_t height = 0;
     // The colour table as stored, 4 bytes an entry (blue, green, red,
     // reserved); entries past `colourCount` are zero.
-    std::array<uint8_t, 256 * 4> colourTable{};
+    std::array<uint8_t, BmpLayout::colourCount * BmpLayout::colourEntrySize> colourTable{};
     int32_t colourCount = 0;
     // The picture, top row first, `width` bytes a row.
     std::vector<uint8_t> pixels;

@@ -7,61 +7,70 @@ namespace Writers {
 
 namespace {
 
-constexpr uint16_t bmpFileType = 0x4D42; // "BM" read as a little-endian number
-constexpr uint32_t bmpInfoSize = 40;
-constexpr int32_t paletteEntries = 256;
-constexpr size_t colourTableSize = paletteEntries * 4;
-constexpr size_t pixelOffset = bmpHeaderSize + colourTableSize;
+using namespace BmpLayout;
+
 constexpr int64_t maximumCells = 2147483647;
 
-// writeBmpHeader puts each field out on its own, so padding inside the record
-// does not matter; what matters is that the fields add up to the file's header.
-static_assert(sizeof(BmpHeader::fileType) + sizeof(BmpHeader::fileSize) + sizeof(BmpHeader::reserved1) +
-                      sizeof(BmpHeader::reserved2) + sizeof(BmpHeader::pixelOffset) + sizeof(BmpHeader::infoSize) +
-                      sizeof(BmpHeader::width) + sizeof(BmpHeader::height) + sizeof(BmpHeader::planes) +
-                      sizeof(BmpHeader::bitsPerPixel) + sizeof(BmpHeader::compression) +
-                      sizeof(BmpHeader::imageSize) + sizeof(BmpHeader::horizontalResolution) +
-                      sizeof(BmpHeader::verticalResolution) + sizeof(BmpHeader::coloursUsed) +
-                      sizeof(BmpHeader::importantColours) ==
-                  bmpHeaderSize,
-              "the BMP header fields must add up to 54 bytes");
-static_assert(pixelOffset == 1078, "pixel rows follow the headers and a 256-entry colour table");
+// Each field of the record fills its place in the layout exactly, so that
+// writeBmpHeader, which puts every field at its offset, leaves no byte unset.
+static_assert(sizeof(BmpHeader::fileType) == fileSizeAt - fileTypeAt &&
+                  sizeof(BmpHeader::fileSize) == reserved1At - fileSizeAt &&
+                  sizeof(BmpHeader::reserved1) == reserved2At - reserved1At &&
+                  sizeof(BmpHeader::reserved2) == pixelOffsetAt - reserved2At &&
+                  sizeof(BmpHeader::pixelOffset) == infoSizeAt - pixelOffsetAt &&
+                  sizeof(BmpHeader::infoSize) == widthAt - infoSizeAt &&
+                  sizeof(BmpHeader::width) == heightAt - widthAt &&
+                  sizeof(BmpHeader::height) == planesAt - heightAt &&
+                  sizeof(BmpHeader::planes) == bitsPerPixelAt - planesAt &&
+                  sizeof(BmpHeader::bitsPerPixel) == compressionAt - bitsPerPixelAt &&
+                  sizeof(BmpHeader::compression) == imageSizeAt - compressionAt &&
+                  sizeof(BmpHeader::imageSize) == horizontalResolutionAt - imageSizeAt &&
+                  sizeof(BmpHeader::horizontalResolution) == verticalResolutionAt - horizontalResolutionAt &&
+                  sizeof(BmpHeader::verticalResolution) == coloursUsedAt - verticalResolutionAt &&
+                  sizeof(BmpHeader::coloursUsed) == importantColoursAt - coloursUsedAt &&
+                  sizeof(BmpHeader::importantColours) == headerSize - importantColoursAt,
+              "every BMP header field has the width of its place in the file");
+static_assert(Palette::size == colourCount, "a file's colour table holds every entry of a palette");
 
+// Puts `field` at `at` of `bytes`, little-endian, in as many bytes as its type has.
 template <typename Field>
-void appendLittle(std::vector<uint8_t>& bytes, Field field)
+void putLittle(uint8_t* bytes, uint32_t at, Field field)
 {
     const auto value = static_cast<std::make_unsigned_t<Field>>(field);
     for (size_t i = 0; i < sizeof(Field); ++i) {
-        bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+        bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
     }
 }
 
 // Rows are padded to a multiple of 4 bytes.
 int64_t rowStride(int32_t width)
 {
-    return (static_cast<int64_t>(width) + 3) / 4 * 4;
+    return (static_cast<int64_t>(width) + rowAlignment - 1) / rowAlignment * rowAlignment;
 }
 
 } // namespace
 
 void writeBmpHeader(const BmpHeader& header, std::vector<uint8_t>& bytes)
 {
-    appendLittle(bytes, header.fileType);
-    appendLittle(bytes, header.fileSize);
-    appendLittle(bytes, header.reserved1);
-    appendLittle(bytes, header.reserved2);
-    appendLittle(bytes, header.pixelOffset);
-    appendLittle(bytes, header.infoSize);
-    appendLittle(bytes, header.width);
-    appendLittle(bytes, header.height);
-    appendLittle(bytes, header.planes);
-    appendLittle(bytes, header.bitsPerPixel);
-    appendLittle(bytes, header.compression);
-    appendLittle(bytes, header.imageSize);
-    appendLittle(bytes, header.horizontalResolution);
-    appendLittle(bytes, header.verticalResolution);
-    appendLittle(bytes, header.coloursUsed);
-    appendLittle(bytes, header.importantColours);
+    const size_t start = bytes.size();
+    bytes.resize(start + headerSize);
+    uint8_t* const at = bytes.data() + start;
+    putLittle(at, fileTypeAt, header.fileType);
+    putLittle(at, fileSizeAt, header.fileSize);
+    putLittle(at, reserved1At, header.reserved1);
+    putLittle(at, reserved2At, header.reserved2);
+    putLittle(at, pixelOffsetAt, header.pixelOffset);
+    putLittle(at, infoSizeAt, header.infoSize);
+    putLittle(at, widthAt, header.width);
+    putLittle(at, heightAt, header.height);
+    putLittle(at, planesAt, header.planes);
+    putLittle(at, bitsPerPixelAt, header.bitsPerPixel);
+    putLittle(at, compressionAt, header.compression);
+    putLittle(at, imageSizeAt, header.imageSize);
+    putLittle(at, horizontalResolutionAt, header.horizontalResolution);
+    putLittle(at, verticalResolutionAt, header.verticalResolution);
+    putLittle(at, coloursUsedAt, header.coloursUsed);
+    putLittle(at, importantColoursAt, header.importantColours);
 }
 
 PalettedImage::PalettedImage(int32_t width, int32_t height)
@@ -111,21 +120,21 @@ bool writeBmp(const PalettedImage& image, RipUtil::OutputFile file)
     const int64_t stride = rowStride(width);
     const int64_t imageSize = stride * height;
     BmpHeader header;
-    header.fileType = bmpFileType;
+    header.fileType = fileType;
     // Sizes too large for the field wrap; the bytes written are always whole.
-    header.fileSize = static_cast<uint32_t>(static_cast<int64_t>(pixelOffset) + imageSize);
-    header.pixelOffset = static_cast<uint32_t>(pixelOffset);
-    header.infoSize = bmpInfoSize;
+    header.fileSize = static_cast<uint32_t>(int64_t{pixelsAt} + imageSize);
+    header.pixelOffset = pixelsAt;
+    header.infoSize = infoSize;
     header.width = width;
     header.height = height;
     header.planes = 1;
     header.bitsPerPixel = 8;
     header.imageSize = static_cast<uint32_t>(imageSize);
-    header.coloursUsed = paletteEntries;
-    header.importantColours = paletteEntries;
+    header.coloursUsed = colourCount;
+    header.importantColours = colourCount;
 
     std::vector<uint8_t> head;
-    head.reserve(pixelOffset);
+    head.reserve(pixelsAt);
     writeBmpHeader(header, head);
     // Missing entries, and the reserved fourth byte of each, are 0.
     for (size_t index = 0; index < Palette::size; ++index) {

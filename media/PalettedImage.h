@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/OutputFile.h"
+#include "media/BmpLayout.h"
 
 #include <array>
 #include <bitset>
@@ -107,7 +108,7 @@ private:
 [[nodiscard]] bool writeBmp(const PalettedImage& image, RipUtil::OutputFile file);
 
 // The file header and information header of a BMP file, field by field in
-// file order with the field widths of the file.
+// file order with the field widths of the file (BmpLayout).
 struct BmpHeader {
     uint16_t fileType = 0;         // "BM"
     uint32_t fileSize = 0;         // whole file in bytes
@@ -128,11 +129,11 @@ struct BmpHeader {
 };
 
 // Bytes of a BMP file header and information header together.
-constexpr size_t bmpHeaderSize = 54;
+constexpr size_t bmpHeaderSize = BmpLayout::headerSize;
 
-// Appends the 16 fields of `header` to `bytes` one by one, little-endian, each
-// with its own width: exactly bmpHeaderSize bytes whatever the record's layout
-// in memory.
+// Appends the 16 fields of `header` to `bytes`, each at its place in
+// BmpLayout, little-endian, with its own width: exactly bmpHeaderSize bytes
+// whatever the record's layout in memory.
 void writeBmpHeader(const BmpHeader& header, std::vector<uint8_t>& bytes);
 
 } // namespace Writers

@@ -203,7 +203,7 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, RipSett
                          RipUtil::ModuleContext& context, std::ostream& out, RipUtil::ListForm form,
                          const std::string& linePrefix)
 {
-    input.reopen();
+    input.rewind();
     RIFFOMNIChunk file;
     parseRIFFOMNI(file, input);
     Catalogue catalogue(file.listMxSt, input);
@@ -225,10 +225,10 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, RipSett
                 return;
             }
             if (bmpSeries) {
-                outcome.outputs.push_back(files.name(word, "-1.bmp"));
+                outcome.outputs.push_back(files.frameName(word, 1));
                 for (size_t k = 2; k + 1 < chunks.size(); ++k) {
                     if (holdsLaterFrame(*chunks[k])) {
-                        outcome.outputs.push_back(files.name(word, "-" + std::to_string(k) + ".bmp"));
+                        outcome.outputs.push_back(files.frameName(word, static_cast<int32_t>(k)));
                     }
                 }
             }
@@ -392,14 +392,7 @@ std::string LegoIslandRip::failedInputJson(bool checking, const std::string& nam
 bool LegoIslandRip::writeLinkingPage(RipUtil::Outputs& outputs, const std::string& name,
                                      const std::vector<RipUtil::LinkedPage>& pages)
 {
-    std::vector<PageSummary> summaries;
-    for (const RipUtil::LinkedPage& page : pages) {
-        if (page.counts.written) {
-            summaries.push_back({page.page, page.input, page.counts.objects, page.counts.orphans,
-                                 page.counts.withFiles, page.counts.files});
-        }
-    }
-    return writeTopPage(outputs.create(name), summaries);
+    return writeTopPage(outputs.create(name), pages);
 }
 
 LegoIslandRip::LegoIslandRip() : RipModule("LEGO Island", "Ripper for LEGO Island scripts") {}
@@ -591,19 +584,19 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
     RipUtil::Outputs& outputs = *context.outputs;
     // A listing writes nothing but the manifest.
     if (logEnabled && !listOnly) {
-        const std::string logName = outputBase + "-log.txt";
+        const std::string logName = RipUtil::outputName(outputBase, {}, "-log.txt");
         if (RipLog::style() == RipLog::Style::explained) {
             RipLog::openLater([&outputs, logName] { return outputs.createLog(logName); });
         } else {
             RipLog::open(outputs.createLog(logName));
         }
     }
-    input.reopen();
+    input.rewind();
 
     RIFFOMNIChunk file;
     parseRIFFOMNI(file, input);
     if (reportEnabled && !listOnly) {
-        const std::string reportName = outputBase + "-report.txt";
+        const std::string reportName = RipUtil::outputName(outputBase, {}, "-report.txt");
         reportUnwritten(writeReport(file, outputs.create(reportName)), outputs, reportName);
     }
 
@@ -637,20 +630,21 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
     std::vector<Outcome> outcomes(outcomesKept ? groups.size() : 0);
     const auto writeCatalogues = [&] {
         if (manifestEnabled) {
-            const std::string manifestName = outputBase + "-objects.json";
+            const std::string manifestName = RipUtil::outputName(outputBase, {}, "-objects.json");
             reportUnwritten(
                 writeManifest(outputs.create(manifestName), input, catalogue, outcomes, listOnly, damage.get(),
                               context.inputName),
                 outputs, manifestName);
         }
         if (htmlEnabled) {
-            const std::string pageName = context.pageName.empty() ? outputBase + "-index.html" : context.pageName;
+            const std::string pageName =
+                context.pageName.empty() ? RipUtil::outputName(outputBase, {}, "-index.html") : context.pageName;
             const bool written =
                 writeHtmlPage(outputs.create(pageName), input, catalogue, outcomes, listOnly, damage.get());
             reportUnwritten(written, outputs, pageName);
             if (context.page != nullptr) {
-                const PageSummary summary = summarisePage(catalogue, outcomes, listOnly);
-                *context.page = {written, summary.objects, summary.orphans, summary.written, summary.files};
+                *context.page = countPage(catalogue, outcomes, listOnly);
+                context.page->written = written;
             }
         }
     };

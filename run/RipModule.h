@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/RipInput.h"
+#include "catalogue/PageCounts.h"
 #include "run/Options.h"
 #include "run/RipSettings.h"
 
@@ -26,26 +27,10 @@ struct RunTally {
     uint64_t phonemeSkipped = 0;
 };
 
-// What one input's page of objects holds, for the page that links the pages
-// of several inputs.
-struct PageCounts {
-    bool written = false;
-    // Objects of the file, and groups of chunks without an object.
-    uint64_t objects = 0;
-    uint64_t orphans = 0;
-    // Objects and groups that got at least one file; the files they got.
-    uint64_t withFiles = 0;
-    uint64_t files = 0;
-};
-
-// One input on the page that links the pages of several inputs.
-struct LinkedPage {
-    // The input's page, relative to the linking page, "/" between folders.
-    std::string page;
-    // The input's path as given.
-    std::string input;
-    PageCounts counts;
-};
+// What one input's page of objects holds, and its line on the page that
+// links the pages of several inputs: one type, which the page writes from.
+using LegoIsland::LinkedPage;
+using LegoIsland::PageCounts;
 
 // How `list` prints an input.
 enum class ListForm { lines, json };

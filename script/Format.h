@@ -232,6 +232,9 @@ constexpr int32_t laterFrameMinimumMedia = 26;
 // A Smacker video's media: the whole video file, signature first.
 namespace Smacker {
 constexpr int32_t signatureAt = 0; // Tag::SMK2
+constexpr int32_t widthAt = 4;     // u32, frame width in pixels; only shown
+constexpr int32_t heightAt = 8;    // u32, frame height in pixels; only shown
+constexpr int32_t frameSizeEnd = heightAt + 4;
 } // namespace Smacker
 
 } // namespace LegoIsland

@@ -6,8 +6,9 @@ or when headers of the program include each other in a circle.
 
 The rooms, from the top down, are the ones ARCHITECTURE.md draws; a room may
 include its own headers and those of any room below it. The builder stands
-apart: it may include the script format and nothing else of the program, and
-no room of the program includes it."""
+apart: it may include the script format and the BMP layout, headers of
+constants alone, and nothing else of the program, and no room of the program
+includes it."""
 
 import os
 import re
@@ -16,8 +17,9 @@ import sys
 # Top first. Rooms on one line stand side by side: neither includes the other.
 ROOMS = [["cli"], ["run"], ["extract", "pack"], ["catalogue"], ["media"], ["script"], ["files"]]
 LEVEL = {room: level for level, rooms in enumerate(ROOMS) for room in rooms}
-# What the builder, shared by the tests, tools, fuzz targets and benchmarks, may read of the program.
-BUILDER_MAY_INCLUDE = {"builder", "script/Format.h"}
+# What the builder, shared by the tests, tools, fuzz targets and benchmarks, may read of the program:
+# constants that state the files it makes, and no code.
+BUILDER_MAY_INCLUDE = {"builder", "script/Format.h", "media/BmpLayout.h"}
 
 # Pairs of units that still use each other, each waiting on a change of its
 # own. A pair that no longer does must leave this list, so it only shrinks.
@@ -60,7 +62,7 @@ def main():
                 other = room_of(target)
                 if room == "builder":
                     if other != "builder" and target not in BUILDER_MAY_INCLUDE and other in LEVEL:
-                        faults.append(f"{path} includes {target}: the builder reads only the script format")
+                        faults.append(f"{path} includes {target}: the builder reads only the script format and the BMP layout")
                 elif other == "builder":
                     faults.append(f"{path} includes {target}: the program does not use the builder")
                 elif other in LEVEL and other != room and LEVEL[other] <= LEVEL[room]:

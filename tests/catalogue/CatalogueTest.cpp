@@ -212,8 +212,10 @@ TEST(ObjectFiles, NamesEveryOutputOfAnObjectAlike)
     const LegoIsland::ObjectFiles labelled(outputs, "dir/out", -5, "intro");
     EXPECT_EQ(labelled.name("flc", "-3.bmp"), "dir/out-flc--5-intro-3.bmp");
     EXPECT_EQ(labelled.name("raw", ".bin"), "dir/out-raw--5-intro.bin");
+    EXPECT_EQ(labelled.frameName("flc", 3), "dir/out-flc--5-intro-3.bmp");
     const LegoIsland::ObjectFiles plain(outputs, "out", 12, "");
     EXPECT_EQ(plain.name("wav", ".wav"), "out-wav-12.wav");
+    EXPECT_EQ(plain.frameName("phoneme", 10), "out-phoneme-12-10.bmp");
 }
 
 TEST(Listing, ShowsEveryObjectAndChunkGroupInAlignedColumns)

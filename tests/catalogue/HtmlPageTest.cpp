@@ -244,13 +244,20 @@ TEST(HtmlPage, CountsAgainstTheOutputLimit)
 TEST(TopPage, LinksEachInputsPageWithItsCounts)
 {
     TestSupport::TempDir dir;
-    LegoIsland::PageSummary plain{.page = "demo/index.html", .input = "demo.si", .objects = 11, .orphans = 0,
-                                  .written = 10, .files = 24};
+    const LegoIsland::LinkedPage plain{
+        .page = "demo/index.html",
+        .input = "demo.si",
+        .counts = {.written = true, .objects = 11, .orphans = 0, .withFiles = 10, .files = 24}};
     // A name that is markup and holds bytes that are not UTF-8; a folder whose
     // name needs escaping in a link.
-    LegoIsland::PageSummary hostile{.page = "a #1?%/index.html", .input = "<b>x\xff\xe9&\".si", .objects = 3,
-                                    .orphans = 2, .written = 1, .files = 1};
-    const std::vector<LegoIsland::PageSummary> pages{plain, hostile};
+    const LegoIsland::LinkedPage hostile{
+        .page = "a #1?%/index.html",
+        .input = "<b>x\xff\xe9&\".si",
+        .counts = {.written = true, .objects = 3, .orphans = 2, .withFiles = 1, .files = 1}};
+    // A page that could not be written gets no link, nor a count in the title.
+    const LegoIsland::LinkedPage unwritten{
+        .page = "lost/index.html", .input = "lost.si", .counts = {.objects = 5, .withFiles = 5, .files = 5}};
+    const std::vector<LegoIsland::LinkedPage> pages{plain, unwritten, hostile};
     const std::string path = dir.file("index.html");
     {
         RipUtil::Outputs outputs;
@@ -284,11 +291,13 @@ TEST(TopPage, SummaryCountsTheGroupsThatGotFiles)
     outcomes[5].outputs = {"f-1.bmp", "f-2.bmp", "f.gif"};
     outcomes[7].outputs = {"raw.bin"};
 
-    const LegoIsland::PageSummary ripped = LegoIsland::summarisePage(catalogue, outcomes, false);
+    const LegoIsland::PageCounts ripped = LegoIsland::countPage(catalogue, outcomes, false);
     EXPECT_EQ(ripped.objects, 9u);
     EXPECT_EQ(ripped.orphans, 1u);
-    EXPECT_EQ(ripped.written, 3u);
+    EXPECT_EQ(ripped.withFiles, 3u);
     EXPECT_EQ(ripped.files, 5u);
+    // Whether the page itself was written is the run's to say.
+    EXPECT_FALSE(ripped.written);
     // A listing writes no media, whatever the outcomes hold.
-    EXPECT_EQ(LegoIsland::summarisePage(catalogue, outcomes, true).files, 0u);
+    EXPECT_EQ(LegoIsland::countPage(catalogue, outcomes, true).files, 0u);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 using namespace RipUtil;
@@ -51,6 +52,41 @@ TEST(NumberText, SignedAndUnsigned)
     EXPECT_EQ(intToText(INT32_MIN), "-2147483648");
     EXPECT_EQ(uintToText(UINT32_MAX), "4294967295");
     EXPECT_EQ(uintToText(0), "0");
+}
+
+// The join adds nothing and changes nothing: what a base or label holds
+// (mended before, where names are made from a path or an object) reaches the
+// name byte for byte, however hostile.
+TEST(OutputName, JoinsBaseObjectAndSuffixByteForByte)
+{
+    const std::string longBase = "dir/" + std::string(250, 'b');
+    struct Case {
+        const char* name;
+        std::string base;
+        ObjectPart object;
+        std::string suffix;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"WholeInputFile", "out/demo.si", {}, "-log.txt", "out/demo.si-log.txt"},
+        {"ObjectFile", "demo", {"wav", 12, ""}, ".wav", "demo-wav-12.wav"},
+        {"Labelled", "demo", {"flc", 7, "intro"}, "-3.bmp", "demo-flc-7-intro-3.bmp"},
+        {"NegativeId", "demo", {"raw", -5, ""}, ".bin", "demo-raw--5.bin"},
+        {"LowestId", "d", {"bmp", INT32_MIN, ""}, ".bmp", "d-bmp--2147483648.bmp"},
+        {"ControlBytes", std::string("a\x01\x1b[31m\x7f", 8), {"smk", 3, "_._x"}, ".smk",
+         std::string("a\x01\x1b[31m\x7f", 8) + "-smk-3-_._x.smk"},
+        {"DotsAlone", "..", {"wav", 1, ".."}, ".wav", "..-wav-1-...wav"},
+        {"EmptyBase", "", {"wav", 1, ""}, ".wav", "-wav-1.wav"},
+        {"NonAscii", "caf\xc3\xa9/\xe6\xbc\xa2\xff", {"phoneme", 8, "z\xc3\xb3"}, ".gif",
+         "caf\xc3\xa9/\xe6\xbc\xa2\xff-phoneme-8-z\xc3\xb3.gif"},
+        {"LongBase", longBase, {"wav", 2147483647, std::string_view("nnnn")}, ".wav",
+         longBase + "-wav-2147483647-nnnn.wav"},
+        {"NoSuffix", "x", {"raw", 0, ""}, "", "x-raw-0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(outputName(c.base, c.object, c.suffix), c.expected);
+    }
 }
 
 TEST(OutputBaseName, TakesTheLastComponent)

@@ -26,7 +26,7 @@ Bytes countingBytes(size_t count)
 // One step of a walk over the input, and what it gives: the bytes read (read
 // and readAvailable), the position and the end flag after it.
 struct Step {
-    enum class Kind { read, readAvailable, skip, skipBack, seekTo, reopen } kind;
+    enum class Kind { read, readAvailable, skip, skipBack, seekTo, rewind, reopen } kind;
     int32_t count = 0;
 };
 
@@ -53,6 +53,9 @@ std::string walk(RipInput& input, const std::vector<Step>& steps)
             break;
         case Step::Kind::seekTo:
             input.seekTo(step.count);
+            break;
+        case Step::Kind::rewind:
+            input.rewind();
             break;
         case Step::Kind::reopen:
             input.reopen();
@@ -81,7 +84,7 @@ TEST(RipInput, EmptyFileOpensAtZeroAndSkipLeavesAtEndClear)
     EXPECT_FALSE(input.atEnd());
 }
 
-TEST(RipInput, AtEndIsStickyUntilReopen)
+TEST(RipInput, AtEndIsStickyUntilRewind)
 {
     TempDir dir;
     RipInput input(dir.write("f", countingBytes(10)));
@@ -94,7 +97,7 @@ TEST(RipInput, AtEndIsStickyUntilReopen)
     input.seekTo(0);
     EXPECT_EQ(input.position(), 0);
     EXPECT_TRUE(input.atEnd());
-    EXPECT_EQ(input.reopen(), 0);
+    EXPECT_EQ(input.rewind(), 0);
     EXPECT_FALSE(input.atEnd());
     EXPECT_EQ(input.size(), 10);
 }
@@ -112,7 +115,7 @@ TEST(RipInput, MovesAreClamped)
     input.seekTo(int64_t{1} << 40);
     EXPECT_EQ(input.position(), 10);
     EXPECT_TRUE(input.atEnd());
-    input.reopen();
+    input.rewind();
     input.skip(0);
     input.skip(-3);
     input.skipBack(-3);
@@ -186,7 +189,7 @@ TEST(RipInput, WindowEdgesReadAsTheWholeFile)
                                    {Kind::skipBack, 40}, {Kind::readAvailable, 3}}},
         {"BackwardsByteByByte", {{Kind::seekTo, 12}, {Kind::read, 1}, {Kind::skipBack, 2}, {Kind::read, 1},
                                  {Kind::skipBack, 2}, {Kind::read, 1}, {Kind::skipBack, 2}, {Kind::read, 1}}},
-        {"Reopen", {{Kind::seekTo, 40}, {Kind::read, 2}, {Kind::reopen}, {Kind::read, 5}, {Kind::skip, 30},
+        {"Rewind", {{Kind::seekTo, 40}, {Kind::read, 2}, {Kind::rewind}, {Kind::read, 5}, {Kind::skip, 30},
                     {Kind::reopen}, {Kind::readAvailable, 40}}},
     };
     TempDir dir;
@@ -310,8 +313,9 @@ TEST(RipInput, MissingFileThrowsWithItsPath)
 }
 
 // A FIFO gives its bytes once, so the path is never opened a second time: a
-// reopen after the name is gone still reads the file opened at first.
-TEST(RipInput, ReopenKeepsTheFileOpenedAtFirst)
+// rewind (or a reopen, its older name) after the name is gone still reads the
+// file opened at first.
+TEST(RipInput, RewindKeepsTheFileOpenedAtFirst)
 {
     TempDir dir;
     const std::string path = dir.write("f", countingBytes(3));
@@ -326,11 +330,15 @@ TEST(RipInput, ReopenKeepsTheFileOpenedAtFirst)
 #else
     EXPECT_TRUE(removed);
 #endif
-    EXPECT_EQ(input.reopen(), 0);
-    EXPECT_FALSE(input.atEnd());
-    uint8_t out[3] = {};
-    input.read(3, out);
-    EXPECT_EQ(Bytes(out, out + 3), (Bytes{1, 2, 3}));
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "reopen" : "rewind");
+        EXPECT_EQ(older ? input.reopen() : input.rewind(), 0);
+        EXPECT_FALSE(input.atEnd());
+        uint8_t out[3] = {};
+        input.read(3, out);
+        EXPECT_EQ(Bytes(out, out + 3), (Bytes{1, 2, 3}));
+        EXPECT_TRUE(input.atEnd());
+    }
 }
 
 TEST(RipInput, InMemoryInputBehavesLikeAFile)
