@@ -226,6 +226,16 @@ LinkWay learnLinkWay(const char* folder)
     if (std::snprintf(name, sizeof name, "%s%s%s", folder, separator, tail.c_str()) >= static_cast<int>(sizeof name)) {
         return untried;
     }
+    // Held like any temporary name, so an interrupt between the link and the
+    // unlink below removes it too.
+    const int slot = UnfinishedNames::hold(name);
+    if (slot == UnfinishedNames::interruptedSlot) {
+        return untried;
+    }
+    struct Release {
+        int slot;
+        ~Release() { UnfinishedNames::release(slot); }
+    } const release{slot};
     LinkWay way = noWay;
     if (linkThroughDescriptor(descriptorOf(probe), name)) {
         way = emptyPath;
