@@ -1,6 +1,5 @@
 #include "files/Decimal.h"
-#include "run/Options.h"
-#include "run/RipSettings.h"
+#include "cli/OptionTable.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +94,7 @@ TEST(OptionTable, EveryFeatureHasOneEntryAndEverySpellingOneOption)
             EXPECT_TRUE(commandSpellings.insert(option.commandName).second);
             EXPECT_EQ(findCommandOption(option.commandName), &option);
             EXPECT_NE(option.commands, 0);
-            EXPECT_FALSE(option.commandHelp.empty());
+            EXPECT_FALSE(option.help.empty());
         }
         if (option.commandLetter != 0) {
             EXPECT_EQ(findCommandLetter(option.commandLetter), &option);
@@ -107,6 +106,9 @@ TEST(OptionTable, EveryFeatureHasOneEntryAndEverySpellingOneOption)
             }
         }
         EXPECT_EQ(&optionOf(option.id), &option);
+        // Every option does something but the ones accepted and ignored, and
+        // --version, which is answered before any run.
+        EXPECT_EQ(option.apply == nullptr, option.helpPlace == OptionHelpPlace::generalOptions || option.id == OptionId::version);
         // A value word exactly where help or the manual page shows a value.
         const bool described = option.helpPlace != OptionHelpPlace::generalOptions;
         EXPECT_EQ(!option.valueWord.empty(), described && option.value != OptionValue::none);
@@ -192,9 +194,10 @@ TEST(OptionTable, StatedDefaultsAreTheReadersDefaults)
     EXPECT_EQ(optionOf(OptionId::maxOutput).defaultText, limits.outputText);
     EXPECT_EQ(sizeValue(optionOf(OptionId::maxOutput).defaultText), limits.outputBytes);
     EXPECT_EQ(countValue(optionOf(OptionId::maxMessages).defaultText), limits.messages);
-    const RipSettings settings;
-    EXPECT_EQ(textToReal(std::string(optionOf(OptionId::loopFadeLen).defaultText), -1.0), settings.loopFadeLen);
-    EXPECT_EQ(textToReal(std::string(optionOf(OptionId::loopFadeSil).defaultText), -1.0), settings.loopFadeSil);
+    const RunConfig config;
+    EXPECT_EQ(textToReal(optionOf(OptionId::loopFadeLen).defaultText, -1.0), config.loopFadeLength);
+    EXPECT_EQ(textToReal(optionOf(OptionId::loopFadeSil).defaultText, -1.0), config.loopFadeSilence);
+    EXPECT_EQ(sizeValue(optionOf(OptionId::maxMemory).defaultText), config.memoryBytes);
 }
 
 TEST(ReadCommandLine, EachReaderFindsItsOptionsByItsRules)
