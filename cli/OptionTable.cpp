@@ -31,7 +31,7 @@ constexpr uint8_t allCommands = bit(Command::extract) | bit(Command::list) | bit
 
 // What the options do, each into its field of the configuration.
 
-template <bool RunConfig::*field, bool to = true>
+template <auto field, bool to = true>
 Refusal set(RunConfig& config, const GivenOption&)
 {
     config.*field = to;
@@ -39,7 +39,7 @@ Refusal set(RunConfig& config, const GivenOption&)
 }
 
 // Each only-option writes the same four switches; the phoneme switch stays.
-template <bool RunConfig::*kind>
+template <auto kind>
 Refusal only(RunConfig& config, const GivenOption&)
 {
     config.smacker = config.flcFrames = config.stillImages = config.sounds = false;
@@ -62,7 +62,7 @@ std::string badValue(const GivenOption& given)
 // The loop's seconds: the compatible form reads the leading real as a
 // formatted stream would (-1 standing for "not given", see applyOptions),
 // the commands a real written whole.
-template <double RunConfig::*field>
+template <auto field>
 Refusal seconds(RunConfig& config, const GivenOption& given)
 {
     if (given.form == Form::compatible) {

@@ -9,6 +9,7 @@
 #include "catalogue/DamageAccount.h"
 #include "extract/AnimationFrames.h"
 #include "extract/Extractors.h"
+#include "extract/MediaExtractors.h"
 #include "catalogue/HtmlPage.h"
 #include "catalogue/Manifest.h"
 #include "extract/ObjectFiles.h"
@@ -44,22 +45,8 @@ constexpr const char* unsupportedType = "unsupported type";
 // True when the switches leave out objects of `kind`.
 bool kindSwitchedOff(const RunConfig& config, MediaKind kind)
 {
-    switch (kind) {
-    case MediaKind::smackerVideo:
-        return !config.smacker;
-    case MediaKind::flcAnimation:
-        return !config.flcFrames && !config.gif;
-    case MediaKind::phonemeAnimation:
-        return !config.phonemeFrames && !config.gif;
-    case MediaKind::sound:
-        return !config.sounds;
-    case MediaKind::stillImage:
-        return !config.stillImages;
-    case MediaKind::unhandled:
-    case MediaKind::noObject:
-        break;
-    }
-    return false;
+    const MediaExtractor* extractor = extractorOf(kind);
+    return extractor != nullptr && extractor->switchedOff(config);
 }
 
 // Hands one group of data chunks to the extractor of its object's kind, or to
@@ -83,27 +70,9 @@ const char* extractGroup(const RunConfig& config, ObjectFiles& files, RipInput& 
         if (kindSwitchedOff(config, group.kind)) {
             return switchedOff;
         }
-        switch (group.kind) {
-        case MediaKind::smackerVideo:
-            return ripSmacker(files, input, chunks), nullptr;
-        case MediaKind::flcAnimation:
-            ripFlc(files, input, chunks, {.bmpSeries = config.flcFrames, .gif = config.gif});
+        if (const MediaExtractor* extractor = extractorOf(group.kind)) {
+            extractor->extract(files, input, chunks, config, RipLog::style() == RipLog::Style::compatible);
             return nullptr;
-        case MediaKind::phonemeAnimation:
-            ripPhoneme(files, input, chunks, {.bmpSeries = config.phonemeFrames, .gif = config.gif});
-            return nullptr;
-        case MediaKind::sound:
-            ripSound(files, input, chunks,
-                     {.salvage = config.salvage,
-                      .unwrittenEndsRun = RipLog::style() == RipLog::Style::compatible,
-                      .forceLoop = config.forceLoop,
-                      .loopFadeLength = config.loopFadeLength, .loopFadeSilence = config.loopFadeSilence});
-            return nullptr;
-        case MediaKind::stillImage:
-            return ripBitmap(files, input, chunks), nullptr;
-        case MediaKind::unhandled:
-        case MediaKind::noObject:
-            break;
         }
         switch (static_cast<ObjectType>(object->typeId)) {
         // Nothing to extract, passed over without a message.
@@ -210,46 +179,12 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, const R
         const ObjectFiles files(noFiles, outputBase, id,
                                 config.namesInFileNames && object != nullptr ? safeName(object->name) : std::string());
         Outcome outcome;
-        const auto animation = [&](const char* word, bool bmpSeries) {
-            if (chunks.size() < 2) {
-                outcome.skipped = "no frames";
-                return;
-            }
-            if (bmpSeries) {
-                outcome.outputs.push_back(files.name(word, "-1.bmp"));
-                for (size_t k = 2; k + 1 < chunks.size(); ++k) {
-                    if (holdsLaterFrame(*chunks[k])) {
-                        outcome.outputs.push_back(files.name(word, "-" + std::to_string(k) + ".bmp"));
-                    }
-                }
-            }
-            if (config.gif) {
-                outcome.outputs.push_back(files.name(word, ".gif"));
-            }
-        };
         if (object != nullptr && kindSwitchedOff(config, kind)) {
             outcome.skipped = switchedOff;
             return outcome;
         }
-        switch (kind) {
-        case MediaKind::sound:
-            outcome.outputs.push_back(files.name("wav", ".wav"));
-            return outcome;
-        case MediaKind::stillImage:
-            outcome.outputs.push_back(files.name("bmp", ".bmp"));
-            return outcome;
-        case MediaKind::smackerVideo:
-            outcome.outputs.push_back(files.name("smk", ".smk"));
-            return outcome;
-        case MediaKind::flcAnimation:
-            animation("flc", config.flcFrames);
-            return outcome;
-        case MediaKind::phonemeAnimation:
-            animation("phoneme", config.phonemeFrames);
-            return outcome;
-        case MediaKind::unhandled:
-        case MediaKind::noObject:
-            break;
+        if (const MediaExtractor* extractor = extractorOf(kind)) {
+            return extractor->predict(files, chunks, config);
         }
         if (config.raw) {
             outcome.outputs.push_back(files.name("raw", ".bin"));

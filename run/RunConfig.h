@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/Selection.h"
+#include "extract/MediaExtractors.h"
 #include "files/Outputs.h"
 #include "files/PictureMemory.h"
 #include "files/RipLog.h"
@@ -24,28 +25,11 @@ struct RunLimits {
 // What a run does, read from the command line once, by the option table, and
 // handed down from there. Nothing below the command line reads an argument:
 // a new option is a row of the table and a field here. The defaults are a
-// run with no option given.
-struct RunConfig {
+// run with no option given. What it asks of the extractors (the kinds, their
+// forms, salvaging) is the part they are handed.
+struct RunConfig : LegoIsland::MediaRequest {
     // The compatible form's output base (-o); empty: the input's name.
     std::string output;
-
-    // Which kinds are extracted.
-    bool smacker = true;
-    bool stillImages = true;
-    bool sounds = true;
-    // FLC and phoneme animations as BMP frames.
-    bool flcFrames = false;
-    bool phonemeFrames = false;
-    // FLC and phoneme animations as one looping animated GIF each.
-    bool gif = false;
-    // Objects of unknown types and chunks without an object as .bin.
-    bool raw = false;
-
-    // Every sound gets a looped tail that fades over `loopFadeLength`
-    // seconds, then `loopFadeSilence` seconds of silence.
-    bool forceLoop = false;
-    double loopFadeLength = 5.0;
-    double loopFadeSilence = 1.0;
 
     // The log file, the chunk report, the manifest and the page.
     bool log = true;
@@ -56,8 +40,6 @@ struct RunConfig {
     bool listOnly = false;
     // The object's name made safe after the id in output names.
     bool namesInFileNames = false;
-    // A file whose RIFF size does not match its length is read as far as it goes.
-    bool salvage = false;
 
     // --id and --name, added up; and each of them as the user asked for it
     // ("--id 5", "--name 'a*'"), for the warning that it matched nothing.
