@@ -328,7 +328,7 @@ bool LegoIslandRip::writeLinkingPage(RipUtil::Outputs& outputs, const std::strin
     return writeTopPage(outputs.create(name), summaries);
 }
 
-LegoIslandRip::LegoIslandRip() : RipModule("LEGO Island", "Ripper for LEGO Island scripts") {}
+LegoIslandRip::LegoIslandRip() = default;
 
 bool LegoIslandRip::recognise(RipInput& input, const RunConfig& config, RipUtil::ModuleContext&)
 {

@@ -80,11 +80,9 @@ struct ModuleContext {
 // and lets every module that does extract it.
 class RipModule {
 public:
-    RipModule(std::string name, std::string description, bool showUsageIn = false, std::string usage = {})
-        : moduleName(std::move(name)), moduleDescription(std::move(description)), showUsage(showUsageIn),
-          usageText(std::move(usage))
-    {
-    }
+    RipModule() = default;
+    // A module that adds `usage` to the usage text when `showUsageIn`.
+    RipModule(bool showUsageIn, std::string usage) : showUsage(showUsageIn), usageText(std::move(usage)) {}
     virtual ~RipModule() = default;
     RipModule(const RipModule&) = delete;
     RipModule& operator=(const RipModule&) = delete;
@@ -153,9 +151,7 @@ public:
         return {};
     }
 
-    const std::string moduleName;
-    const std::string moduleDescription;
-    const bool showUsage;
+    const bool showUsage = false;
     const std::string usageText;
 };
 

@@ -61,7 +61,7 @@ const std::regex elapsedLine("Time elapsed: [0-9.e+-]+ secs\n");
 // A module that recognises every file and fails in its rip in a chosen way.
 class FailingModule : public RipModule {
 public:
-    explicit FailingModule(int how) : RipModule("fail", "fails"), how_(how) {}
+    explicit FailingModule(int how) : how_(how) {}
     bool recognise(RipInput&, const RunConfig&, ModuleContext&) override { return true; }
     void rip(RipInput&, const std::string&, const RunConfig&, ModuleContext&) override
     {
