@@ -243,8 +243,9 @@ OptionRefusal firstRefusal(OptionRefusal a, OptionRefusal b);
 
 // Applies `uses` into `config`: for the compatible form the flag pass,
 // then the value pass, then the other readers' options in argument order, a
-// later use overriding an earlier one; for the commands in the order given.
-// Returns the refusal of the option earliest on the command line that
+// later use overriding an earlier one, and a loop value read last as -1
+// standing for "not given" (its default); for the commands in the order
+// given. Returns the refusal of the option earliest on the command line that
 // refuses, or none; every use is applied either way.
 OptionRefusal applyOptions(std::span<const OptionUse> uses, Form form, RunConfig& config);
 
