@@ -25,28 +25,21 @@ bool mediaHoldsTag(RipUtil::RipInput& input, const MxChChunk& chunk, int32_t med
 }
 
 // The kind of an object of type `typeId` whose data chunks are `chunks`
-// (possibly none).
+// (possibly none), by the rows of the kinds in their order.
 MediaKind mediaKindOf(RipUtil::RipInput& input, int32_t typeId, const ChunkList& chunks)
 {
-    switch (static_cast<ObjectType>(typeId)) {
-    case ObjectType::sound:
-        return MediaKind::sound;
-    case ObjectType::stillImage:
-        return MediaKind::stillImage;
-    case ObjectType::movingPicture:
-        if (chunks.empty()) {
+    for (const MediaKindInfo& info : mediaKinds()) {
+        if (static_cast<int32_t>(info.type) != typeId) {
+            continue;
+        }
+        if (info.type == ObjectType::movingPicture && chunks.empty()) {
             return MediaKind::unhandled;
         }
-        if (mediaHoldsTag(input, *chunks.front(), Smacker::signatureAt, Tag::SMK2)) {
-            return MediaKind::smackerVideo;
+        if (info.signature.empty() || mediaHoldsTag(input, *chunks.front(), info.signatureAt, info.signature)) {
+            return info.kind;
         }
-        if (mediaHoldsTag(input, *chunks.front(), Animation::flcSignatureAt, Tag::BABL)) {
-            return MediaKind::flcAnimation;
-        }
-        return MediaKind::phonemeAnimation;
-    default:
-        return MediaKind::unhandled;
     }
+    return MediaKind::unhandled;
 }
 
 constexpr char hexDigits[] = "0123456789abcdef";
@@ -90,42 +83,19 @@ void appendRow(std::string& text, const ListingRow& row, const std::array<size_t
 
 std::string kindText(MediaKind kind, int32_t typeId)
 {
-    switch (kind) {
-    case MediaKind::sound:
-        return "sound";
-    case MediaKind::stillImage:
-        return "still image";
-    case MediaKind::smackerVideo:
-        return "Smacker video";
-    case MediaKind::flcAnimation:
-        return "FLC animation";
-    case MediaKind::phonemeAnimation:
-        return "phoneme animation";
-    case MediaKind::noObject:
-        return "no object";
-    case MediaKind::unhandled:
-        break;
+    if (const MediaKindInfo* info = mediaKindInfo(kind)) {
+        return std::string(info->text);
     }
-    return "type " + RipUtil::intToText(typeId);
+    return kind == MediaKind::noObject ? "no object" : "type " + RipUtil::intToText(typeId);
 }
 
 std::string kindWord(MediaKind kind, int32_t typeId)
 {
-    switch (kind) {
-    case MediaKind::sound:
-        return "sound";
-    case MediaKind::stillImage:
-        return "image";
-    case MediaKind::smackerVideo:
-        return "smacker";
-    case MediaKind::flcAnimation:
-        return "flc";
-    case MediaKind::phonemeAnimation:
-        return "phoneme";
-    case MediaKind::noObject:
+    if (const MediaKindInfo* info = mediaKindInfo(kind)) {
+        return std::string(info->word);
+    }
+    if (kind == MediaKind::noObject) {
         return "orphan";
-    case MediaKind::unhandled:
-        break;
     }
     return typeId == static_cast<int32_t>(ObjectType::composite) ? "composite" : "type-" + RipUtil::intToText(typeId);
 }

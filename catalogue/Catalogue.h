@@ -4,6 +4,7 @@
 #include "files/OutputNames.h"
 #include "files/PrintableText.h"
 #include "catalogue/MediaChunks.h"
+#include "catalogue/MediaKinds.h"
 #include "script/Chunks.h"
 
 #include <cstdint>
@@ -17,20 +18,6 @@
 namespace LegoIsland {
 
 class Selection;
-
-// What an object's media is: by its type code and, for a moving picture, by
-// the first media bytes of its first data chunk.
-enum class MediaKind {
-    sound,
-    stillImage,
-    smackerVideo,
-    flcAnimation,
-    phonemeAnimation,
-    // A type no extractor handles, or a moving picture without data chunks.
-    unhandled,
-    // Data chunks that no object describes.
-    noObject,
-};
 
 // "sound", "still image", "Smacker video", "FLC animation", "phoneme
 // animation", "no object", or "type " + the type code for an unhandled one.

@@ -7,7 +7,7 @@
 #include <ostream>
 
 // The manifest is the one part written with a library; a build without it
-// refuses --manifest before anything is read (LegoIslandRip::checkOptions).
+// refuses --manifest before anything is read (the option table).
 #if TARNEX_MANIFEST
 
 #include <nlohmann/json.hpp>

@@ -12,7 +12,6 @@
 #include "files/PrintableText.h"
 #include "files/RipLog.h"
 #include "run/ExitStatus.h"
-#include "run/RipSettings.h"
 #include "cli/StandardOutput.h"
 
 #include <algorithm>
@@ -55,80 +54,6 @@ std::string unknownOption(std::string_view argument)
         line += "; did you mean " + std::string(nearest) + "?";
     }
     return line;
-}
-
-std::string badValue(const OptionSpec& option, std::string_view value)
-{
-    return "bad value for " + std::string(option.commandName) + ": " + std::string(value);
-}
-
-// A real number written whole: digits with an optional fraction, nothing after.
-std::optional<double> secondsValue(std::string_view text)
-{
-    const std::string copy(text);
-    if (copy.empty() || copy.find_first_not_of("0123456789.") != std::string::npos) {
-        return std::nullopt;
-    }
-    char* end = nullptr;
-    const double value = std::strtod(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size() || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// Takes one option with its value (nothing for a flag) into `line`; returns
-// the refusal of a bad value.
-std::optional<std::string> takeOption(const OptionSpec& option, std::optional<std::string_view> value, int32_t at,
-                                      CommandLine& line)
-{
-    switch (option.id) {
-    case OptionId::directory:
-        line.directory = std::string(*value);
-        return std::nullopt;
-    case OptionId::keepExisting:
-        line.keepExisting = true;
-        return std::nullopt;
-    case OptionId::quiet:
-        line.quiet = true;
-        return std::nullopt;
-    case OptionId::verbose:
-        line.verbose = true;
-        return std::nullopt;
-    case OptionId::json:
-        line.json = true;
-        return std::nullopt;
-    case OptionId::help:
-        line.help = true;
-        return std::nullopt;
-    case OptionId::jobs: {
-        const std::optional<uint64_t> jobs = countValue(*value);
-        if (!jobs || *jobs == 0) {
-            return badValue(option, *value);
-        }
-        line.jobs = *jobs;
-        return std::nullopt;
-    }
-    case OptionId::maxMemory: {
-        const std::optional<uint64_t> bytes = sizeValue(*value);
-        if (!bytes) {
-            return badValue(option, *value);
-        }
-        line.memoryBytes = *bytes;
-        line.memoryText = std::string(*value);
-        return std::nullopt;
-    }
-    case OptionId::loopFadeLen:
-    case OptionId::loopFadeSil:
-        if (!secondsValue(*value)) {
-            return badValue(option, *value);
-        }
-        break;
-    default:
-        break;
-    }
-    line.uses.push_back({&option, at, value});
-    return std::nullopt;
 }
 
 std::string usageLine(Command command)
@@ -339,8 +264,7 @@ public:
     ExitStatus run(ModuleList& modules);
 
 private:
-    ExitStatus runRecognised(RipModule& module, RipInput& input, RipSettings& settings, ModuleContext& context,
-                      std::ostream& out);
+    ExitStatus runRecognised(RipModule& module, RipInput& input, ModuleContext& context, std::ostream& out);
     // Removes the log an earlier run left at `logName`, which this run did
     // not write; never a name of the input.
     void removeEarlierLog(const std::string& logName, const Outputs& outputs);
@@ -360,15 +284,6 @@ private:
 ExitStatus InputRun::run(ModuleList& modules)
 {
     const auto start = std::chrono::steady_clock::now();
-    RipSettings settings;
-    settings.commandOptions = line_.uses;
-    for (const OptionUse& use : line_.uses) {
-        if (use.option->id == OptionId::loopFadeLen) {
-            settings.loopFadeLen = *secondsValue(*use.value);
-        } else if (use.option->id == OptionId::loopFadeSil) {
-            settings.loopFadeSil = *secondsValue(*use.value);
-        }
-    }
     const std::string standardInput = path_ == "-" ? System::standardInputName() : std::string();
     const std::string inputPath = standardInput.empty() ? path_ : standardInput;
     // A JSON document is printed only whole: an input that fails gives its
@@ -441,7 +356,7 @@ ExitStatus InputRun::run(ModuleList& modules)
 
     RipModule* recognised = nullptr;
     for (const auto& module : modules) {
-        if (module->recognise(*input, settings, context)) {
+        if (module->recognise(*input, line_, context)) {
             recognised = module.get();
             break;
         }
@@ -464,7 +379,7 @@ ExitStatus InputRun::run(ModuleList& modules)
     }
     if (checking) {
         try {
-            const bool whole = recognised->check(*input, settings, context, printed,
+            const bool whole = recognised->check(*input, line_, context, printed,
                                                  line_.json ? ListForm::json : ListForm::lines,
                                                  line_.json ? path_ : shown_);
             return printedWhole(whole ? ExitStatus::done : ExitStatus::damagedInput);
@@ -477,7 +392,7 @@ ExitStatus InputRun::run(ModuleList& modules)
     ExitStatus status = ExitStatus::done;
     bool threw = false;
     try {
-        status = runRecognised(*recognised, *input, settings, context, printed);
+        status = runRecognised(*recognised, *input, context, printed);
     } catch (const std::exception& thrown) {
         RipLog::reportHeldBack();
         status = failed(ExitStatus::failed, prefix() + "Error: " + thrown.what());
@@ -517,9 +432,7 @@ void InputRun::removeEarlierLog(const std::string& logName, const Outputs& outpu
     // The log of the folder belongs to the run that wrote the folder last:
     // one that had nothing to say takes away what an earlier run said. Not
     // where this run was told to leave logs or existing files alone.
-    const bool leftAlone = line_.keepExisting || std::any_of(line_.uses.begin(), line_.uses.end(), [](const OptionUse& use) {
-                               return use.option->id == OptionId::noLog;
-                           });
+    const bool leftAlone = line_.keepExisting || !line_.log;
     const std::optional<System::FileStatus> found = System::statusOf(logName, System::Links::own);
     if (leftAlone || !found || found->kind != System::FileKind::regular || outputs.denotesInput(logName)) {
         return;
@@ -531,8 +444,7 @@ void InputRun::removeEarlierLog(const std::string& logName, const Outputs& outpu
     }
 }
 
-ExitStatus InputRun::runRecognised(RipModule& module, RipInput& input, RipSettings& settings, ModuleContext& context,
-                            std::ostream& out)
+ExitStatus InputRun::runRecognised(RipModule& module, RipInput& input, ModuleContext& context, std::ostream& out)
 {
     switch (line_.command) {
     case Command::extract: {
@@ -550,13 +462,13 @@ ExitStatus InputRun::runRecognised(RipModule& module, RipInput& input, RipSettin
             return ExitStatus::failed;
         }
         removeLeftovers(folder_, line_.verbose, prefix(), err_);
-        module.rip(input, folder_ + System::folderSeparator() + inputStem(path_), settings, context);
+        module.rip(input, folder_ + System::folderSeparator() + inputStem(path_), line_, context);
         break;
     }
     case Command::list:
         // The file column shows the input's name as every line quotes it; the
         // JSON holds the names as extract writes them.
-        module.list(input, line_.json ? inputStem(path_) : shownPath(inputStem(path_)), settings, context, out,
+        module.list(input, line_.json ? inputStem(path_) : shownPath(inputStem(path_)), line_, context, out,
                     line_.json ? ListForm::json : ListForm::lines, plan_.several ? shown_ + "\t" : std::string());
         break;
     case Command::check:
@@ -849,6 +761,14 @@ std::optional<std::string> readCommandWords(Command command, std::span<const std
             }
             return arguments[static_cast<size_t>(++at)];
         };
+        // Applied as it is met, or kept to be applied once the line is read whole.
+        const auto take = [&](const OptionSpec& option, std::optional<std::string_view> value) -> std::optional<std::string> {
+            if (option.refusedLate) {
+                line.late.push_back({&option, at, value});
+                return std::nullopt;
+            }
+            return option.apply(line, {option, value, Form::commands});
+        };
         const auto applies = [&](const OptionSpec& option) -> std::optional<std::string> {
             if (!option.appliesTo(command)) {
                 return "option " + std::string(option.commandName) + " does not apply to tarnex " +
@@ -878,7 +798,7 @@ std::optional<std::string> readCommandWords(Command command, std::span<const std
                     return "missing value for " + std::string(option->commandName);
                 }
             }
-            if (auto refusal = takeOption(*option, value, at, line)) {
+            if (auto refusal = take(*option, value)) {
                 return refusal;
             }
             continue;
@@ -903,7 +823,7 @@ std::optional<std::string> readCommandWords(Command command, std::span<const std
                 }
                 letter = argument.size();
             }
-            if (auto refusal = takeOption(*option, value, at, line)) {
+            if (auto refusal = take(*option, value)) {
                 return refusal;
             }
         }
@@ -1047,14 +967,8 @@ ExitStatus runWords(std::span<const std::string_view> arguments, ModuleList (*bu
     plan.line = &line;
     plan.buildModules = buildModules;
     plan.several = line.inputs.size() > 1;
-    OptionRefusal refusal = readRunLimits(line.uses, plan.limits);
-    {
-        RipSettings settings;
-        settings.commandOptions = line.uses;
-        for (const auto& module : buildModules()) {
-            refusal = firstRefusal(std::move(refusal), module->checkOptions(settings));
-        }
-    }
+    const OptionRefusal refusal = applyOptions(line.late, Form::commands, line);
+    plan.limits = line.limits;
     if (refusal.refuses()) {
         std::cerr << refusal.line << '\n';
         return ExitStatus::refused;

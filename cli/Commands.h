@@ -1,9 +1,9 @@
 #pragma once
 
-#include "files/PictureMemory.h"
+#include "cli/OptionTable.h"
 #include "run/ExitStatus.h"
-#include "run/Options.h"
 #include "run/RipModule.h"
+#include "run/RunConfig.h"
 
 #include <optional>
 #include <string>
@@ -20,34 +20,22 @@ std::optional<Command> commandNamed(std::string_view argument);
 // command words.
 bool isHelpWord(std::string_view argument);
 
-// A command line of the command words, read.
-struct CommandLine {
+// A command line of the command words, read: the run's configuration, and
+// what the command words alone have.
+struct CommandLine : RunConfig {
     Command command = Command::extract;
     // The input paths in command-line order; "-" is standard input.
     std::vector<std::string> inputs;
-    // The options the modules read, each with its value.
-    std::vector<OptionUse> uses;
-    // -C: where the inputs' folders go; empty for the current folder.
-    std::string directory;
-    bool keepExisting = false;
-    bool quiet = false;
-    bool verbose = false;
-    bool json = false;
-    // -j; 0 when not given (the number of processors).
-    uint64_t jobs = 0;
-    // --max-memory: what the pictures of the inputs may take together, and
-    // that figure as the user wrote it.
-    uint64_t memoryBytes = PictureMemory::defaultLimit;
-    std::string memoryText{PictureMemory::defaultLimitText};
-    // --help among the options: the command's help is printed instead of a run.
-    bool help = false;
+    // The options whose refusals are told once the whole line is read, in
+    // command-line order, not yet applied.
+    std::vector<OptionUse> late;
 };
 
 // Reads `arguments`, the arguments after the command word, GNU style:
 // "--name=VALUE" and "--name VALUE", "-j4" and "-j 4", bundled short flags,
 // "--" ending the options, "-" an input. Returns the line that refuses the
 // command line (unknown option, missing or bad value, an option of another
-// command, no input), or nothing with `line` filled.
+// command, no input), or nothing with `line` filled but for `line.late`.
 std::optional<std::string> readCommandWords(Command command, std::span<const std::string_view> arguments,
                                             CommandLine& line);
 

@@ -5,7 +5,7 @@
 #include "files/System.h"
 #include "cli/Commands.h"
 #include "files/Exceptions.h"
-#include "run/Options.h"
+#include "cli/OptionTable.h"
 #include "files/OutputNames.h"
 #include "files/PrintableText.h"
 #include "files/RipLog.h"
@@ -29,11 +29,11 @@ int32_t millisecondsSince(std::chrono::steady_clock::time_point start)
 // One line on standard error for each argument after the input that nothing
 // reads: the old form would otherwise drop a misspelt option, a second input
 // or an option's forgotten value without a word.
-void warnOfIgnoredArguments(std::span<const std::string_view> arguments)
+void warnOfIgnoredArguments(std::span<const std::string_view> arguments, std::span<const OptionUse> uses)
 {
     constexpr size_t firstParameter = 2;
     std::vector<bool> read(arguments.size(), false);
-    for (const OptionUse& use : readCommandLine(arguments)) {
+    for (const OptionUse& use : uses) {
         read[static_cast<size_t>(use.at)] = true;
         if (use.value && static_cast<size_t>(use.at) + 1 < read.size()) {
             read[static_cast<size_t>(use.at) + 1] = true;
@@ -80,11 +80,11 @@ struct RunLog {
 
 // Lets `module` extract the input; the lines held back past the message
 // limit are counted in one last line whether the rip completes or fails.
-void ripWithCount(RipModule& module, RipInput& input, const std::string& outputBase, RipSettings& settings,
+void ripWithCount(RipModule& module, RipInput& input, const std::string& outputBase, const RunConfig& config,
                   ModuleContext& context)
 {
     try {
-        module.rip(input, outputBase, settings, context);
+        module.rip(input, outputBase, config, context);
     } catch (...) {
         RipLog::reportHeldBack();
         throw;
@@ -121,32 +121,25 @@ ExitStatus run(int argc, const char* const argv[], ModuleList (*buildModules)())
         return ExitStatus::done;
     }
 
-    warnOfIgnoredArguments(arguments);
-    RipSettings settings;
-    parseOptions(argc, argv, settings);
-    settings.argCount = argc;
-    settings.args.assign(argv, argv + argc);
-
-    // A command line that the frame or a module refuses is a bad command
-    // line: nothing is read or written, and of several problems the first on
-    // the line is told.
-    RunLimits limits;
-    OptionRefusal refusal = readRunLimits(readCommandLine(settings), limits);
-    for (const auto& module : modules) {
-        refusal = firstRefusal(std::move(refusal), module->checkOptions(settings));
-    }
-    if (refusal.refuses()) {
+    // Read once, in the two passes the form has always had: what the
+    // table's readers find, and from it every setting of the run.
+    const std::vector<OptionUse> uses = readCommandLine(arguments);
+    warnOfIgnoredArguments(arguments, uses);
+    RunConfig config;
+    // A command line that cannot be run is a bad command line: nothing is
+    // read or written, and of several problems the first on the line is told.
+    if (const OptionRefusal refusal = applyOptions(uses, Form::compatible, config); refusal.refuses()) {
         std::cerr << refusal.line << '\n';
         return ExitStatus::refused;
     }
     const auto startTime = std::chrono::steady_clock::now();
     const std::string inputPath = argv[1];
     const std::string inputName = outputBaseName(inputPath);
-    const std::string outputBase = settings.output.empty() ? inputName : settings.output;
+    const std::string outputBase = config.output.empty() ? inputName : config.output;
 
     RipInput input(inputPath, RipInput::defaultWindowSize, statedLengthOf(modules));
-    Outputs outputs(inputPath, limits.outputBytes, limits.outputText);
-    const RunLog runLog(limits.messages);
+    Outputs outputs(inputPath, config.limits.outputBytes, config.limits.outputText);
+    const RunLog runLog(config.limits.messages);
     ModuleContext context;
     context.outputs = &outputs;
 
@@ -157,9 +150,9 @@ ExitStatus run(int argc, const char* const argv[], ModuleList (*buildModules)())
 
     bool handled = false;
     for (const auto& module : modules) {
-        if (module->recognise(input, settings, context)) {
+        if (module->recognise(input, config, context)) {
             std::cout << "Input file: " << inputName << '\n';
-            ripWithCount(*module, input, outputBase, settings, context);
+            ripWithCount(*module, input, outputBase, config, context);
             handled = true;
         }
         input.rewind();
@@ -168,7 +161,7 @@ ExitStatus run(int argc, const char* const argv[], ModuleList (*buildModules)())
         for (const auto& module : modules) {
             const std::string note = module->nearMiss();
             if (!note.empty()) {
-                std::cerr << note << '\n';
+                std::cerr << note << "; " << optionOf(OptionId::salvage).name << " extracts what it can\n";
             }
         }
         std::cout << "No module could recognize this file: no output\n";

@@ -68,7 +68,7 @@ LaterFrame readLaterFrame(RipUtil::RipInput& input, const MxChChunk& chunk)
     return frame;
 }
 
-AnimationOutput::AnimationOutput(ObjectFiles& files, const char* kind, AnimationForms forms,
+AnimationOutput::AnimationOutput(ObjectFiles& files, std::string_view kind, AnimationForms forms,
                                  const AnimationStart& start)
     : files_(files), kind_(kind), bmpSeries_(forms.bmpSeries)
 {

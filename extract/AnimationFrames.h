@@ -61,7 +61,7 @@ class AnimationOutput {
 public:
     // Creates the GIF when it is asked for. A picture without cells gets none:
     // ERROR "Picture of object <id> has no cells: no GIF written".
-    AnimationOutput(ObjectFiles& files, const char* kind, AnimationForms forms, const AnimationStart& start);
+    AnimationOutput(ObjectFiles& files, std::string_view kind, AnimationForms forms, const AnimationStart& start);
 
     // Writes the picture of frame `frameIndex`, which differs from the frame
     // before only inside `changedWithin` (the first frame: the whole
@@ -74,7 +74,7 @@ public:
 
 private:
     ObjectFiles& files_;
-    const char* kind_;
+    std::string_view kind_;
     bool bmpSeries_;
     std::string gifName_;
     std::optional<Writers::GifWriter> gif_;
@@ -95,7 +95,7 @@ using FirstFrameDecoder = void (*)(std::span<const uint8_t> data, Writers::Palet
 // Throws as readAnimationStart, and as ObjectFiles::holdPictureMemory for
 // the picture and, for a GIF, its copy of the last frame, before anything is written.
 template <typename ApplyLater>
-void ripAnimation(ObjectFiles& files, const char* kind, RipUtil::RipInput& input, const ChunkList& chunks,
+void ripAnimation(ObjectFiles& files, std::string_view kind, RipUtil::RipInput& input, const ChunkList& chunks,
                   AnimationForms forms, FirstFrameDecoder decodeFirst, ApplyLater&& applyLater)
 {
     // Without chunk 1 there is no first frame to build on.

@@ -123,7 +123,7 @@ void ripBitmap(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& ch
         placer.place(streamAt, media.first(taken));
         streamAt += static_cast<int64_t>(taken);
     }
-    const std::string name = files.name("bmp", ".bmp");
+    const std::string name = files.name(mediaKindInfo(MediaKind::stillImage)->fileWord, mediaKindInfo(MediaKind::stillImage)->extension);
     files.note(name, Writers::writeBmp(image, files.create(name)));
 }
 

@@ -2,6 +2,7 @@
 
 #include "files/RipInput.h"
 #include "catalogue/MediaChunks.h"
+#include "catalogue/MediaKinds.h"
 #include "extract/ObjectFiles.h"
 
 #include <cstdint>

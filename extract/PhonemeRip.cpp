@@ -20,7 +20,7 @@ void ripPhoneme(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& c
     // Each frame changes the current picture and the whole picture is written.
     // (Decoding onto a working copy and copying it back, which is what the
     // frames describe, gives the same cells: the packets only write.)
-    ripAnimation(files, "phoneme", input, chunks, forms, decodeByteRunBottomUp,
+    ripAnimation(files, mediaKindInfo(MediaKind::phonemeAnimation)->fileWord, input, chunks, forms, decodeByteRunBottomUp,
                  [](const LaterFrame& frame, Writers::PalettedImage& current) {
                      // The offset counts rows from the bottom of the picture up to the first changed line.
                      const int32_t lowestRow =

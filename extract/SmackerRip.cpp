@@ -5,7 +5,7 @@ namespace LegoIsland {
 void ripSmacker(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chunks)
 {
     // The video is embedded whole, cut into the media bytes of its chunks.
-    const std::string name = files.name("smk", ".smk");
+    const std::string name = files.name(mediaKindInfo(MediaKind::smackerVideo)->fileWord, mediaKindInfo(MediaKind::smackerVideo)->extension);
     files.note(name, writeJoinedMedia(files.create(name), input, chunks));
 }
 

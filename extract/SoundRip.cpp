@@ -49,7 +49,7 @@ void ripSound(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chu
         byteCount += runs.back().length;
     }
 
-    const std::string name = files.name("wav", ".wav");
+    const std::string name = files.name(mediaKindInfo(MediaKind::sound)->fileWord, mediaKindInfo(MediaKind::sound)->extension);
     if (!forms.forceLoop || !Writers::canFormLoop(wave, byteCount)) {
         // Copied from the input file by the system: a sound costs no memory of its own.
         noteSound(files, forms, name, Writers::writeWave(wave, input.source(), runs, files.create(name)));

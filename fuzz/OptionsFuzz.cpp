@@ -1,12 +1,12 @@
 // Command lines of any shape: the option table's parse and every reader of it
 // must accept every one.
-#include "run/Options.h"
-#include "run/RipSettings.h"
-#include "run/LegoIslandRip.h"
+#include "cli/Commands.h"
+#include "cli/OptionTable.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,41 +25,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     args.push_back(current);
 
-    std::vector<const char*> argv;
-    for (const std::string& arg : args) {
-        argv.push_back(arg.c_str());
-    }
-    RipUtil::RipSettings settings;
-    RipUtil::parseOptions(static_cast<int>(argv.size()), argv.data(), settings);
-    settings.argCount = static_cast<int32_t>(args.size());
-    settings.args = args;
-
-    // The readers as the entry point runs them: limits and the module's
-    // check, then the module's parse.
-    RipUtil::RunLimits limits;
-    RipUtil::OptionRefusal refusal = RipUtil::readRunLimits(RipUtil::readCommandLine(settings), limits);
-    LegoIsland::LegoIslandRip module;
-    refusal = RipUtil::firstRefusal(std::move(refusal), module.checkOptions(settings));
+    const std::vector<std::string_view> arguments(args.begin(), args.end());
+    // The compatible form's reading, as its entry point runs it: the uses,
+    // once, and from them the configuration.
+    const std::vector<RipUtil::OptionUse> uses = RipUtil::readCommandLine(arguments);
+    RipUtil::RunConfig config;
+    const RipUtil::OptionRefusal refusal = RipUtil::applyOptions(uses, RipUtil::Form::compatible, config);
     // A refusal names an argument of the line, and a value that belongs to
     // one option alone is never another option's name.
-    if (refusal.refuses() && (refusal.at < 1 || refusal.at >= settings.argCount)) {
+    if (refusal.refuses() && (refusal.at < 1 || static_cast<size_t>(refusal.at) >= args.size())) {
         std::abort();
     }
-    for (const RipUtil::OptionUse& use : RipUtil::readCommandLine(settings)) {
+    for (const RipUtil::OptionUse& use : uses) {
         const bool ownValue = use.option->reader == RipUtil::OptionReader::moduleOption ||
                               use.option->reader == RipUtil::OptionReader::runLimit;
         if (ownValue && use.value && RipUtil::findOption(*use.value) != nullptr) {
             std::abort();
         }
     }
-    module.parseModuleOptions(settings);
+    // The same words read as the commands' arguments: a refusal or a configuration, never a crash.
+    RipUtil::CommandLine line;
+    if (!RipUtil::readCommandWords(RipUtil::Command::extract, std::span(arguments).subspan(1), line)) {
+        RipUtil::applyOptions(line.late, RipUtil::Form::commands, line);
+    }
     // The patterns and id lists read from the line, tried on the line's own texts.
     for (const std::string& arg : args) {
-        RipUtil::textToInt(arg, 0);
         RipUtil::textToReal(arg, 0.0);
         RipUtil::sizeValue(arg);
-        module.selection.matchesName(arg);
-        module.selection.namesId(RipUtil::textToInt(arg, 0));
+        config.selection.matchesName(arg);
+        if (const std::optional<uint64_t> id = RipUtil::countValue(arg)) {
+            config.selection.namesId(static_cast<int32_t>(static_cast<uint32_t>(*id)));
+        }
     }
     return 0;
 }

@@ -8,7 +8,7 @@
 #include "files/Exceptions.h"
 #include "files/OutputNames.h"
 #include "files/RipLog.h"
-#include "run/RipSettings.h"
+#include "run/RunConfig.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/PackFuzzInput.h"
 #include "run/LegoIslandRip.h"
@@ -45,9 +45,7 @@ std::vector<uint8_t> readAll(const std::string& path)
 // header), which leaves nothing to compare.
 bool extract(const std::string& path, const std::string& base)
 {
-    RipUtil::RipSettings settings;
-    settings.args = {"tarnex", path};
-    settings.argCount = static_cast<int32_t>(settings.args.size());
+    const RipUtil::RunConfig config;
     RipUtil::Outputs outputs;
     // The rip's log is a file of these outputs: the sink closes it first.
     const RipUtil::RipLog::ConsoleSink quiet(FuzzSupport::nowhere());
@@ -55,11 +53,11 @@ bool extract(const std::string& path, const std::string& base)
     context.outputs = &outputs;
     RipUtil::RipInput input(path);
     LegoIsland::LegoIslandRip module;
-    if (!module.recognise(input, settings, context)) {
+    if (!module.recognise(input, config, context)) {
         fail("the rebuilt file is not recognised");
     }
     try {
-        module.rip(input, base, settings, context);
+        module.rip(input, base, config, context);
     } catch (const RipUtil::DefaultException& failure) {
         using RipUtil::FailureKind;
         if (failure.kind == FailureKind::imageCompression || failure.kind == FailureKind::imageBpp ||

@@ -9,7 +9,7 @@
 #include "files/RipInput.h"
 #include "files/Exceptions.h"
 #include "files/RipLog.h"
-#include "run/RipSettings.h"
+#include "cli/OptionTable.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/RipFuzzInput.h"
 #include "run/LegoIslandRip.h"
@@ -38,18 +38,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const FuzzSupport::RipFuzzInput chosen = FuzzSupport::splitRipFuzzInput({data, size});
     const std::vector<uint8_t> bytes(chosen.file.begin(), chosen.file.end());
 
-    RipUtil::RipSettings settings;
     // Salvaged, so that a RIFF size that does not match the input (almost
     // every mutation changes the length) still reaches the parser, which then
     // ends at whichever of the stated end and the input's end comes first.
-    settings.args = {"tarnex", "fuzz.si", "--enable_report", "--enable_partial_flc", "--enable_partial_phoneme",
-                     "--gif", "--force_wave_loop", "--salvage"};
-    settings.args.insert(settings.args.end(), chosen.options.begin(), chosen.options.end());
-    settings.argCount = static_cast<int32_t>(settings.args.size());
+    std::vector<std::string> args = {"tarnex", "fuzz.si", "--enable_report", "--enable_partial_flc", "--enable_partial_phoneme",
+                                     "--gif", "--force_wave_loop", "--salvage"};
+    args.insert(args.end(), chosen.options.begin(), chosen.options.end());
+    const std::vector<std::string_view> arguments(args.begin(), args.end());
+    RipUtil::RunConfig config;
+    const bool refused =
+        RipUtil::applyOptions(RipUtil::readCommandLine(arguments), RipUtil::Form::compatible, config).refuses();
     // Short tails keep each input fast; the tail's length is arithmetic on the
     // rate, which the fuzzer still varies freely.
-    settings.loopFadeLen = 0.001;
-    settings.loopFadeSil = 0.001;
+    config.loopFadeLength = 0.001;
+    config.loopFadeSilence = 0.001;
 
     {
         // Each input is a run of its own: the bytes of earlier ones do not
@@ -63,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         context.outputs = &outputs;
         LegoIsland::LegoIslandRip module;
         try {
-            if (!module.checkOptions(settings).refuses() && module.recognise(input, settings, context)) {
-                module.rip(input, (FuzzSupport::scratchFolder() / "out").string(), settings, context);
+            if (!refused && module.recognise(input, config, context)) {
+                module.rip(input, (FuzzSupport::scratchFolder() / "out").string(), config, context);
             }
         } catch (const RipUtil::DefaultException& failure) {
             if (!isNamedFailure(failure.kind)) {

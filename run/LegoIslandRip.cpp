@@ -9,6 +9,7 @@
 #include "catalogue/DamageAccount.h"
 #include "extract/AnimationFrames.h"
 #include "extract/Extractors.h"
+#include "extract/MediaExtractors.h"
 #include "catalogue/HtmlPage.h"
 #include "catalogue/Manifest.h"
 #include "extract/ObjectFiles.h"
@@ -26,11 +27,9 @@
 
 namespace LegoIsland {
 
-using RipUtil::OptionId;
-using RipUtil::OptionUse;
 using RipUtil::RipInput;
 using RipUtil::RipLog;
-using RipUtil::RipSettings;
+using RipUtil::RunConfig;
 
 namespace {
 
@@ -44,30 +43,16 @@ constexpr const char* switchedOff = "switched off";
 constexpr const char* unsupportedType = "unsupported type";
 
 // True when the switches leave out objects of `kind`.
-bool kindSwitchedOff(const LegoIslandRip& module, MediaKind kind)
+bool kindSwitchedOff(const RunConfig& config, MediaKind kind)
 {
-    switch (kind) {
-    case MediaKind::smackerVideo:
-        return !module.smackerEnabled;
-    case MediaKind::flcAnimation:
-        return !module.partialFlcEnabled && !module.gifEnabled;
-    case MediaKind::phonemeAnimation:
-        return !module.partialPhonemeEnabled && !module.gifEnabled;
-    case MediaKind::sound:
-        return !module.waveEnabled;
-    case MediaKind::stillImage:
-        return !module.bmapEnabled;
-    case MediaKind::unhandled:
-    case MediaKind::noObject:
-        break;
-    }
-    return false;
+    const MediaExtractor* extractor = extractorOf(kind);
+    return extractor != nullptr && extractor->switchedOff(config);
 }
 
 // Hands one group of data chunks to the extractor of its object's kind, or to
 // the raw copy when that is asked for and no extractor knows the kind.
 // Returns why nothing was attempted, or nullptr when something was.
-const char* extractGroup(const LegoIslandRip& module, ObjectFiles& files, RipInput& input, const MxObChunk* object,
+const char* extractGroup(const RunConfig& config, ObjectFiles& files, RipInput& input, const MxObChunk* object,
                          const Catalogue::Group& group)
 {
     const ChunkList& chunks = group.chunks;
@@ -82,30 +67,12 @@ const char* extractGroup(const LegoIslandRip& module, ObjectFiles& files, RipInp
         }
     } else {
         // The first chunk settles the kind of a moving picture even when its extraction is off.
-        if (kindSwitchedOff(module, group.kind)) {
+        if (kindSwitchedOff(config, group.kind)) {
             return switchedOff;
         }
-        switch (group.kind) {
-        case MediaKind::smackerVideo:
-            return ripSmacker(files, input, chunks), nullptr;
-        case MediaKind::flcAnimation:
-            ripFlc(files, input, chunks, {.bmpSeries = module.partialFlcEnabled, .gif = module.gifEnabled});
+        if (const MediaExtractor* extractor = extractorOf(group.kind)) {
+            extractor->extract(files, input, chunks, config, RipLog::style() == RipLog::Style::compatible);
             return nullptr;
-        case MediaKind::phonemeAnimation:
-            ripPhoneme(files, input, chunks, {.bmpSeries = module.partialPhonemeEnabled, .gif = module.gifEnabled});
-            return nullptr;
-        case MediaKind::sound:
-            ripSound(files, input, chunks,
-                     {.salvage = module.salvageEnabled,
-                      .unwrittenEndsRun = RipLog::style() == RipLog::Style::compatible,
-                      .forceLoop = module.forceWaveLoop,
-                      .loopFadeLength = module.loopFadeLen, .loopFadeSilence = module.loopFadeSil});
-            return nullptr;
-        case MediaKind::stillImage:
-            return ripBitmap(files, input, chunks), nullptr;
-        case MediaKind::unhandled:
-        case MediaKind::noObject:
-            break;
         }
         switch (static_cast<ObjectType>(object->typeId)) {
         // Nothing to extract, passed over without a message.
@@ -124,7 +91,7 @@ const char* extractGroup(const LegoIslandRip& module, ObjectFiles& files, RipInp
             break;
         }
     }
-    if (!module.rawEnabled) {
+    if (!config.raw) {
         return object == nullptr && RipLog::style() == RipLog::Style::explained ? noRecordText.data()
                                                                                 : unsupportedType;
     }
@@ -144,20 +111,16 @@ std::vector<std::string> writtenFileNames(const ObjectFiles& files)
 
 } // namespace
 
-void LegoIslandRip::warnOfSelection(Catalogue& catalogue, const RipSettings& settings) const
+void LegoIslandRip::warnOfSelection(Catalogue& catalogue, const RunConfig& config)
 {
     // Only the command words say so: the old form's console stays as it was.
     if (RipLog::style() == RipLog::Style::explained) {
-        for (const OptionUse& use : RipUtil::readCommandLine(settings)) {
-            const bool byId = use.option->id == OptionId::ids;
-            if ((!byId && use.option->id != OptionId::namePattern) || !use.value) {
-                continue;
-            }
+        for (const RunConfig::Asked& ask : config.asked) {
             Selection alone;
-            if (byId) {
-                alone.addIdList(*use.value);
+            if (ask.byId) {
+                alone.addIdList(ask.value);
             } else {
-                alone.addNamePattern(*use.value);
+                alone.addNamePattern(ask.value);
             }
             catalogue.select(alone);
             bool any = false;
@@ -171,17 +134,14 @@ void LegoIslandRip::warnOfSelection(Catalogue& catalogue, const RipSettings& set
                     continue;
                 }
                 any = true;
-                if (!kindSwitchedOff(*this, group.kind)) {
+                if (!kindSwitchedOff(config, group.kind)) {
                     anyOn = true;
                 } else if (const std::string word = kindWord(group.kind, 0);
                            std::find(offKinds.begin(), offKinds.end(), word) == offKinds.end()) {
                     offKinds.push_back(word);
                 }
             }
-            std::string asked(use.option->commandName);
-            asked += byId ? " " : " '";
-            asked += *use.value;
-            asked += byId ? "" : "'";
+            const std::string& asked = ask.text;
             if (!any) {
                 RipLog::note("WARNING: " + asked + " matches no object");
             } else if (!anyOn && !offKinds.empty()) {
@@ -196,10 +156,10 @@ void LegoIslandRip::warnOfSelection(Catalogue& catalogue, const RipSettings& set
             }
         }
     }
-    catalogue.select(selection);
+    catalogue.select(config.selection);
 }
 
-void LegoIslandRip::list(RipInput& input, const std::string& outputBase, RipSettings& settings,
+void LegoIslandRip::list(RipInput& input, const std::string& outputBase, const RunConfig& config,
                          RipUtil::ModuleContext& context, std::ostream& out, RipUtil::ListForm form,
                          const std::string& linePrefix)
 {
@@ -207,7 +167,7 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, RipSett
     RIFFOMNIChunk file;
     parseRIFFOMNI(file, input);
     Catalogue catalogue(file.listMxSt, input);
-    warnOfSelection(catalogue, settings);
+    warnOfSelection(catalogue, config);
     std::unique_ptr<DamageAccount> damage;
     if (parseMetDamage(file, input)) {
         damage = std::make_unique<DamageAccount>(file, catalogue, input);
@@ -217,50 +177,16 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, RipSett
     // What a rip with these options would write for a group, or why nothing.
     const auto predict = [&](int32_t id, const MxObChunk* object, MediaKind kind, const ChunkList& chunks) {
         const ObjectFiles files(noFiles, outputBase, id,
-                                namesInFileNames && object != nullptr ? safeName(object->name) : std::string());
+                                config.namesInFileNames && object != nullptr ? safeName(object->name) : std::string());
         Outcome outcome;
-        const auto animation = [&](const char* word, bool bmpSeries) {
-            if (chunks.size() < 2) {
-                outcome.skipped = "no frames";
-                return;
-            }
-            if (bmpSeries) {
-                outcome.outputs.push_back(files.frameName(word, 1));
-                for (size_t k = 2; k + 1 < chunks.size(); ++k) {
-                    if (holdsLaterFrame(*chunks[k])) {
-                        outcome.outputs.push_back(files.frameName(word, static_cast<int32_t>(k)));
-                    }
-                }
-            }
-            if (gifEnabled) {
-                outcome.outputs.push_back(files.name(word, ".gif"));
-            }
-        };
-        if (object != nullptr && kindSwitchedOff(*this, kind)) {
+        if (object != nullptr && kindSwitchedOff(config, kind)) {
             outcome.skipped = switchedOff;
             return outcome;
         }
-        switch (kind) {
-        case MediaKind::sound:
-            outcome.outputs.push_back(files.name("wav", ".wav"));
-            return outcome;
-        case MediaKind::stillImage:
-            outcome.outputs.push_back(files.name("bmp", ".bmp"));
-            return outcome;
-        case MediaKind::smackerVideo:
-            outcome.outputs.push_back(files.name("smk", ".smk"));
-            return outcome;
-        case MediaKind::flcAnimation:
-            animation("flc", partialFlcEnabled);
-            return outcome;
-        case MediaKind::phonemeAnimation:
-            animation("phoneme", partialPhonemeEnabled);
-            return outcome;
-        case MediaKind::unhandled:
-        case MediaKind::noObject:
-            break;
+        if (const MediaExtractor* extractor = extractorOf(kind)) {
+            return extractor->predict(files, chunks, config);
         }
-        if (rawEnabled) {
+        if (config.raw) {
             outcome.outputs.push_back(files.name("raw", ".bin"));
         } else {
             outcome.skipped = object == nullptr ? noRecordText : unsupportedType;
@@ -334,7 +260,7 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, RipSett
     out << text;
 }
 
-bool LegoIslandRip::check(RipInput& input, RipSettings& settings, RipUtil::ModuleContext& context, std::ostream& out,
+bool LegoIslandRip::check(RipInput& input, const RunConfig& config, RipUtil::ModuleContext& context, std::ostream& out,
                           RipUtil::ListForm form, const std::string& name)
 {
     const bool json = form == RipUtil::ListForm::json;
@@ -363,7 +289,7 @@ bool LegoIslandRip::check(RipInput& input, RipSettings& settings, RipUtil::Modul
     } forget{*this};
     const RipLog::ConsoleSink sink(json ? lines : out);
     try {
-        rip(input, context.outputBase, settings, context);
+        rip(input, context.outputBase, config, context);
         RipLog::reportHeldBack();
         ok = whole();
     } catch (const std::exception& failure) {
@@ -395,131 +321,10 @@ bool LegoIslandRip::writeLinkingPage(RipUtil::Outputs& outputs, const std::strin
     return writeTopPage(outputs.create(name), pages);
 }
 
-LegoIslandRip::LegoIslandRip() : RipModule("LEGO Island", "Ripper for LEGO Island scripts") {}
+LegoIslandRip::LegoIslandRip() = default;
 
-RipUtil::OptionRefusal LegoIslandRip::checkOptions(const RipSettings& settings) const
+bool LegoIslandRip::recognise(RipInput& input, const RunConfig& config, RipUtil::ModuleContext&)
 {
-    for (const OptionUse& use : RipUtil::readCommandLine(settings)) {
-        const std::string name(use.option->name);
-        switch (use.option->id) {
-        case OptionId::ids:
-            if (!use.value) {
-                return {use.at, "Missing object id list after " + name};
-            }
-            if (!Selection().addIdList(*use.value)) {
-                return {use.at, "Bad object id list: " + RipUtil::printableText(*use.value)};
-            }
-            break;
-        case OptionId::namePattern:
-            if (!use.value) {
-                return {use.at, "Missing name pattern after " + name};
-            }
-            break;
-#if !TARNEX_MANIFEST
-        case OptionId::manifest:
-            return {use.at, "This build of tarnex has no manifest support (it was built without nlohmann/json)"};
-#endif
-        default:
-            break;
-        }
-    }
-    return {};
-}
-
-void LegoIslandRip::parseModuleOptions(const RipSettings& settings)
-{
-    // Lists and patterns add up within one command line, not across calls.
-    selection.clear();
-    for (const OptionUse& use : RipUtil::readCommandLine(settings)) {
-        switch (use.option->id) {
-        case OptionId::noLog:
-            logEnabled = false;
-            break;
-        case OptionId::enableReport:
-            reportEnabled = true;
-            break;
-        case OptionId::noSmacker:
-            smackerEnabled = false;
-            break;
-        case OptionId::noBmap:
-            bmapEnabled = false;
-            break;
-        case OptionId::noWave:
-            waveEnabled = false;
-            break;
-        // Each only-option writes the same four switches; the phoneme switch stays.
-        case OptionId::smackerOnly:
-            smackerEnabled = true;
-            partialFlcEnabled = bmapEnabled = waveEnabled = false;
-            break;
-        case OptionId::flcOnly:
-            partialFlcEnabled = true;
-            smackerEnabled = bmapEnabled = waveEnabled = false;
-            break;
-        case OptionId::bmapOnly:
-            bmapEnabled = true;
-            smackerEnabled = partialFlcEnabled = waveEnabled = false;
-            break;
-        case OptionId::waveOnly:
-            waveEnabled = true;
-            smackerEnabled = partialFlcEnabled = bmapEnabled = false;
-            break;
-        case OptionId::partialFlc:
-            partialFlcEnabled = true;
-            break;
-        case OptionId::partialPhoneme:
-            partialPhonemeEnabled = true;
-            break;
-        case OptionId::forceWaveLoop:
-            forceWaveLoop = true;
-            break;
-        case OptionId::list:
-            listOnly = true;
-            break;
-        case OptionId::manifest:
-            manifestEnabled = true;
-            break;
-        case OptionId::html:
-            htmlEnabled = true;
-            break;
-        case OptionId::ids:
-            if (use.value) {
-                selection.addIdList(*use.value);
-            }
-            break;
-        case OptionId::namePattern:
-            if (use.value) {
-                selection.addNamePattern(*use.value);
-            }
-            break;
-        case OptionId::names:
-            namesInFileNames = true;
-            break;
-        case OptionId::raw:
-            rawEnabled = true;
-            break;
-        case OptionId::gif:
-            gifEnabled = true;
-            break;
-        case OptionId::salvage:
-            salvageEnabled = true;
-            break;
-        default:
-            break;
-        }
-    }
-    // -1 is the value that means "not given" for the loop values.
-    if (settings.loopFadeLen != -1.0) {
-        loopFadeLen = settings.loopFadeLen;
-    }
-    if (settings.loopFadeSil != -1.0) {
-        loopFadeSil = settings.loopFadeSil;
-    }
-}
-
-bool LegoIslandRip::recognise(RipInput& input, RipSettings& settings, RipUtil::ModuleContext&)
-{
-    parseModuleOptions(settings);
     nearMiss_.clear();
 
     constexpr int32_t headerSize = chunkHeadSize + 2 * tagSize;
@@ -547,7 +352,7 @@ bool LegoIslandRip::recognise(RipInput& input, RipSettings& settings, RipUtil::M
     if (!fieldHoldsTag(field, Tag::MxHd)) {
         return false;
     }
-    if (sizeMatches || salvageEnabled) {
+    if (sizeMatches || config.salvage) {
         // Salvaged, a file cut short parses until its end and one extended
         // until its stated end: the parse bounds every list by both.
         return true;
@@ -556,8 +361,7 @@ bool LegoIslandRip::recognise(RipInput& input, RipSettings& settings, RipUtil::M
     // size says it is a script file, so say what is wrong and what to do.
     nearMiss_ = "The file's RIFF header states a size of " + std::to_string(statedSize) +
                 " bytes, but the file has " + std::to_string(input.size()) +
-                " bytes: it may be cut short or have bytes appended; " +
-                std::string(RipUtil::optionOf(OptionId::salvage).name) + " extracts what it can";
+                " bytes: it may be cut short or have bytes appended";
     return false;
 }
 
@@ -578,12 +382,12 @@ std::optional<uint64_t> LegoIslandRip::statedLength(std::span<const uint8_t> hea
     return uint64_t{riffSize} + chunkHeadSize;
 }
 
-void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSettings& settings,
+void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, const RunConfig& config,
                         RipUtil::ModuleContext& context)
 {
     RipUtil::Outputs& outputs = *context.outputs;
     // A listing writes nothing but the manifest.
-    if (logEnabled && !listOnly) {
+    if (config.log && !config.listOnly) {
         const std::string logName = RipUtil::outputName(outputBase, {}, "-log.txt");
         if (RipLog::style() == RipLog::Style::explained) {
             RipLog::openLater([&outputs, logName] { return outputs.createLog(logName); });
@@ -595,19 +399,19 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
 
     RIFFOMNIChunk file;
     parseRIFFOMNI(file, input);
-    if (reportEnabled && !listOnly) {
+    if (config.report && !config.listOnly) {
         const std::string reportName = RipUtil::outputName(outputBase, {}, "-report.txt");
         reportUnwritten(writeReport(file, outputs.create(reportName)), outputs, reportName);
     }
 
     Catalogue catalogue(file.listMxSt, input);
-    warnOfSelection(catalogue, settings);
+    warnOfSelection(catalogue, config);
     const auto& groups = catalogue.groups();
     // Salvaging is asking what the damage cost; without it every output of
     // the compatible form stays as it always was, and a whole file's outputs
     // are the same either way.
     std::unique_ptr<DamageAccount> damage;
-    if ((salvageEnabled || context.reportDamage) && parseMetDamage(file, input)) {
+    if ((config.salvage || context.reportDamage) && parseMetDamage(file, input)) {
         // The old form salvages a file with bytes appended as the file without them.
         damage = std::make_unique<DamageAccount>(file, catalogue, input, context.reportDamage);
     }
@@ -626,29 +430,29 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
         context.inputDamaged = true;
     };
     // The manifest and the page both tell what became of every group.
-    const bool outcomesKept = manifestEnabled || htmlEnabled;
+    const bool outcomesKept = config.manifest || config.html;
     std::vector<Outcome> outcomes(outcomesKept ? groups.size() : 0);
     const auto writeCatalogues = [&] {
-        if (manifestEnabled) {
+        if (config.manifest) {
             const std::string manifestName = RipUtil::outputName(outputBase, {}, "-objects.json");
             reportUnwritten(
-                writeManifest(outputs.create(manifestName), input, catalogue, outcomes, listOnly, damage.get(),
+                writeManifest(outputs.create(manifestName), input, catalogue, outcomes, config.listOnly, damage.get(),
                               context.inputName),
                 outputs, manifestName);
         }
-        if (htmlEnabled) {
+        if (config.html) {
             const std::string pageName =
                 context.pageName.empty() ? RipUtil::outputName(outputBase, {}, "-index.html") : context.pageName;
             const bool written =
-                writeHtmlPage(outputs.create(pageName), input, catalogue, outcomes, listOnly, damage.get());
+                writeHtmlPage(outputs.create(pageName), input, catalogue, outcomes, config.listOnly, damage.get());
             reportUnwritten(written, outputs, pageName);
             if (context.page != nullptr) {
-                *context.page = countPage(catalogue, outcomes, listOnly);
+                *context.page = countPage(catalogue, outcomes, config.listOnly);
                 context.page->written = written;
             }
         }
     };
-    if (listOnly) {
+    if (config.listOnly) {
         std::vector<std::string_view> marks;
         if (damage != nullptr) {
             marks.reserve(catalogue.objects().size());
@@ -670,12 +474,12 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
         }
         const MxObChunk* object = group.object != Catalogue::none ? catalogue.objects()[group.object].record : nullptr;
         ObjectFiles files(outputs, outputBase, group.id,
-                          namesInFileNames && object != nullptr ? safeName(object->name) : std::string(),
+                          config.namesInFileNames && object != nullptr ? safeName(object->name) : std::string(),
                           // Messages of the explained style quote the object's name after its id.
                           object != nullptr && RipLog::style() == RipLog::Style::explained ? object->name
                                                                                            : std::string());
         try {
-            const char* passedOver = extractGroup(*this, files, input, object, group);
+            const char* passedOver = extractGroup(config, files, input, object, group);
             if (context.tally != nullptr) {
                 RipUtil::RunTally& tally = *context.tally;
                 if (passedOver == switchedOff) {

@@ -2,8 +2,7 @@
 
 #include "files/RipInput.h"
 #include "catalogue/PageCounts.h"
-#include "run/Options.h"
-#include "run/RipSettings.h"
+#include "run/RunConfig.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,11 +34,8 @@ using LegoIsland::PageCounts;
 // How `list` prints an input.
 enum class ListForm { lines, json };
 
-// Per-run context handed to every module call. The entry point sets the two
-// numbers to (1, 0); the built-in module neither reads nor changes them.
+// Per-run context handed to every module call.
 struct ModuleContext {
-    int32_t first = 1;
-    int32_t second = 0;
     // The run's output files: every file a rip writes is made here. Set by
     // the entry point before any module is asked.
     Outputs* outputs = nullptr;
@@ -69,24 +65,16 @@ struct ModuleContext {
 // and lets every module that does extract it.
 class RipModule {
 public:
-    RipModule(std::string name, std::string description, bool showUsageIn = false, std::string usage = {})
-        : moduleName(std::move(name)), moduleDescription(std::move(description)), showUsage(showUsageIn),
-          usageText(std::move(usage))
-    {
-    }
+    RipModule() = default;
+    // A module that adds `usage` to the usage text when `showUsageIn`.
+    RipModule(bool showUsageIn, std::string usage) : showUsage(showUsageIn), usageText(std::move(usage)) {}
     virtual ~RipModule() = default;
     RipModule(const RipModule&) = delete;
     RipModule& operator=(const RipModule&) = delete;
 
-    // Checks the module's own options in the filled settings before the input
-    // is opened, changing nothing: the refusal of the first option on the
-    // command line that the module cannot run with, or none. A module without
-    // options that can be wrong keeps this one.
-    virtual OptionRefusal checkOptions(const RipSettings& /*settings*/) const { return {}; }
-
     // True when this module handles the open input. May move the input freely
     // and read anything; must not close it. Never throws for bad data.
-    virtual bool recognise(RipInput& input, RipSettings& settings, ModuleContext& context) = 0;
+    virtual bool recognise(RipInput& input, const RunConfig& config, ModuleContext& context) = 0;
 
     // How many bytes an input holds by its own account, told from its first
     // bytes (`head`, streamHeadSize of them or fewer when the input is
@@ -95,17 +83,17 @@ public:
     // may never end.
     virtual std::optional<uint64_t> statedLength(std::span<const uint8_t> /*head*/) const { return std::nullopt; }
 
-    // After a `recognise` that returned false: one line for the user when the
-    // input came close to the module's format, saying what is wrong with it
-    // and what to do; empty otherwise. The entry point prints it on standard
-    // error when no module recognises the input.
+    // After a `recognise` that returned false: what is wrong with an input
+    // that came close to the module's format, one that the salvage option
+    // reads; empty otherwise. The entry point prints it on standard error,
+    // with that option's name, when no module recognises the input.
     virtual std::string nearMiss() const { return {}; }
 
     // Extracts everything from a recognised input, making every output file
     // through `context.outputs` and naming it `outputBase` + a suffix.
     // Recoverable problems go to RipLog; fatal ones are thrown
     // (DefaultException, FileOpenException or another standard exception).
-    virtual void rip(RipInput& input, const std::string& outputBase, RipSettings& settings,
+    virtual void rip(RipInput& input, const std::string& outputBase, const RunConfig& config,
                      ModuleContext& context) = 0;
 
     // Prints what a recognised input holds on `out`: one object a line,
@@ -113,7 +101,7 @@ public:
     // file column naming the files a rip would write with `outputBase`; or
     // as JSON. Oddities of the input go to RipLog. A module that cannot
     // list prints nothing.
-    virtual void list(RipInput& /*input*/, const std::string& /*outputBase*/, RipSettings& /*settings*/,
+    virtual void list(RipInput& /*input*/, const std::string& /*outputBase*/, const RunConfig& /*config*/,
                       ModuleContext& /*context*/, std::ostream& /*out*/, ListForm /*form*/,
                       const std::string& /*linePrefix*/)
     {
@@ -122,7 +110,7 @@ public:
     // Reads an input it recognised, or came close to, whole, writing no file:
     // prints on `out` what it found (`name` heading each line, or one JSON
     // document), and returns true when the input is whole.
-    virtual bool check(RipInput& /*input*/, RipSettings& /*settings*/, ModuleContext& /*context*/,
+    virtual bool check(RipInput& /*input*/, const RunConfig& /*config*/, ModuleContext& /*context*/,
                        std::ostream& /*out*/, ListForm /*form*/, const std::string& /*name*/)
     {
         return true;
@@ -148,9 +136,7 @@ public:
         return {};
     }
 
-    const std::string moduleName;
-    const std::string moduleDescription;
-    const bool showUsage;
+    const bool showUsage = false;
     const std::string usageText;
 };
 

@@ -27,8 +27,6 @@ KNOWN_PAIRS = {
     # The output file and the run's outputs are friends of each other until
     # where a file goes is parted from how its bytes are written.
     ("files/OutputFile", "files/Outputs"),
-    # The option table and the settings it fills become one typed configuration.
-    ("run/Options", "run/RipSettings"),
     # The rebuild's plan and its layout and media fill share the rebuild's records.
     ("pack/Layout", "pack/Rebuild"),
     ("pack/MediaFill", "pack/Rebuild"),

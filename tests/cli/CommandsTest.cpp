@@ -133,9 +133,10 @@ TEST(CommandWords, ValuesAndBundlesReadAsGnuToolsReadThem)
     EXPECT_EQ(line.jobs, 4u);
     EXPECT_EQ(line.directory, "out");
     EXPECT_EQ(line.inputs, (std::vector<std::string>{"-k", "--id", "-"}));
-    ASSERT_EQ(line.uses.size(), 1u);
-    EXPECT_EQ(line.uses[0].option->id, RipUtil::OptionId::namePattern);
-    EXPECT_EQ(line.uses[0].value, "-x");
+    // A pattern's refusal is told once the line is read whole: it waits.
+    ASSERT_EQ(line.late.size(), 1u);
+    EXPECT_EQ(line.late[0].option->id, RipUtil::OptionId::namePattern);
+    EXPECT_EQ(line.late[0].value, "-x");
 
     const std::string_view separate[] = {"in.si", "-j", "4", "-Cdir", "--loop-fade", "2.5"};
     RipUtil::CommandLine spaced;
@@ -143,8 +144,8 @@ TEST(CommandWords, ValuesAndBundlesReadAsGnuToolsReadThem)
     EXPECT_EQ(spaced.jobs, 4u);
     EXPECT_EQ(spaced.directory, "dir");
     EXPECT_EQ(spaced.inputs, std::vector<std::string>{"in.si"});
-    ASSERT_EQ(spaced.uses.size(), 1u);
-    EXPECT_EQ(spaced.uses[0].value, "2.5");
+    EXPECT_TRUE(spaced.late.empty());
+    EXPECT_EQ(spaced.loopFadeLength, 2.5);
 }
 
 TEST(CommandWords, EachInputHasAFolderOfItsOwn)

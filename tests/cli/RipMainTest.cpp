@@ -3,7 +3,7 @@
 
 #include "files/System.h"
 #include "cli/Commands.h"
-#include "run/RipSettings.h"
+#include "run/RunConfig.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -61,14 +61,9 @@ const std::regex elapsedLine("Time elapsed: [0-9.e+-]+ secs\n");
 // A module that recognises every file and fails in its rip in a chosen way.
 class FailingModule : public RipModule {
 public:
-    explicit FailingModule(int how) : RipModule("fail", "fails"), how_(how) {}
-    bool recognise(RipInput&, RipSettings&, ModuleContext& context) override
-    {
-        EXPECT_EQ(context.first, 1);
-        EXPECT_EQ(context.second, 0);
-        return true;
-    }
-    void rip(RipInput&, const std::string&, RipSettings&, ModuleContext&) override
+    explicit FailingModule(int how) : how_(how) {}
+    bool recognise(RipInput&, const RunConfig&, ModuleContext&) override { return true; }
+    void rip(RipInput&, const std::string&, const RunConfig&, ModuleContext&) override
     {
         switch (how_) {
         case 0: throw DefaultException("error writing to file");

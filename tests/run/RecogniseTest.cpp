@@ -24,19 +24,6 @@ Bytes header(const char* riff, uint32_t size, const char* form, const char* firs
     return bytes;
 }
 
-RipUtil::RipSettings settingsFor(std::vector<std::string> args)
-{
-    RipUtil::RipSettings settings;
-    std::vector<const char*> argv;
-    for (const std::string& arg : args) {
-        argv.push_back(arg.c_str());
-    }
-    RipUtil::parseOptions(static_cast<int>(argv.size()), argv.data(), settings);
-    settings.argCount = static_cast<int32_t>(args.size());
-    settings.args = args;
-    return settings;
-}
-
 } // namespace
 
 TEST(Recognise, TestsTheFirstSixteenBytes)
@@ -72,9 +59,10 @@ TEST(Recognise, TestsTheFirstSixteenBytes)
             SCOPED_TRACE(salvage ? "--salvage" : "plain");
             RipUtil::RipInput input(path);
             LegoIslandRip module;
-            auto settings = salvage ? settingsFor({"tarnex", c.name, "--salvage"}) : settingsFor({"tarnex", c.name});
+            RipUtil::RunConfig config;
+            config.salvage = salvage;
             RipUtil::ModuleContext context;
-            EXPECT_EQ(module.recognise(input, settings, context), salvage ? c.salvaged : c.recognised);
+            EXPECT_EQ(module.recognise(input, config, context), salvage ? c.salvaged : c.recognised);
             EXPECT_LE(input.position(), 16);
             // A note only where the size alone failed, and not once salvaged.
             EXPECT_EQ(module.nearMiss().empty(), salvage || c.recognised || !c.salvaged) << module.nearMiss();
@@ -115,64 +103,4 @@ TEST(Recognise, NearMissIsToldBeforeTheRunEnds)
             << result.out;
         EXPECT_EQ(dir.names(), std::vector<std::string>{"in.si"});
     }
-}
-
-TEST(ModuleOptions, SwitchesFollowTheCommandLineInOrder)
-{
-    struct Case {
-        const char* name;
-        std::vector<std::string> options;
-        // report, smacker, flc, phoneme, bmap, wave, loop, log
-        bool expected[8];
-    };
-    const Case cases[] = {
-        {"Defaults", {}, {false, true, false, false, true, true, false, true}},
-        {"SmackerOnly", {"--smackeronly"}, {false, true, false, false, false, false, false, true}},
-        {"SmackerOnlyWithPhoneme",
-         {"--smackeronly", "--enable_partial_phoneme"},
-         {false, true, false, true, false, false, false, true}},
-        {"FlcOnly", {"--flconly"}, {false, false, true, false, false, false, false, true}},
-        {"BmapOnlyThenFlc", {"--bmaponly", "--enable_partial_flc"}, {false, false, true, false, true, false, false, true}},
-        {"FlcThenBmapOnly", {"--enable_partial_flc", "--bmaponly"}, {false, false, false, false, true, false, false, true}},
-        {"NoWaveThenWaveOnly", {"--nowave", "--waveonly"}, {false, false, false, false, false, true, false, true}},
-        {"WaveOnlyThenNoWave", {"--waveonly", "--nowave"}, {false, false, false, false, false, false, false, true}},
-        {"Each",
-         {"--enable_report", "--nosmacker", "--nobmap", "--force_wave_loop", "--nolog"},
-         {true, false, false, false, false, true, true, false}},
-        {"MisspeltIgnored", {"--NoWave", "--nowave=1", "nowave"}, {false, true, false, false, true, true, false, true}},
-        {"ValueOfOutputActs", {"-o", "--nowave"}, {false, true, false, false, true, false, false, true}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::string> args{"tarnex", "in.si"};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        LegoIslandRip module;
-        module.parseModuleOptions(settingsFor(args));
-        const bool actual[8] = {module.reportEnabled,         module.smackerEnabled, module.partialFlcEnabled,
-                                module.partialPhonemeEnabled, module.bmapEnabled,    module.waveEnabled,
-                                module.forceWaveLoop,         module.logEnabled};
-        for (int i = 0; i < 8; ++i) {
-            EXPECT_EQ(actual[i], c.expected[i]) << "switch " << i;
-        }
-    }
-}
-
-TEST(ModuleOptions, InputPathActsAsAnOption)
-{
-    LegoIslandRip module;
-    module.parseModuleOptions(settingsFor({"tarnex", "--nowave"}));
-    EXPECT_FALSE(module.waveEnabled);
-}
-
-TEST(ModuleOptions, LoopValuesUnlessMinusOne)
-{
-    LegoIslandRip module;
-    module.parseModuleOptions(settingsFor({"tarnex", "in.si", "-loopfadelen", "2", "-loopfadesil", "0.5"}));
-    EXPECT_EQ(module.loopFadeLen, 2.0);
-    EXPECT_EQ(module.loopFadeSil, 0.5);
-
-    LegoIslandRip unchanged;
-    unchanged.parseModuleOptions(settingsFor({"tarnex", "in.si", "-lf", "-1", "-loopfadesil", "-1"}));
-    EXPECT_EQ(unchanged.loopFadeLen, 5.0);
-    EXPECT_EQ(unchanged.loopFadeSil, 1.0);
 }

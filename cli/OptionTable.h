@@ -1,7 +1,6 @@
 #pragma once
 
-#include "files/Outputs.h"
-#include "files/RipLog.h"
+#include "run/RunConfig.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,12 +11,10 @@
 
 namespace RipUtil {
 
-struct RipSettings;
-
 // Every feature the command line can ask for, one each. The readers act on
 // these; only the option table spells them.
 enum class OptionId : uint8_t {
-    // Read by the frame, kept in the settings, acted on by nothing.
+    // Accepted and ignored: the compatible form reads them and nothing acts on them.
     ripAllRaw,
     copyCommon,
     noGraphics,
@@ -43,7 +40,7 @@ enum class OptionId : uint8_t {
     ignoreEnd,
     numLoops,
     loopStyle,
-    // Read by the frame and acted on.
+    // The compatible form's options with a value that are acted on.
     output,
     loopFadeLen,
     loopFadeSil,
@@ -113,9 +110,9 @@ enum class OptionReader : uint8_t {
 enum class OptionValue : uint8_t {
     none,
     text,       // taken unchanged
-    integer,    // the leading decimal integer, as a formatted stream reads one
+    integer,    // a decimal integer
     real,       // the leading decimal real, as a formatted stream reads one
-    keyword,    // one of two words; any other leaves the setting as it was
+    keyword,    // one of two words
     unread,     // one argument, not read
     size,       // digits alone, with an optional K, M or G
     count,      // digits alone
@@ -141,7 +138,30 @@ enum class Command : uint8_t {
 // The command's word as typed.
 std::string_view commandWord(Command command);
 
-// One option: its spellings, how it is read and how help shows it. Another
+// The two forms a command line comes in.
+enum class Form : uint8_t {
+    // "tarnex <infile> [parameters]", read as the option table's readers say.
+    compatible,
+    // "tarnex extract|list|check [OPTIONS] FILE...", GNU style.
+    commands,
+};
+
+struct OptionSpec;
+
+// One option met on a command line, as its value is applied.
+struct GivenOption {
+    const OptionSpec& option;
+    // Its value; nothing for a flag, or for a value that is missing.
+    std::optional<std::string_view> value;
+    Form form;
+};
+
+// Applies an option's value into the run's configuration; returns the line
+// that refuses the command line for it, or nothing.
+using ApplyOption = std::optional<std::string> (*)(RunConfig& config, const GivenOption& given);
+
+// One option, declared once: its spellings in both forms, how each form
+// reads it, the commands it belongs to, its help, and what it does. Another
 // command line takes new columns for its own spellings, not another table.
 struct OptionSpec {
     OptionId id;
@@ -154,28 +174,34 @@ struct OptionSpec {
     // The word that stands for the value in help and in the manual page.
     std::string_view valueWord;
     OptionHelpPlace helpPlace;
-    // The description in the help block, lines separated by line feeds;
-    // "{default}" stands for `defaultText`.
-    std::string_view helpText;
-    // The value an option with one has when it is not given, as a user would write it.
-    std::string_view defaultText;
     // The spellings of "tarnex extract|list|check", GNU style: the long name
     // (empty where the option has none there) and the letter of the short
     // one (0 for none).
-    std::string_view commandName = {};
-    char commandLetter = 0;
+    std::string_view commandName;
+    char commandLetter;
     // The commands it applies to, a sum of Command bits.
-    uint8_t commands = 0;
-    // Its description in the help of those commands, lines separated by
-    // line feeds, "{default}" as in `helpText`.
-    std::string_view commandHelp = {};
+    uint8_t commands;
     // Of those, the commands it does nothing for, which accept it so that
     // command lines written for it keep working: their help leaves it out.
-    uint8_t idleFor = 0;
+    uint8_t idleFor;
+    // Its description in the help, lines separated by line feeds;
+    // "{default}" stands for `defaultText`.
+    std::string_view help;
+    // The description in the compatible form's help, where it says other than `help`.
+    std::string_view compatibleHelp;
+    // The value an option with one has when it is not given, as a user would write it.
+    std::string_view defaultText;
+    // What it does; nothing for an option that is accepted and ignored.
+    ApplyOption apply;
+    // The commands tell a refusal of `apply` once the whole command line is
+    // read and no help is asked for (true), or as the option is met (false).
+    bool refusedLate;
 
     bool appliesTo(Command command) const { return (commands & static_cast<uint8_t>(command)) != 0; }
     // Applies to `command` and does something there.
     bool actsFor(Command command) const { return appliesTo(command) && (idleFor & static_cast<uint8_t>(command)) == 0; }
+    // The description in the compatible form's help.
+    std::string_view compatibleText() const { return compatibleHelp.empty() ? help : compatibleHelp; }
 };
 
 // Every option, in the order of the help.
@@ -201,10 +227,6 @@ struct OptionUse {
 // argument order, each found by its reader's rules. Never fails: a missing
 // value is a use without one.
 std::vector<OptionUse> readCommandLine(std::span<const std::string_view> arguments);
-// The same for the raw command line a settings record keeps (its first
-// `argCount` arguments); the uses refer to the record's texts. A record of a
-// run of the command words gives the options read for it.
-std::vector<OptionUse> readCommandLine(const RipSettings& settings);
 
 // A command line that cannot be run: the line that says why, and the
 // position of the option it concerns, so that of several problems the
@@ -219,20 +241,20 @@ struct OptionRefusal {
 // Of two refusals, the one earlier on the command line; a refusal before none.
 OptionRefusal firstRefusal(OptionRefusal a, OptionRefusal b);
 
-// The limits of a run, as the entry point hands them on.
-struct RunLimits {
-    // The most bytes its files may hold together, and that figure as the user
-    // wrote it, for the message that stops the run.
-    uint64_t outputBytes = Outputs::defaultLimit;
-    std::string outputText{Outputs::defaultLimitText};
-    // The most ERROR and WARNING lines shown and logged.
-    uint64_t messages = RipLog::defaultMessageLimit;
-};
+// Applies `uses` into `config`: for the compatible form the flag pass,
+// then the value pass, then the other readers' options in argument order, a
+// later use overriding an earlier one, and a loop value read last as -1
+// standing for "not given" (its default); for the commands in the order
+// given. Returns the refusal of the option earliest on the command line that
+// refuses, or none; every use is applied either way.
+OptionRefusal applyOptions(std::span<const OptionUse> uses, Form form, RunConfig& config);
 
-// Sets `limits` from the limit options among `uses`, a later one overriding
-// an earlier one. Returns the refusal of the first missing or bad value, or
-// none.
-OptionRefusal readRunLimits(std::span<const OptionUse> uses, RunLimits& limits);
+// The decimal real at the start of `text` (digits with an optional fraction and
+// exponent); beyond the double range, the largest finite double of that sign;
+// `fallback` when the text does not start with a number.
+double textToReal(std::string_view text, double fallback);
+// A real number written whole: digits with an optional fraction, nothing after.
+std::optional<double> secondsValue(std::string_view text);
 
 // Bytes written as digits alone, with an optional K, M or G for 2^10, 2^20 or
 // 2^30 of them; nothing for any other text or a value beyond 64 bits.
@@ -282,5 +304,8 @@ std::string formatOptionHelp(std::span<const OptionHelp> options);
 // The help of every option that the usage text leaves out and the manual
 // page describes, in table order and the usage text's layout.
 std::string furtherParametersHelp();
+
+// Writes the compatible form's usage text to standard output.
+void printUsage();
 
 } // namespace RipUtil

@@ -1,6 +1,5 @@
 #include "files/Decimal.h"
-#include "run/Options.h"
-#include "run/RipSettings.h"
+#include "cli/OptionTable.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 #include <regex>
 #include <set>
 #include <string>
@@ -95,7 +96,7 @@ TEST(OptionTable, EveryFeatureHasOneEntryAndEverySpellingOneOption)
             EXPECT_TRUE(commandSpellings.insert(option.commandName).second);
             EXPECT_EQ(findCommandOption(option.commandName), &option);
             EXPECT_NE(option.commands, 0);
-            EXPECT_FALSE(option.commandHelp.empty());
+            EXPECT_FALSE(option.help.empty());
         }
         if (option.commandLetter != 0) {
             EXPECT_EQ(findCommandLetter(option.commandLetter), &option);
@@ -107,6 +108,9 @@ TEST(OptionTable, EveryFeatureHasOneEntryAndEverySpellingOneOption)
             }
         }
         EXPECT_EQ(&optionOf(option.id), &option);
+        // Every option does something but the ones accepted and ignored, and
+        // --version, which is answered before any run.
+        EXPECT_EQ(option.apply == nullptr, option.helpPlace == OptionHelpPlace::generalOptions || option.id == OptionId::version);
         // A value word exactly where help or the manual page shows a value.
         const bool described = option.helpPlace != OptionHelpPlace::generalOptions;
         EXPECT_EQ(!option.valueWord.empty(), described && option.value != OptionValue::none);
@@ -151,9 +155,17 @@ TEST(OptionTable, MatchesTheManualPage)
     std::multiset<std::string> items;
     std::multiset<std::string> general;
     std::multiset<std::string> commands;
+    // The commands an item of the commands' options names after it, by the
+    // item's first option; "extract, list, check" where it names none.
+    std::vector<std::pair<std::string, std::string>> itemCommands;
     std::string section;
     std::string subsection;
     for (std::string line; std::getline(page, line);) {
+        if (!itemCommands.empty() && itemCommands.back().second.empty()) {
+            std::string named = line.rfind(".Pq ", 0) == 0 ? line.substr(4) : "extract , list , check";
+            named = std::regex_replace(named, std::regex(" , "), ", ");
+            itemCommands.back().second = named;
+        }
         if (line.rfind(".Sh ", 0) == 0) {
             section = line.substr(4);
             subsection.clear();
@@ -168,6 +180,7 @@ TEST(OptionTable, MatchesTheManualPage)
             for (const std::string& option : manualOptions(line)) {
                 commands.insert(option);
             }
+            itemCommands.emplace_back(manualOptions(line).front(), std::string());
         } else if (section == "DESCRIPTION" && line.rfind(".It Fl ", 0) == 0) {
             for (const std::string& option : manualOptions(line)) {
                 items.insert(option);
@@ -183,6 +196,39 @@ TEST(OptionTable, MatchesTheManualPage)
     const std::set<std::string> spelt = commandSpellings();
     EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.end()),
               std::vector<std::string>(spelt.begin(), spelt.end()));
+    // Each item says which commands take its options, as the table does.
+    EXPECT_GE(itemCommands.size(), 10u);
+    for (const auto& [first, named] : itemCommands) {
+        SCOPED_TRACE(first);
+        const std::string name = first.substr(0, first.find(' '));
+        const OptionSpec* option = name.size() == 2 ? findCommandLetter(name[1]) : findCommandOption(name);
+        ASSERT_NE(option, nullptr);
+        std::string taken;
+        for (const Command command : {Command::extract, Command::list, Command::check}) {
+            if (option->appliesTo(command)) {
+                taken += (taken.empty() ? "" : ", ") + std::string(commandWord(command));
+            }
+        }
+        EXPECT_EQ(named, taken);
+    }
+}
+
+// The compatible form's fixed usage text names exactly the options the
+// table places there.
+TEST(OptionTable, UsageTextNamesItsOptions)
+{
+    std::ostringstream usage;
+    std::streambuf* const console = std::cout.rdbuf(usage.rdbuf());
+    printUsage();
+    std::cout.rdbuf(console);
+    for (const OptionSpec& option : optionTable()) {
+        SCOPED_TRACE(option.name);
+        bool named = false;
+        for (const std::string_view spelling : {option.name, option.shortName}) {
+            named = named || (!spelling.empty() && std::regex_search(usage.str(), std::regex("\\t" + std::string(spelling) + "[ \\t\\n]")));
+        }
+        EXPECT_EQ(named, option.helpPlace == OptionHelpPlace::usageText);
+    }
 }
 
 // The defaults the table states are the ones the readers start from.
@@ -192,9 +238,10 @@ TEST(OptionTable, StatedDefaultsAreTheReadersDefaults)
     EXPECT_EQ(optionOf(OptionId::maxOutput).defaultText, limits.outputText);
     EXPECT_EQ(sizeValue(optionOf(OptionId::maxOutput).defaultText), limits.outputBytes);
     EXPECT_EQ(countValue(optionOf(OptionId::maxMessages).defaultText), limits.messages);
-    const RipSettings settings;
-    EXPECT_EQ(textToReal(std::string(optionOf(OptionId::loopFadeLen).defaultText), -1.0), settings.loopFadeLen);
-    EXPECT_EQ(textToReal(std::string(optionOf(OptionId::loopFadeSil).defaultText), -1.0), settings.loopFadeSil);
+    const RunConfig config;
+    EXPECT_EQ(textToReal(optionOf(OptionId::loopFadeLen).defaultText, -1.0), config.loopFadeLength);
+    EXPECT_EQ(textToReal(optionOf(OptionId::loopFadeSil).defaultText, -1.0), config.loopFadeSilence);
+    EXPECT_EQ(sizeValue(optionOf(OptionId::maxMemory).defaultText), config.memoryBytes);
 }
 
 TEST(ReadCommandLine, EachReaderFindsItsOptionsByItsRules)
