@@ -361,7 +361,7 @@ public:
     ExitStatus run(ModuleList& modules);
 
 private:
-    ExitStatus runRecognised(RipModule& module, RipInput& input, RipSettings& settings, ModuleContext& context,
+    ExitStatus runRecognised(RipModule& module, RipInput& input, RipSettings& settings, RunContext& context,
                       std::ostream& out);
     // Removes the log an earlier run left at `logName`, which this run did
     // not write; never a name of the input.
@@ -443,15 +443,13 @@ ExitStatus InputRun::run(ModuleList& modules)
     const bool checking = line_.command == Command::check;
     // A check names the files a rip would write, and writes none of them.
     outputs.writeNowhere(checking);
-    const RipLog::ConsoleSink sink(err_);
     // Every line of a check names its input; its JSON takes the lines bare.
-    RipLog::beginRun(plan_.limits.messages, checking ? (line_.json ? std::string() : shown_ + ": ") : prefix());
-    struct EndRun {
-        ~EndRun() { RipLog::endRun(); }
-    } endRun;
+    RipLog log(err_, plan_.limits.messages, checking ? (line_.json ? std::string() : shown_ + ": ") : prefix());
 
-    ModuleContext context;
+    RunContext context;
     context.outputs = &outputs;
+    context.log = &log;
+    context.style = MessageStyle::explained;
     context.reportDamage = true;
     context.outputBase = folder_ + System::folderSeparator() + inputStem(path_);
     context.inputName = path_;
@@ -501,11 +499,11 @@ ExitStatus InputRun::run(ModuleList& modules)
     try {
         status = runRecognised(*recognised, *input, settings, context, printed);
     } catch (const std::exception& thrown) {
-        RipLog::reportHeldBack();
+        log.reportHeldBack();
         status = failed(ExitStatus::failed, prefix() + "Error: " + thrown.what());
         threw = true;
     }
-    RipLog::close();
+    log.close();
     if (!threw) {
         printedWhole(status);
     }
@@ -513,11 +511,11 @@ ExitStatus InputRun::run(ModuleList& modules)
         removeEarlierLog(logName, outputs);
     }
 
-    if (RipLog::unwrittenCount() > 0) {
+    if (log.unwrittenCount() > 0) {
         status = moreSerious(status, ExitStatus::filesNotWritten);
     }
     // Objects of a type that is not extracted are told, but they are no damage.
-    if (context.inputDamaged || RipLog::damageCount() > 0) {
+    if (context.inputDamaged || log.damageCount() > 0) {
         status = moreSerious(status, ExitStatus::damagedInput);
     }
     if (extracting && !line_.quiet) {
@@ -529,7 +527,7 @@ ExitStatus InputRun::run(ModuleList& modules)
         std::snprintf(time, sizeof time, "%.2f s", seconds);
         err_ << shown_ << ": " << outputs.filesWritten() << " files (" << sizeText(outputs.bytesWritten()) << ") in "
              << shownPath(folder_) << System::folderSeparator() << ", " << tally.objectsWritten << " objects written, " << tally.skipped << " skipped, "
-             << tally.failed << " failed, " << RipLog::messageCount() << " messages, " << time << '\n';
+             << tally.failed << " failed, " << log.messageCount() << " messages, " << time << '\n';
     }
     return status;
 }
@@ -553,7 +551,7 @@ void InputRun::removeEarlierLog(const std::string& logName, const Outputs& outpu
     }
 }
 
-ExitStatus InputRun::runRecognised(RipModule& module, RipInput& input, RipSettings& settings, ModuleContext& context,
+ExitStatus InputRun::runRecognised(RipModule& module, RipInput& input, RipSettings& settings, RunContext& context,
                             std::ostream& out)
 {
     switch (line_.command) {
@@ -584,7 +582,7 @@ ExitStatus InputRun::runRecognised(RipModule& module, RipInput& input, RipSettin
     case Command::check:
         break;
     }
-    RipLog::reportHeldBack();
+    context.log->reportHeldBack();
     return ExitStatus::done;
 }
 

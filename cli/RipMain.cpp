@@ -71,28 +71,18 @@ bool asksFor(int argc, const char* const argv[], OptionId id)
     return !std::filesystem::exists(filePath(argv[1]), ignored);
 }
 
-// The log's share of a run: its message limit from the start, and at the
-// end, also through an exception, its file closed (put in place before the
-// entry point reports the failure, and before the run's outputs end).
-struct RunLog {
-    explicit RunLog(uint64_t messageLimit) { RipLog::beginRun(messageLimit); }
-    ~RunLog() { RipLog::endRun(); }
-    RunLog(const RunLog&) = delete;
-    RunLog& operator=(const RunLog&) = delete;
-};
-
 // Lets `module` extract the input; the lines held back past the message
 // limit are counted in one last line whether the rip completes or fails.
 void ripWithCount(RipModule& module, RipInput& input, const std::string& outputBase, RipSettings& settings,
-                  ModuleContext& context)
+                  RunContext& context)
 {
     try {
         module.rip(input, outputBase, settings, context);
     } catch (...) {
-        RipLog::reportHeldBack();
+        context.log->reportHeldBack();
         throw;
     }
-    RipLog::reportHeldBack();
+    context.log->reportHeldBack();
 }
 
 ExitStatus run(int argc, const char* const argv[], ModuleList (*buildModules)())
@@ -149,9 +139,13 @@ ExitStatus run(int argc, const char* const argv[], ModuleList (*buildModules)())
 
     RipInput input(inputPath, RipInput::defaultWindowSize, statedLengthOf(modules));
     Outputs outputs(inputPath, limits.outputBytes, limits.outputText);
-    const RunLog runLog(limits.messages);
-    ModuleContext context;
+    // Made after the outputs, so that its file is closed (put in place) before
+    // they end, also through an exception, and before the entry point reports
+    // the failure.
+    RipLog log(std::cout, limits.messages);
+    RunContext context;
     context.outputs = &outputs;
+    context.log = &log;
 
     if (modules.empty()) {
         std::cout << "Ripper was built with no modules!\n";
@@ -181,7 +175,7 @@ ExitStatus run(int argc, const char* const argv[], ModuleList (*buildModules)())
     std::cout << "Time elapsed: " << elapsed / 1000.0 << " secs\n";
     // A run that could not write some of its files did not succeed, though
     // it went on: said last, where a user looks, and in the status.
-    if (const uint64_t unwritten = RipLog::unwrittenCount(); unwritten > 0) {
+    if (const uint64_t unwritten = log.unwrittenCount(); unwritten > 0) {
         std::cout.flush();
         std::cerr << "Error: output files not written: " << unwritten << '\n';
         return ExitStatus::filesNotWritten;

@@ -4,7 +4,6 @@
 #include "files/Bytes.h"
 #include "files/OutputNames.h"
 #include "files/PrintableText.h"
-#include "files/RipLog.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/DamageAccount.h"
 #include "extract/AnimationFrames.h"
@@ -29,6 +28,7 @@ namespace LegoIsland {
 using RipUtil::OptionId;
 using RipUtil::OptionUse;
 using RipUtil::RipInput;
+using RipUtil::MessageStyle;
 using RipUtil::RipLog;
 using RipUtil::RipSettings;
 
@@ -67,18 +67,20 @@ bool kindSwitchedOff(const LegoIslandRip& module, MediaKind kind)
 // Hands one group of data chunks to the extractor of its object's kind, or to
 // the raw copy when that is asked for and no extractor knows the kind.
 // Returns why nothing was attempted, or nullptr when something was.
-const char* extractGroup(const LegoIslandRip& module, ObjectFiles& files, RipInput& input, const MxObChunk* object,
-                         const Catalogue::Group& group)
+const char* extractGroup(const LegoIslandRip& module, const RipUtil::RunContext& context, ObjectFiles& files,
+                         RipInput& input, const MxObChunk* object, const Catalogue::Group& group)
 {
+    RipLog& log = *context.log;
+    const bool explained = context.style == MessageStyle::explained;
     const ChunkList& chunks = group.chunks;
     if (object == nullptr) {
         // Data chunks of an object the file does not describe: nothing says
         // how to extract them. Told, but no damage by itself: the damage that
         // cost the record, if any, is told where it lies.
-        if (RipLog::style() == RipLog::Style::explained) {
-            RipLog::contentWarning(files.objectText() + ": " + std::string(noRecordText));
+        if (explained) {
+            log.contentWarning(files.objectText() + ": " + std::string(noRecordText));
         } else {
-            RipLog::contentWarning("Missing MxOb for " + files.objectText());
+            log.contentWarning("Missing MxOb for " + files.objectText());
         }
     } else {
         // The first chunk settles the kind of a moving picture even when its extraction is off.
@@ -97,7 +99,7 @@ const char* extractGroup(const LegoIslandRip& module, ObjectFiles& files, RipInp
         case MediaKind::sound:
             ripSound(files, input, chunks,
                      {.salvage = module.salvageEnabled,
-                      .unwrittenEndsRun = RipLog::style() == RipLog::Style::compatible,
+                      .unwrittenEndsRun = !explained,
                       .forceLoop = module.forceWaveLoop,
                       .loopFadeLength = module.loopFadeLen, .loopFadeSilence = module.loopFadeSil});
             return nullptr;
@@ -118,15 +120,14 @@ const char* extractGroup(const LegoIslandRip& module, ObjectFiles& files, RipInp
         // Nothing to extract either, but warned about like an unknown code.
         case ObjectType::warned5:
         default:
-            RipLog::contentWarning("Unrecognized MxOb ID " + RipUtil::intToText(object->typeId) + " for " +
+            log.contentWarning("Unrecognized MxOb ID " + RipUtil::intToText(object->typeId) + " for " +
                             files.objectText() + " (address: " +
                             RipUtil::uintToText(static_cast<uint32_t>(object->offset)) + ")");
             break;
         }
     }
     if (!module.rawEnabled) {
-        return object == nullptr && RipLog::style() == RipLog::Style::explained ? noRecordText.data()
-                                                                                : unsupportedType;
+        return object == nullptr && explained ? noRecordText.data() : unsupportedType;
     }
     ripRaw(files, input, chunks);
     return nullptr;
@@ -144,10 +145,11 @@ std::vector<std::string> writtenFileNames(const ObjectFiles& files)
 
 } // namespace
 
-void LegoIslandRip::warnOfSelection(Catalogue& catalogue, const RipSettings& settings) const
+void LegoIslandRip::warnOfSelection(Catalogue& catalogue, const RipSettings& settings,
+                                    const RipUtil::RunContext& context) const
 {
     // Only the command words say so: the old form's console stays as it was.
-    if (RipLog::style() == RipLog::Style::explained) {
+    if (context.style == MessageStyle::explained) {
         for (const OptionUse& use : RipUtil::readCommandLine(settings)) {
             const bool byId = use.option->id == OptionId::ids;
             if ((!byId && use.option->id != OptionId::namePattern) || !use.value) {
@@ -183,7 +185,7 @@ void LegoIslandRip::warnOfSelection(Catalogue& catalogue, const RipSettings& set
             asked += *use.value;
             asked += byId ? "" : "'";
             if (!any) {
-                RipLog::note("WARNING: " + asked + " matches no object");
+                context.log->note("WARNING: " + asked + " matches no object");
             } else if (!anyOn && !offKinds.empty()) {
                 std::string kinds;
                 for (const std::string& word : offKinds) {
@@ -192,7 +194,7 @@ void LegoIslandRip::warnOfSelection(Catalogue& catalogue, const RipSettings& set
                     }
                     kinds += word;
                 }
-                RipLog::note("WARNING: " + asked + " matches only objects whose kind is switched off (" + kinds + ")");
+                context.log->note("WARNING: " + asked + " matches only objects whose kind is switched off (" + kinds + ")");
             }
         }
     }
@@ -200,14 +202,15 @@ void LegoIslandRip::warnOfSelection(Catalogue& catalogue, const RipSettings& set
 }
 
 void LegoIslandRip::list(RipInput& input, const std::string& outputBase, RipSettings& settings,
-                         RipUtil::ModuleContext& context, std::ostream& out, RipUtil::ListForm form,
+                         RipUtil::RunContext& context, std::ostream& out, RipUtil::ListForm form,
                          const std::string& linePrefix)
 {
     input.reopen();
+    RipLog& log = *context.log;
     RIFFOMNIChunk file;
-    parseRIFFOMNI(file, input);
-    Catalogue catalogue(file.listMxSt, input);
-    warnOfSelection(catalogue, settings);
+    parseRIFFOMNI(file, input, log);
+    Catalogue catalogue(file.listMxSt, input, context.style);
+    warnOfSelection(catalogue, settings, context);
     std::unique_ptr<DamageAccount> damage;
     if (parseMetDamage(file, input)) {
         damage = std::make_unique<DamageAccount>(file, catalogue, input);
@@ -216,7 +219,7 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, RipSett
     RipUtil::Outputs noFiles;
     // What a rip with these options would write for a group, or why nothing.
     const auto predict = [&](int32_t id, const MxObChunk* object, MediaKind kind, const ChunkList& chunks) {
-        const ObjectFiles files(noFiles, outputBase, id,
+        const ObjectFiles files(noFiles, log, context.style, outputBase, id,
                                 namesInFileNames && object != nullptr ? safeName(object->name) : std::string());
         Outcome outcome;
         const auto animation = [&](const char* word, bool bmpSeries) {
@@ -287,7 +290,7 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, RipSett
             return name == "-" ? std::string() : name.substr(static_cast<size_t>(RipUtil::lastSeparator(name) + 1));
         };
         for (const std::string& line : damageLines(catalogue, *damage, outputOf)) {
-            RipLog::warning(line);
+            log.warning(line);
         }
         context.inputDamaged = true;
     }
@@ -334,7 +337,7 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, RipSett
     out << text;
 }
 
-bool LegoIslandRip::check(RipInput& input, RipSettings& settings, RipUtil::ModuleContext& context, std::ostream& out,
+bool LegoIslandRip::check(RipInput& input, RipSettings& settings, RipUtil::RunContext& context, std::ostream& out,
                           RipUtil::ListForm form, const std::string& name)
 {
     const bool json = form == RipUtil::ListForm::json;
@@ -342,12 +345,16 @@ bool LegoIslandRip::check(RipInput& input, RipSettings& settings, RipUtil::Modul
     std::ostringstream lines;
     std::string document;
     bool ok = true;
-    const auto whole = [&context] { return !context.inputDamaged && RipLog::damageCount() == 0; };
+    // The rip's lines go where a check shows them, with the run's limit and prefix.
+    RipLog checkLog(json ? lines : out, *context.log);
+    RipUtil::RunContext checking = context;
+    checking.log = &checkLog;
+    const auto whole = [&] { return !checking.inputDamaged && checkLog.damageCount() == 0; };
     ripped_ = [&](const Catalogue& catalogue, const DamageAccount* damage, const std::string& failure) {
         if (!json) {
             return;
         }
-        RipLog::reportHeldBack();
+        checkLog.reportHeldBack();
         CheckFindings findings;
         findings.ok = failure.empty() && whole();
         std::string line;
@@ -361,17 +368,18 @@ bool LegoIslandRip::check(RipInput& input, RipSettings& settings, RipUtil::Modul
         LegoIslandRip& module;
         ~Forget() { module.ripped_ = nullptr; }
     } forget{*this};
-    const RipLog::ConsoleSink sink(json ? lines : out);
     try {
-        rip(input, context.outputBase, settings, context);
-        RipLog::reportHeldBack();
+        rip(input, context.outputBase, settings, checking);
+        checkLog.reportHeldBack();
         ok = whole();
+        context.inputDamaged = checking.inputDamaged;
     } catch (const std::exception& failure) {
-        RipLog::reportHeldBack();
+        checkLog.reportHeldBack();
+        context.inputDamaged = checking.inputDamaged;
         if (json && document.empty()) {
             // Ended before there was a catalogue: the document says so of an empty one.
             const LISTMxStChunk noStreams;
-            ripped_(Catalogue(noStreams, input), nullptr, failure.what());
+            ripped_(Catalogue(noStreams, input, context.style), nullptr, failure.what());
         }
         out << document;
         throw;
@@ -524,7 +532,7 @@ void LegoIslandRip::parseModuleOptions(const RipSettings& settings)
     }
 }
 
-bool LegoIslandRip::recognise(RipInput& input, RipSettings& settings, RipUtil::ModuleContext&)
+bool LegoIslandRip::recognise(RipInput& input, RipSettings& settings, RipUtil::RunContext&)
 {
     parseModuleOptions(settings);
     nearMiss_.clear();
@@ -586,29 +594,31 @@ std::optional<uint64_t> LegoIslandRip::statedLength(std::span<const uint8_t> hea
 }
 
 void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSettings& settings,
-                        RipUtil::ModuleContext& context)
+                        RipUtil::RunContext& context)
 {
     RipUtil::Outputs& outputs = *context.outputs;
+    RipLog& log = *context.log;
+    const bool explained = context.style == MessageStyle::explained;
     // A listing writes nothing but the manifest.
     if (logEnabled && !listOnly) {
         const std::string logName = outputBase + "-log.txt";
-        if (RipLog::style() == RipLog::Style::explained) {
-            RipLog::openLater([&outputs, logName] { return outputs.createLog(logName); });
+        if (explained) {
+            log.openLater([&outputs, logName] { return outputs.createLog(logName); });
         } else {
-            RipLog::open(outputs.createLog(logName));
+            log.open(outputs.createLog(logName));
         }
     }
     input.reopen();
 
     RIFFOMNIChunk file;
-    parseRIFFOMNI(file, input);
+    parseRIFFOMNI(file, input, log);
     if (reportEnabled && !listOnly) {
         const std::string reportName = outputBase + "-report.txt";
-        reportUnwritten(writeReport(file, outputs.create(reportName)), outputs, reportName);
+        reportUnwritten(writeReport(file, outputs.create(reportName)), log, context.style, outputs, reportName);
     }
 
-    Catalogue catalogue(file.listMxSt, input);
-    warnOfSelection(catalogue, settings);
+    Catalogue catalogue(file.listMxSt, input, context.style);
+    warnOfSelection(catalogue, settings, context);
     const auto& groups = catalogue.groups();
     // Salvaging is asking what the damage cost; without it every output of
     // the compatible form stays as it always was, and a whole file's outputs
@@ -628,7 +638,7 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
             return group != Catalogue::none && group < firstOutputs.size() ? firstOutputs[group] : std::string();
         };
         for (const std::string& line : damageLines(catalogue, *damage, outputOf)) {
-            RipLog::warning(line);
+            log.warning(line);
         }
         context.inputDamaged = true;
     };
@@ -641,13 +651,13 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
             reportUnwritten(
                 writeManifest(outputs.create(manifestName), input, catalogue, outcomes, listOnly, damage.get(),
                               context.inputName),
-                outputs, manifestName);
+                log, context.style, outputs, manifestName);
         }
         if (htmlEnabled) {
             const std::string pageName = context.pageName.empty() ? outputBase + "-index.html" : context.pageName;
             const bool written =
                 writeHtmlPage(outputs.create(pageName), input, catalogue, outcomes, listOnly, damage.get());
-            reportUnwritten(written, outputs, pageName);
+            reportUnwritten(written, log, context.style, outputs, pageName);
             if (context.page != nullptr) {
                 const PageSummary summary = summarisePage(catalogue, outcomes, listOnly);
                 *context.page = {written, summary.objects, summary.orphans, summary.written, summary.files};
@@ -675,13 +685,13 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
             continue;
         }
         const MxObChunk* object = group.object != Catalogue::none ? catalogue.objects()[group.object].record : nullptr;
-        ObjectFiles files(outputs, outputBase, group.id,
+        ObjectFiles files(outputs, log, context.style, outputBase, group.id,
                           namesInFileNames && object != nullptr ? safeName(object->name) : std::string(),
                           // Messages of the explained style quote the object's name after its id.
-                          object != nullptr && RipLog::style() == RipLog::Style::explained ? object->name
+                          object != nullptr && explained ? object->name
                                                                                            : std::string());
         try {
-            const char* passedOver = extractGroup(*this, files, input, object, group);
+            const char* passedOver = extractGroup(*this, context, files, input, object, group);
             if (context.tally != nullptr) {
                 RipUtil::RunTally& tally = *context.tally;
                 if (passedOver == switchedOff) {
@@ -716,7 +726,7 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
             }
             // A person is told what the file lost before what ended the run,
             // which may be its damage read as data.
-            if (RipLog::style() == RipLog::Style::explained) {
+            if (explained) {
                 tellDamage();
             }
             if (ripped_) {

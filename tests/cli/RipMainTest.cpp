@@ -62,13 +62,13 @@ const std::regex elapsedLine("Time elapsed: [0-9.e+-]+ secs\n");
 class FailingModule : public RipModule {
 public:
     explicit FailingModule(int how) : RipModule("fail", "fails"), how_(how) {}
-    bool recognise(RipInput&, RipSettings&, ModuleContext& context) override
+    bool recognise(RipInput&, RipSettings&, RunContext& context) override
     {
         EXPECT_EQ(context.first, 1);
         EXPECT_EQ(context.second, 0);
         return true;
     }
-    void rip(RipInput&, const std::string&, RipSettings&, ModuleContext&) override
+    void rip(RipInput&, const std::string&, RipSettings&, RunContext&) override
     {
         switch (how_) {
         case 0: throw DefaultException("error writing to file");

@@ -73,7 +73,7 @@ TEST(Recognise, TestsTheFirstSixteenBytes)
             RipUtil::RipInput input(path);
             LegoIslandRip module;
             auto settings = salvage ? settingsFor({"tarnex", c.name, "--salvage"}) : settingsFor({"tarnex", c.name});
-            RipUtil::ModuleContext context;
+            RipUtil::RunContext context;
             EXPECT_EQ(module.recognise(input, settings, context), salvage ? c.salvaged : c.recognised);
             EXPECT_LE(input.position(), 16);
             // A note only where the size alone failed, and not once salvaged.
