@@ -11,7 +11,7 @@
 #include "cli/InputNames.h"
 #include "files/OutputNames.h"
 #include "files/PrintableText.h"
-#include "files/RipLog.h"
+#include "run/InputRun.h"
 #include "run/ExitStatus.h"
 #include "run/RipSettings.h"
 #include "cli/StandardOutput.h"
@@ -443,13 +443,16 @@ ExitStatus InputRun::run(ModuleList& modules)
     const bool checking = line_.command == Command::check;
     // A check names the files a rip would write, and writes none of them.
     outputs.writeNowhere(checking);
-    // Every line of a check names its input; its JSON takes the lines bare.
-    RipLog log(err_, plan_.limits.messages, checking ? (line_.json ? std::string() : shown_ + ": ") : prefix());
-
-    RunContext context;
-    context.outputs = &outputs;
-    context.log = &log;
-    context.style = MessageStyle::explained;
+    Run::InputRun run(modules, *input, outputs,
+                      {.style = MessageStyle::explained,
+                       .console = &err_,
+                       .messageLimit = plan_.limits.messages,
+                       // Every line of a check names its input; its JSON takes the lines bare.
+                       .linePrefix = checking ? (line_.json ? std::string() : shown_ + ": ") : prefix(),
+                       .taking = Run::Taking::firstOrNearMiss,
+                       .damageLinesCount = true});
+    RipLog& log = run.log();
+    RunContext& context = run.context();
     context.reportDamage = true;
     context.outputBase = folder_ + System::folderSeparator() + inputStem(path_);
     context.inputName = path_;
@@ -460,25 +463,7 @@ ExitStatus InputRun::run(ModuleList& modules)
     context.tally = &tally;
 
     RipModule* recognised = nullptr;
-    for (const auto& module : modules) {
-        if (module->recognise(*input, settings, context)) {
-            recognised = module.get();
-            break;
-        }
-        input->reopen();
-    }
-    if (recognised == nullptr) {
-        for (const auto& module : modules) {
-            // A RIFF size that is not the file's (cut short, or bytes appended):
-            // read as far as it goes, and the damage account tells what the
-            // size costs.
-            if (!module->nearMiss().empty()) {
-                recognised = module.get();
-                input->reopen();
-                break;
-            }
-        }
-    }
+    run.take(settings, [&recognised](RipModule& module) { recognised = &module; });
     if (recognised == nullptr) {
         return failed(ExitStatus::notOpened, shown_ + ": not a script file");
     }
@@ -511,13 +496,7 @@ ExitStatus InputRun::run(ModuleList& modules)
         removeEarlierLog(logName, outputs);
     }
 
-    if (log.unwrittenCount() > 0) {
-        status = moreSerious(status, ExitStatus::filesNotWritten);
-    }
-    // Objects of a type that is not extracted are told, but they are no damage.
-    if (context.inputDamaged || log.damageCount() > 0) {
-        status = moreSerious(status, ExitStatus::damagedInput);
-    }
+    status = run.ended(status);
     if (extracting && !line_.quiet) {
         if (const std::string note = skippedAnimationsNote(tally); !note.empty()) {
             err_ << prefix() << note << '\n';

@@ -8,7 +8,7 @@
 #include "run/Options.h"
 #include "files/OutputNames.h"
 #include "files/PrintableText.h"
-#include "files/RipLog.h"
+#include "run/InputRun.h"
 #include "files/Version.h"
 
 #include <chrono>
@@ -139,34 +139,29 @@ ExitStatus run(int argc, const char* const argv[], ModuleList (*buildModules)())
 
     RipInput input(inputPath, RipInput::defaultWindowSize, statedLengthOf(modules));
     Outputs outputs(inputPath, limits.outputBytes, limits.outputText);
-    // Made after the outputs, so that its file is closed (put in place) before
-    // they end, also through an exception, and before the entry point reports
-    // the failure.
-    RipLog log(std::cout, limits.messages);
-    RunContext context;
-    context.outputs = &outputs;
-    context.log = &log;
+    // Made after the outputs, so that the log's file is closed (put in place)
+    // before they end, also through an exception, and before the entry point
+    // reports the failure.
+    Run::InputRun run(modules, input, outputs,
+                      {.style = MessageStyle::compatible,
+                       .console = &std::cout,
+                       .messageLimit = limits.messages,
+                       .linePrefix = {},
+                       .taking = Run::Taking::everyRecognising,
+                       .damageLinesCount = false});
 
     if (modules.empty()) {
         std::cout << "Ripper was built with no modules!\n";
         return ExitStatus::noModules;
     }
 
-    bool handled = false;
-    for (const auto& module : modules) {
-        if (module->recognise(input, settings, context)) {
-            std::cout << "Input file: " << inputName << '\n';
-            ripWithCount(*module, input, outputBase, settings, context);
-            handled = true;
-        }
-        input.reopen();
-    }
-    if (!handled) {
-        for (const auto& module : modules) {
-            const std::string note = module->nearMiss();
-            if (!note.empty()) {
-                std::cerr << note << '\n';
-            }
+    const size_t taken = run.take(settings, [&](RipModule& module) {
+        std::cout << "Input file: " << inputName << '\n';
+        ripWithCount(module, input, outputBase, settings, run.context());
+    });
+    if (taken == 0) {
+        for (const std::string& note : run.nearMisses()) {
+            std::cerr << note << '\n';
         }
         std::cout << "No module could recognize this file: no output\n";
     }
@@ -175,13 +170,12 @@ ExitStatus run(int argc, const char* const argv[], ModuleList (*buildModules)())
     std::cout << "Time elapsed: " << elapsed / 1000.0 << " secs\n";
     // A run that could not write some of its files did not succeed, though
     // it went on: said last, where a user looks, and in the status.
-    if (const uint64_t unwritten = log.unwrittenCount(); unwritten > 0) {
+    if (const uint64_t unwritten = run.log().unwrittenCount(); unwritten > 0) {
         std::cout.flush();
         std::cerr << "Error: output files not written: " << unwritten << '\n';
-        return ExitStatus::filesNotWritten;
     }
     // The run completed, but what came out is not all the input was meant to hold.
-    return context.inputDamaged ? ExitStatus::damagedInput : ExitStatus::done;
+    return run.ended(ExitStatus::done);
 }
 
 } // namespace
