@@ -3,7 +3,7 @@
 #include "files/FilePath.h"
 #include "files/Outputs.h"
 #include "files/System.h"
-#include "cli/Commands.h"
+#include "cli/CommandRun.h"
 #include "files/Exceptions.h"
 #include "run/Options.h"
 #include "files/OutputNames.h"
