@@ -115,9 +115,8 @@ ExitStatus CommandInput::run(ModuleList& modules)
     ExitStatus status = ExitStatus::done;
     bool threw = false;
     try {
-        status = runRecognised(*recognised, *input, settings, context, printed);
+        status = run.counted([&] { return runRecognised(*recognised, *input, settings, context, printed); });
     } catch (const std::exception& thrown) {
-        log.reportHeldBack();
         status = failed(modules, ExitStatus::failed, prefix() + "Error: " + thrown.what());
         threw = true;
     }
@@ -168,7 +167,6 @@ ExitStatus CommandInput::runRecognised(RipModule& module, RipInput& input, RipSe
     case Command::check:
         break;
     }
-    context.log->reportHeldBack();
     return ExitStatus::done;
 }
 

@@ -71,20 +71,6 @@ bool asksFor(int argc, const char* const argv[], OptionId id)
     return !std::filesystem::exists(filePath(argv[1]), ignored);
 }
 
-// Lets `module` extract the input; the lines held back past the message
-// limit are counted in one last line whether the rip completes or fails.
-void ripWithCount(RipModule& module, RipInput& input, const std::string& outputBase, RipSettings& settings,
-                  RunContext& context)
-{
-    try {
-        module.rip(input, outputBase, settings, context);
-    } catch (...) {
-        context.log->reportHeldBack();
-        throw;
-    }
-    context.log->reportHeldBack();
-}
-
 ExitStatus run(int argc, const char* const argv[], ModuleList (*buildModules)())
 {
     const ModuleList modules = buildModules();
@@ -157,7 +143,10 @@ ExitStatus run(int argc, const char* const argv[], ModuleList (*buildModules)())
 
     const size_t taken = run.take(settings, [&](RipModule& module) {
         std::cout << "Input file: " << inputName << '\n';
-        ripWithCount(module, input, outputBase, settings, run.context());
+        run.counted([&] {
+            module.rip(input, outputBase, settings, run.context());
+            return ExitStatus::done;
+        });
     });
     if (taken == 0) {
         for (const std::string& note : run.nearMisses()) {

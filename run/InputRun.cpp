@@ -40,6 +40,19 @@ size_t InputRun::take(RipSettings& settings, const std::function<void(RipModule&
     return taken;
 }
 
+ExitStatus InputRun::counted(const std::function<ExitStatus()>& step)
+{
+    ExitStatus status = ExitStatus::done;
+    try {
+        status = step();
+    } catch (...) {
+        log_.reportHeldBack();
+        throw;
+    }
+    log_.reportHeldBack();
+    return status;
+}
+
 std::vector<std::string> InputRun::nearMisses() const
 {
     std::vector<std::string> lines;

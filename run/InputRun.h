@@ -63,6 +63,11 @@ public:
     // (not after the one the commands take at once). Returns how many took it.
     size_t take(RipSettings& settings, const std::function<void(RipModule&)>& take);
 
+    // Runs `step`, a module's work on the input, and then tells the lines
+    // held back past the message limit in one last line, also when the step
+    // fails (its exception goes on). Returns the step's status.
+    ExitStatus counted(const std::function<ExitStatus()>& step);
+
     // After take found none: the line of each module the input came close
     // to, saying what is wrong with it and what to do.
     std::vector<std::string> nearMisses() const;
