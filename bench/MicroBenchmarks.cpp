@@ -36,7 +36,8 @@ void parseManyDataChunks(benchmark::State& state)
     for (auto _ : state) {
         RipUtil::RipInput input("bench.si", file);
         LegoIsland::RIFFOMNIChunk parsed;
-        LegoIsland::parseRIFFOMNI(parsed, input);
+        RipUtil::RipLog log(std::cout);
+        LegoIsland::parseRIFFOMNI(parsed, input, log);
         benchmark::DoNotOptimize(parsed.listMxSt.streams.size());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size()));
@@ -48,7 +49,8 @@ void reportManyDataChunks(benchmark::State& state)
     const auto file = Samples::manyChunksScript(static_cast<uint32_t>(state.range(0)));
     RipUtil::RipInput input("bench.si", file);
     LegoIsland::RIFFOMNIChunk parsed;
-    LegoIsland::parseRIFFOMNI(parsed, input);
+    RipUtil::RipLog log(std::cout);
+    LegoIsland::parseRIFFOMNI(parsed, input, log);
     RipUtil::Outputs outputs;
     for (auto _ : state) {
         if (!LegoIsland::writeReport(parsed, outputs.create(scratch + "-report.txt"))) {
@@ -200,7 +202,8 @@ void parseAlone(benchmark::State& state)
     for (auto _ : state) {
         RipUtil::RipInput input(path);
         LegoIsland::RIFFOMNIChunk parsed;
-        LegoIsland::parseRIFFOMNI(parsed, input);
+        RipUtil::RipLog log(std::cout);
+        LegoIsland::parseRIFFOMNI(parsed, input, log);
         benchmark::DoNotOptimize(parsed.listMxSt.streams.size());
     }
 }

@@ -3,7 +3,6 @@
 #include "files/Bytes.h"
 #include "files/OutputNames.h"
 #include "files/PrintableText.h"
-#include "files/RipLog.h"
 #include "catalogue/Selection.h"
 
 #include <algorithm>
@@ -112,10 +111,9 @@ bool holdsMedia(int32_t typeId)
     }
 }
 
-std::string kindName(MediaKind kind, int32_t typeId)
+std::string kindName(MediaKind kind, int32_t typeId, RipUtil::MessageStyle style)
 {
-    return RipUtil::RipLog::style() == RipUtil::RipLog::Style::explained ? kindWord(kind, typeId)
-                                                                         : kindText(kind, typeId);
+    return style == RipUtil::MessageStyle::explained ? kindWord(kind, typeId) : kindText(kind, typeId);
 }
 
 int64_t mediaBytesPresent(const RipUtil::RipInput& input, const ChunkList& chunks)
@@ -127,7 +125,8 @@ int64_t mediaBytesPresent(const RipUtil::RipInput& input, const ChunkList& chunk
     return total;
 }
 
-Catalogue::Catalogue(const LISTMxStChunk& streams, RipUtil::RipInput& input)
+Catalogue::Catalogue(const LISTMxStChunk& streams, RipUtil::RipInput& input, RipUtil::MessageStyle words)
+    : words_(words)
 {
     // Objects in file order, each before its children, without recursion:
     // child lists nest as deep as the file makes them.

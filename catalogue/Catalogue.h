@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/MessageStyle.h"
 #include "files/RipInput.h"
 #include "files/OutputNames.h"
 #include "files/PrintableText.h"
@@ -35,9 +36,9 @@ bool holdsMedia(int32_t typeId);
 // How data chunks that no object describes are told wherever they are.
 constexpr std::string_view noRecordText = "data without an object record";
 
-// The kind as this run's outputs name it: the commands by kindWord; the old
-// form, whose outputs stay as they were, by kindText.
-std::string kindName(MediaKind kind, int32_t typeId);
+// The kind as a run's outputs name it: the commands' (`explained`) by
+// kindWord; the old form's, which stay as they were, by kindText.
+std::string kindName(MediaKind kind, int32_t typeId, RipUtil::MessageStyle style);
 
 // Media bytes that `chunks` hold inside the input: the sum of dataSize - 14
 // (0 for a smaller chunk), less what lies past the end of the input.
@@ -83,7 +84,10 @@ public:
     // chunk, read from `input` ("SMK2" at media offset 0, else "BABL" at
     // media offset 26, else a phoneme animation; bytes past the end of the
     // input read as 0), also when their extraction is switched off.
-    Catalogue(const LISTMxStChunk& streams, RipUtil::RipInput& input);
+    // `words` is the style of the run the catalogue's documents are written
+    // for, which settles how they name kinds (kindName).
+    Catalogue(const LISTMxStChunk& streams, RipUtil::RipInput& input,
+              RipUtil::MessageStyle words = RipUtil::MessageStyle::compatible);
     Catalogue(const Catalogue&) = delete;
     Catalogue& operator=(const Catalogue&) = delete;
 
@@ -97,7 +101,10 @@ public:
     // when an id list names its id.
     void select(const Selection& selection);
 
+    RipUtil::MessageStyle words() const { return words_; }
+
 private:
+    RipUtil::MessageStyle words_;
     std::vector<Object> objects_;
     std::vector<Group> groups_;
     // Every data chunk of the file, grouped; the groups' lists point into it.

@@ -324,9 +324,9 @@ InputCheck::InputCheck(RipUtil::RipInput& input) : input_(input)
     DiscardingBuffer discard;
     std::ostream nowhere(&discard);
     {
-        const RipUtil::RipLog::ConsoleSink quiet(nowhere);
+        RipUtil::RipLog quiet(nowhere);
         input.seekTo(0);
-        parseRIFFOMNI(file_, input);
+        parseRIFFOMNI(file_, input, quiet);
     }
     // Every way an object can lose bytes leaves an event, so without one nothing is lost.
     whole_ = !parseMetDamage(file_, input);

@@ -2,7 +2,6 @@
 
 #include "files/Bytes.h"
 #include "files/OutputNames.h"
-#include "files/RipLog.h"
 #include "files/Version.h"
 #include "catalogue/MediaChunks.h"
 #include "media/Sha256.h"
@@ -409,7 +408,7 @@ bool writeHtmlPage(RipUtil::OutputFile file, RipUtil::RipInput& input, const Cat
         const bool animation =
             object.kind == MediaKind::flcAnimation || object.kind == MediaKind::phonemeAnimation;
         separate();
-        appendRow(out, object.depth, record.objectId, kindName(object.kind, record.typeId), record.name,
+        appendRow(out, object.depth, record.objectId, kindName(object.kind, record.typeId, catalogue.words()), record.name,
                   record.filename, record.objinf, chunks.size(), mediaBytesPresent(input, chunks), outcome,
                   skippedReason(outcome, object.selected, listOnly), animation ? animationFrames(chunks) : 0,
                   object.kind == MediaKind::smackerVideo ? smackerFrameSize(input, chunks) : std::nullopt,
@@ -422,10 +421,10 @@ bool writeHtmlPage(RipUtil::OutputFile file, RipUtil::RipInput& input, const Cat
             continue;
         }
         separate();
-        appendRow(out, 0, group.id, kindName(MediaKind::noObject, 0), {}, {}, {}, group.chunks.size(),
+        appendRow(out, 0, group.id, kindName(MediaKind::noObject, 0, catalogue.words()), {}, {}, {}, group.chunks.size(),
                   mediaBytesPresent(input, group.chunks), &outcomes[g],
                   skippedReason(&outcomes[g], group.selected, listOnly), 0, std::nullopt,
-                  RipUtil::RipLog::style() == RipUtil::RipLog::Style::explained ? noRecordText : std::string_view());
+                  catalogue.words() == RipUtil::MessageStyle::explained ? noRecordText : std::string_view());
         flushWhenFull(file, out);
     }
     out += "\n]}</script>\n<script>" + std::string(pageScript) + "</script>\n</body>\n</html>\n";

@@ -123,7 +123,7 @@ Json objectEntry(RipUtil::RipInput& input, const Catalogue& catalogue, size_t in
     Json entry;
     entry["id"] = record.objectId;
     entry["typeId"] = record.typeId;
-    entry["kind"] = kindName(object.kind, record.typeId);
+    entry["kind"] = kindName(object.kind, record.typeId, catalogue.words());
     entry["typeName"] = latin1ToUtf8(record.typeName);
     entry["name"] = latin1ToUtf8(record.name);
     entry["fileName"] = latin1ToUtf8(record.filename);
@@ -273,7 +273,7 @@ Json damagedObjectsJson(const Catalogue& catalogue, const DamageAccount& damage)
         Json entry;
         entry["id"] = record.objectId;
         entry["name"] = latin1ToUtf8(record.name);
-        entry["kind"] = kindName(records[index].kind, record.typeId);
+        entry["kind"] = kindName(records[index].kind, record.typeId, catalogue.words());
         entry["verdict"] = verdictText(verdict.verdict);
         entry["mediaBytes"] = verdict.presentBytes;
         entry["declaredBytes"] = verdict.declaredBytes;
@@ -307,7 +307,7 @@ std::string checkJson(const std::string& inputName, const RipUtil::RipInput& inp
         Json entry;
         entry["id"] = group.id;
         entry["name"] = "";
-        entry["kind"] = kindName(MediaKind::noObject, 0);
+        entry["kind"] = kindName(MediaKind::noObject, 0, catalogue.words());
         entry["verdict"] = noRecordText;
         entry["mediaBytes"] = mediaBytesPresent(input, group.chunks);
         int64_t declared = 0;

@@ -3,7 +3,6 @@
 #include "files/OutputFile.h"
 #include "files/Outputs.h"
 #include "files/PrintableText.h"
-#include "files/RipLog.h"
 #include "script/ChunkHeads.h"
 #include "script/Format.h"
 
@@ -63,27 +62,28 @@ bool writeJoinedMedia(RipUtil::OutputFile file, RipUtil::RipInput& input, const 
     return file.close();
 }
 
-std::string reportUnwritten(const RipUtil::Outputs& outputs, const std::string& name)
+std::string reportUnwritten(RipUtil::RipLog& log, RipUtil::MessageStyle style, const RipUtil::Outputs& outputs,
+                            const std::string& name)
 {
-    using RipUtil::RipLog;
     const std::optional<RipUtil::Outputs::Unwritten> unwritten = outputs.unwrittenOf(name);
     if (unwritten && unwritten->kept) {
-        RipLog::note("kept existing " + RipUtil::printablePath(name));
+        log.note("kept existing " + RipUtil::printablePath(name));
         return {};
     }
     std::string message = "Could not write file " + RipUtil::printablePath(name);
-    if (RipLog::style() == RipLog::Style::explained) {
+    if (style == RipUtil::MessageStyle::explained) {
         message = RipUtil::Outputs::failureLine(unwritten.value_or(RipUtil::Outputs::Unwritten{}),
                                                 RipUtil::printablePath(name));
     }
-    RipLog::fileNotWritten(message);
+    log.fileNotWritten(message);
     return message;
 }
 
-void reportUnwritten(bool written, const RipUtil::Outputs& outputs, const std::string& name)
+void reportUnwritten(bool written, RipUtil::RipLog& log, RipUtil::MessageStyle style, const RipUtil::Outputs& outputs,
+                     const std::string& name)
 {
     if (!written) {
-        reportUnwritten(outputs, name);
+        reportUnwritten(log, style, outputs, name);
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "files/OutputFile.h"
+#include "files/MessageStyle.h"
 #include "files/Outputs.h"
 #include "files/RipInput.h"
+#include "files/RipLog.h"
 #include "script/Chunks.h"
 
 #include <cstdint>
@@ -46,17 +48,19 @@ RipUtil::InputRun mediaRun(const RipUtil::RipInput& input, const MxChChunk& chun
 // limit would be passed.
 bool writeJoinedMedia(RipUtil::OutputFile file, RipUtil::RipInput& input, const ChunkList& chunks);
 
-// Tells of `name`, a file of the run that holds no file of this run: a line
-// on the console when an existing file was kept ("kept existing " + name),
-// else the ERROR line of a file not written, counted as such: "Could not
-// write file " + name, or in the explained style "cannot create " or
+// Tells `log` of `name`, a file of the run that holds no file of this run: a
+// line on the console when an existing file was kept ("kept existing " +
+// name), else the ERROR line of a file not written, counted as such: "Could
+// not write file " + name, or in the explained style "cannot create " or
 // "cannot write " + name + ": " + the system's reason. Returns that ERROR
 // line's message, empty for a kept file.
-std::string reportUnwritten(const RipUtil::Outputs& outputs, const std::string& name);
+std::string reportUnwritten(RipUtil::RipLog& log, RipUtil::MessageStyle style, const RipUtil::Outputs& outputs,
+                            const std::string& name);
 
 // The same unless `written`: a picture, a video or the report that cannot be
 // written costs that file alone, and the rip goes on.
-void reportUnwritten(bool written, const RipUtil::Outputs& outputs, const std::string& name);
+void reportUnwritten(bool written, RipUtil::RipLog& log, RipUtil::MessageStyle style, const RipUtil::Outputs& outputs,
+                     const std::string& name);
 
 // True when an animation's chunk is large enough to count as a later frame;
 // smaller chunks are passed over without a file. The extractor and the page

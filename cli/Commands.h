@@ -52,28 +52,7 @@ std::string commandsOverview();
 // A command's usage line and options ("tarnex help extract").
 std::string commandHelp(Command command);
 
-// The folder `extract` writes the input `path` into, under `directory`:
-// the path without its last extension when it is relative and, lexically
-// normalised, stays inside the current folder, else the stem alone; the
-// stem followed by ".d" when there is no extension (a folder of the input's
-// own name would be the input); "stdin" for "-". Every component is mended
-// by folderNameFrom, so the folder lies under `directory`. Without a
-// separator at the end; folders joined with "/". On Windows a component made
-// from the input that Windows cannot hold is named as windowsFolderName says,
-// and the first such component as it was goes to `changedName`.
-std::string inputFolder(const std::string& directory, const std::string& path, std::string* changedName = nullptr);
-// The input's stem, the base of the names of its files: its last component
-// without its last extension (a name whose only dot is its first character
-// is its own stem), mended by folderNameFrom; "stdin" for "-".
-std::string inputStem(const std::string& path);
-
-// "512 bytes", "1.2 KB", "3.0 MB", "1.5 GB": a size as the summary gives it.
-std::string sizeText(uint64_t bytes);
-
-// Runs "tarnex help [COMMAND]" or a command of the command words, with the
-// modules `buildModules` makes (one list for each input running at a time).
-// `arguments` are all of them, the program's name first. Returns the exit
-// status: 0, 1 (refused), or for the inputs the most serious of 3, 4, 6, 7.
-ExitStatus runCommandWords(std::span<const std::string_view> arguments, ModuleList (*buildModules)());
+// The command words, in the order the help lists them.
+std::vector<std::string_view> commandWords();
 
 } // namespace RipUtil

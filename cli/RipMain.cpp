@@ -3,12 +3,12 @@
 #include "files/Folders.h"
 #include "files/Outputs.h"
 #include "files/System.h"
-#include "cli/Commands.h"
+#include "cli/CommandRun.h"
 #include "files/Exceptions.h"
 #include "cli/OptionTable.h"
 #include "files/OutputNames.h"
 #include "files/PrintableText.h"
-#include "files/RipLog.h"
+#include "run/InputRun.h"
 #include "files/Version.h"
 
 #include <chrono>
@@ -68,30 +68,6 @@ bool asksFor(int argc, const char* const argv[], OptionId id)
     return !nameExists(argv[1]);
 }
 
-// The log's share of a run: its message limit from the start, and at the
-// end, also through an exception, its file closed (put in place before the
-// entry point reports the failure, and before the run's outputs end).
-struct RunLog {
-    explicit RunLog(uint64_t messageLimit) { RipLog::beginRun(messageLimit); }
-    ~RunLog() { RipLog::endRun(); }
-    RunLog(const RunLog&) = delete;
-    RunLog& operator=(const RunLog&) = delete;
-};
-
-// Lets `module` extract the input; the lines held back past the message
-// limit are counted in one last line whether the rip completes or fails.
-void ripWithCount(RipModule& module, RipInput& input, const std::string& outputBase, const RunConfig& config,
-                  ModuleContext& context)
-{
-    try {
-        module.rip(input, outputBase, config, context);
-    } catch (...) {
-        RipLog::reportHeldBack();
-        throw;
-    }
-    RipLog::reportHeldBack();
-}
-
 ExitStatus run(int argc, const char* const argv[], ModuleList (*buildModules)())
 {
     const ModuleList modules = buildModules();
@@ -139,30 +115,32 @@ ExitStatus run(int argc, const char* const argv[], ModuleList (*buildModules)())
 
     RipInput input(inputPath, RipInput::defaultWindowSize, statedLengthOf(modules));
     Outputs outputs(inputPath, config.limits.outputBytes, config.limits.outputText);
-    const RunLog runLog(config.limits.messages);
-    ModuleContext context;
-    context.outputs = &outputs;
+    // Made after the outputs, so that the log's file is closed (put in place)
+    // before they end, also through an exception, and before the entry point
+    // reports the failure.
+    Run::InputRun run(modules, input, outputs,
+                      {.style = MessageStyle::compatible,
+                       .console = &std::cout,
+                       .messageLimit = config.limits.messages,
+                       .linePrefix = {},
+                       .taking = Run::Taking::everyRecognising,
+                       .damageLinesCount = false});
 
     if (modules.empty()) {
         std::cout << "Ripper was built with no modules!\n";
         return ExitStatus::noModules;
     }
 
-    bool handled = false;
-    for (const auto& module : modules) {
-        if (module->recognise(input, config, context)) {
-            std::cout << "Input file: " << inputName << '\n';
-            ripWithCount(*module, input, outputBase, config, context);
-            handled = true;
-        }
-        input.rewind();
-    }
-    if (!handled) {
-        for (const auto& module : modules) {
-            const std::string note = module->nearMiss();
-            if (!note.empty()) {
-                std::cerr << note << "; " << optionOf(OptionId::salvage).name << " extracts what it can\n";
-            }
+    const size_t taken = run.take(config, [&](RipModule& module) {
+        std::cout << "Input file: " << inputName << '\n';
+        run.counted([&] {
+            module.rip(input, outputBase, config, run.context());
+            return ExitStatus::done;
+        });
+    });
+    if (taken == 0) {
+        for (const std::string& note : run.nearMisses()) {
+            std::cerr << note << "; " << optionOf(OptionId::salvage).name << " extracts what it can\n";
         }
         std::cout << "No module could recognize this file: no output\n";
     }
@@ -171,13 +149,12 @@ ExitStatus run(int argc, const char* const argv[], ModuleList (*buildModules)())
     std::cout << "Time elapsed: " << elapsed / 1000.0 << " secs\n";
     // A run that could not write some of its files did not succeed, though
     // it went on: said last, where a user looks, and in the status.
-    if (const uint64_t unwritten = RipLog::unwrittenCount(); unwritten > 0) {
+    if (const uint64_t unwritten = run.log().unwrittenCount(); unwritten > 0) {
         std::cout.flush();
         std::cerr << "Error: output files not written: " << unwritten << '\n';
-        return ExitStatus::filesNotWritten;
     }
     // The run completed, but what came out is not all the input was meant to hold.
-    return context.inputDamaged ? ExitStatus::damagedInput : ExitStatus::done;
+    return run.ended(ExitStatus::done);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "files/OutputNames.h"
 #include "files/PrintableText.h"
-#include "files/RipLog.h"
 #include "catalogue/MediaChunks.h"
 
 namespace LegoIsland {
@@ -34,9 +33,9 @@ std::string safeName(std::string_view name)
     return safe;
 }
 
-ObjectFiles::ObjectFiles(RipUtil::Outputs& outputs, std::string base, int32_t objectId, std::string label,
-                         std::string objectName)
-    : outputs_(outputs), base_(std::move(base)), objectId_(objectId), label_(std::move(label)),
+ObjectFiles::ObjectFiles(RipUtil::Outputs& outputs, RipUtil::RipLog& log, RipUtil::MessageStyle style,
+                         std::string base, int32_t objectId, std::string label, std::string objectName)
+    : outputs_(outputs), log_(log), style_(style), base_(std::move(base)), objectId_(objectId), label_(std::move(label)),
       objectName_(std::move(objectName))
 {
 }
@@ -71,7 +70,7 @@ void ObjectFiles::note(const std::string& name, bool written)
         written_.push_back(name);
         return;
     }
-    std::string message = reportUnwritten(outputs_, name);
+    std::string message = reportUnwritten(log_, style_, outputs_, name);
     if (message.empty()) {
         keptAny_ = true;
     } else if (firstFailure_.empty()) {
@@ -81,7 +80,7 @@ void ObjectFiles::note(const std::string& name, bool written)
 
 void ObjectFiles::fail(std::string message)
 {
-    RipUtil::RipLog::error(message);
+    log_.error(message);
     if (firstFailure_.empty()) {
         firstFailure_ = std::move(message);
     }

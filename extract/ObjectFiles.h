@@ -1,6 +1,8 @@
 #pragma once
 
+#include "files/MessageStyle.h"
 #include "files/Outputs.h"
+#include "files/RipLog.h"
 
 #include <cstdint>
 #include <string>
@@ -20,11 +22,12 @@ std::string safeName(std::string_view name);
 // extractor wrote without looking at the folder.
 class ObjectFiles {
 public:
+    // Files that cannot be written are told to `log` in the run's `style`.
     // `label` goes after the id in every name (already made safe); empty for none.
     // `objectName` is the object's stored name where messages quote it after
     // its id (the run decides, by the style of its messages); empty for none.
-    ObjectFiles(RipUtil::Outputs& outputs, std::string base, int32_t objectId, std::string label = {},
-                std::string objectName = {});
+    ObjectFiles(RipUtil::Outputs& outputs, RipUtil::RipLog& log, RipUtil::MessageStyle style, std::string base,
+                int32_t objectId, std::string label = {}, std::string objectName = {});
 
     int32_t objectId() const { return objectId_; }
     // The object as messages name it: "object " + id, then its `objectName`,
@@ -67,6 +70,8 @@ public:
 
 private:
     RipUtil::Outputs& outputs_;
+    RipUtil::RipLog& log_;
+    RipUtil::MessageStyle style_;
     std::string base_;
     int32_t objectId_;
     std::string label_;

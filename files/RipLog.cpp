@@ -1,122 +1,64 @@
 #include "files/RipLog.h"
 
-#include <iostream>
-#include <optional>
-
 namespace RipUtil {
 
-namespace {
-
-struct LogState {
-    // Standard output unless a ConsoleSink stands in for it.
-    std::ostream* console = &std::cout;
-    std::optional<OutputFile> file;
-    uint64_t limit = RipLog::defaultMessageLimit;
-    uint64_t written = 0;
-    uint64_t heldBack = 0;
-    uint64_t messages = 0;
-    uint64_t unwritten = 0;
-    uint64_t content = 0;
-    RipLog::Style style = RipLog::Style::compatible;
-    std::string linePrefix;
-    // Makes the log file when the first line comes; empty when it is made already.
-    std::function<OutputFile()> openLog;
-};
-
-LogState& logState()
+RipLog::RipLog(std::ostream& console, uint64_t messageLimit, std::string linePrefix)
+    : console_(console), limit_(messageLimit), linePrefix_(std::move(linePrefix))
 {
-    thread_local LogState state;
-    return state;
 }
 
-void writeLine(const char* prefix, const std::string& message)
-{
-    LogState& state = logState();
-    *state.console << state.linePrefix << prefix << message << '\n';
-    if (state.openLog) {
-        const std::function<OutputFile()> openLog = std::move(state.openLog);
-        state.openLog = nullptr;
-        RipLog::open(openLog());
-    }
-    if (state.file) {
-        const std::string line = prefix + message + "\r\n";
-        state.file->write(line.data(), line.size());
-    }
-}
+RipLog::RipLog(std::ostream& console, const RipLog& like) : RipLog(console, like.limit_, like.linePrefix_) {}
 
-void writeLimited(const char* prefix, const std::string& message)
-{
-    LogState& state = logState();
-    ++state.messages;
-    if (state.written >= state.limit) {
-        ++state.heldBack;
-        return;
-    }
-    ++state.written;
-    writeLine(prefix, message);
-}
-
-void emptyCounts()
-{
-    logState().written = 0;
-    logState().heldBack = 0;
-    logState().messages = 0;
-    logState().unwritten = 0;
-    logState().content = 0;
-}
-
-} // namespace
-
-void RipLog::beginRun(uint64_t messageLimit)
-{
-    logState().limit = messageLimit;
-    emptyCounts();
-}
-
-void RipLog::beginRun(uint64_t messageLimit, std::string linePrefix)
-{
-    beginRun(messageLimit);
-    logState().style = Style::explained;
-    logState().linePrefix = std::move(linePrefix);
-}
-
-RipLog::Style RipLog::style()
-{
-    return logState().style;
-}
-
-void RipLog::endRun()
+RipLog::~RipLog()
 {
     close();
-    LogState& state = logState();
-    state.limit = defaultMessageLimit;
-    state.style = Style::compatible;
-    state.linePrefix.clear();
-    state.openLog = nullptr;
-    emptyCounts();
+}
+
+void RipLog::writeLine(const char* prefix, const std::string& message)
+{
+    console_ << linePrefix_ << prefix << message << '\n';
+    if (openLog_) {
+        const std::function<OutputFile()> openLog = std::move(openLog_);
+        openLog_ = nullptr;
+        open(openLog());
+    }
+    if (file_) {
+        const std::string line = prefix + message + "\r\n";
+        file_->write(line.data(), line.size());
+    }
+}
+
+void RipLog::writeLimited(const char* prefix, const std::string& message)
+{
+    ++messages_;
+    if (written_ >= limit_) {
+        ++heldBack_;
+        return;
+    }
+    ++written_;
+    writeLine(prefix, message);
 }
 
 void RipLog::open(OutputFile file)
 {
     close();
     if (file.isOpen()) {
-        logState().file.emplace(std::move(file));
+        file_.emplace(std::move(file));
     }
 }
 
 void RipLog::openLater(std::function<OutputFile()> openLog)
 {
     close();
-    logState().openLog = std::move(openLog);
+    openLog_ = std::move(openLog);
 }
 
 void RipLog::close()
 {
-    logState().openLog = nullptr;
-    std::optional<OutputFile>& file = logState().file;
-    if (file) {
-        file->close();
-        file.reset();
+    openLog_ = nullptr;
+    if (file_) {
+        file_->close();
+        file_.reset();
     }
 }
 
@@ -132,56 +74,28 @@ void RipLog::warning(const std::string& message)
 
 void RipLog::contentWarning(const std::string& message)
 {
-    ++logState().content;
+    ++content_;
     warning(message);
 }
 
 void RipLog::fileNotWritten(const std::string& message)
 {
-    ++logState().unwritten;
+    ++unwritten_;
     error(message);
 }
 
 void RipLog::note(const std::string& line)
 {
-    *logState().console << logState().linePrefix << line << '\n';
-}
-
-uint64_t RipLog::messageCount()
-{
-    return logState().messages;
-}
-
-uint64_t RipLog::unwrittenCount()
-{
-    return logState().unwritten;
-}
-
-uint64_t RipLog::contentCount()
-{
-    return logState().content;
+    console_ << linePrefix_ << line << '\n';
 }
 
 void RipLog::reportHeldBack()
 {
-    LogState& state = logState();
-    if (state.heldBack > 0) {
-        writeLine("WARNING: ", std::to_string(state.heldBack) + " more messages not shown");
+    if (heldBack_ > 0) {
+        writeLine("WARNING: ", std::to_string(heldBack_) + " more messages not shown");
     }
-    state.written = 0;
-    state.heldBack = 0;
-}
-
-RipLog::ConsoleSink::ConsoleSink(std::ostream& sink) : previous_(logState().console)
-{
-    logState().console = &sink;
-    emptyCounts();
-}
-
-RipLog::ConsoleSink::~ConsoleSink()
-{
-    close();
-    logState().console = previous_;
+    written_ = 0;
+    heldBack_ = 0;
 }
 
 } // namespace RipUtil

@@ -6,7 +6,7 @@
 // nothing outside -C and never touch the inputs, leave no temporary name
 // behind, and print JSON that reads whenever JSON was asked for.
 #include "files/FilePath.h"
-#include "cli/Commands.h"
+#include "cli/CommandRun.h"
 #include "fuzz/CommandFuzzInput.h"
 #include "fuzz/FuzzSupport.h"
 #include "run/ModuleList.h"

@@ -35,7 +35,7 @@ inline void emptyScratchFolder()
 }
 
 // A stream that drops whatever it is given, for the log lines of millions of
-// damaged inputs (RipLog::ConsoleSink).
+// damaged inputs (a RipLog over it).
 inline std::ostream& nowhere()
 {
     // Without a buffer every write fails at once and is dropped.

@@ -47,10 +47,11 @@ bool extract(const std::string& path, const std::string& base)
 {
     const RipUtil::RunConfig config;
     RipUtil::Outputs outputs;
-    // The rip's log is a file of these outputs: the sink closes it first.
-    const RipUtil::RipLog::ConsoleSink quiet(FuzzSupport::nowhere());
-    RipUtil::ModuleContext context;
+    // The rip's log is a file of these outputs: the log closes it first.
+    RipUtil::RipLog quiet(FuzzSupport::nowhere());
+    RipUtil::RunContext context;
     context.outputs = &outputs;
+    context.log = &quiet;
     RipUtil::RipInput input(path);
     LegoIsland::LegoIslandRip module;
     if (!module.recognise(input, config, context)) {

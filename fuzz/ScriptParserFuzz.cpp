@@ -41,10 +41,10 @@ void requireObjectsInside(const LegoIsland::MxObChunk& object, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const RipUtil::RipLog::ConsoleSink quiet(FuzzSupport::nowhere());
+    RipUtil::RipLog quiet(FuzzSupport::nowhere());
     RipUtil::RipInput input("fuzz.si", std::span<const uint8_t>(data, size));
     LegoIsland::RIFFOMNIChunk file;
-    LegoIsland::parseRIFFOMNI(file, input);
+    LegoIsland::parseRIFFOMNI(file, input, quiet);
     for (const LegoIsland::MxStChunk& stream : file.listMxSt.streams) {
         requireInside(stream, size);
         if (stream.mxOb.kind == LegoIsland::ChunkKind::MxOb) {

@@ -55,14 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     {
         // Each input is a run of its own: the bytes of earlier ones do not
-        // count. Its files outlive the sink, which closes the log.
+        // count. Its files outlive the log, which closes its file first.
         RipUtil::Outputs outputs;
-        const RipUtil::RipLog::ConsoleSink quiet(FuzzSupport::nowhere());
+        RipUtil::RipLog quiet(FuzzSupport::nowhere());
         // The listing goes to standard output.
         const FuzzSupport::QuietStandardOutput quietListing;
         RipUtil::RipInput input("fuzz.si", bytes);
-        RipUtil::ModuleContext context;
+        RipUtil::RunContext context;
         context.outputs = &outputs;
+        context.log = &quiet;
         LegoIsland::LegoIslandRip module;
         try {
             if (!refused && module.recognise(input, config, context)) {

@@ -4,7 +4,6 @@
 #include "files/Bytes.h"
 #include "files/OutputNames.h"
 #include "files/PrintableText.h"
-#include "files/RipLog.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/DamageAccount.h"
 #include "extract/AnimationFrames.h"
@@ -28,6 +27,7 @@
 namespace LegoIsland {
 
 using RipUtil::RipInput;
+using RipUtil::MessageStyle;
 using RipUtil::RipLog;
 using RipUtil::RunConfig;
 
@@ -52,18 +52,20 @@ bool kindSwitchedOff(const RunConfig& config, MediaKind kind)
 // Hands one group of data chunks to the extractor of its object's kind, or to
 // the raw copy when that is asked for and no extractor knows the kind.
 // Returns why nothing was attempted, or nullptr when something was.
-const char* extractGroup(const RunConfig& config, ObjectFiles& files, RipInput& input, const MxObChunk* object,
-                         const Catalogue::Group& group)
+const char* extractGroup(const RunConfig& config, const RipUtil::RunContext& context, ObjectFiles& files,
+                         RipInput& input, const MxObChunk* object, const Catalogue::Group& group)
 {
+    RipLog& log = *context.log;
+    const bool explained = context.style == MessageStyle::explained;
     const ChunkList& chunks = group.chunks;
     if (object == nullptr) {
         // Data chunks of an object the file does not describe: nothing says
         // how to extract them. Told, but no damage by itself: the damage that
         // cost the record, if any, is told where it lies.
-        if (RipLog::style() == RipLog::Style::explained) {
-            RipLog::contentWarning(files.objectText() + ": " + std::string(noRecordText));
+        if (explained) {
+            log.contentWarning(files.objectText() + ": " + std::string(noRecordText));
         } else {
-            RipLog::contentWarning("Missing MxOb for " + files.objectText());
+            log.contentWarning("Missing MxOb for " + files.objectText());
         }
     } else {
         // The first chunk settles the kind of a moving picture even when its extraction is off.
@@ -71,7 +73,7 @@ const char* extractGroup(const RunConfig& config, ObjectFiles& files, RipInput& 
             return switchedOff;
         }
         if (const MediaExtractor* extractor = extractorOf(group.kind)) {
-            extractor->extract(files, input, chunks, config, RipLog::style() == RipLog::Style::compatible);
+            extractor->extract(files, input, chunks, config, !explained);
             return nullptr;
         }
         switch (static_cast<ObjectType>(object->typeId)) {
@@ -85,15 +87,14 @@ const char* extractGroup(const RunConfig& config, ObjectFiles& files, RipInput& 
         // Nothing to extract either, but warned about like an unknown code.
         case ObjectType::warned5:
         default:
-            RipLog::contentWarning("Unrecognized MxOb ID " + RipUtil::intToText(object->typeId) + " for " +
+            log.contentWarning("Unrecognized MxOb ID " + RipUtil::intToText(object->typeId) + " for " +
                             files.objectText() + " (address: " +
                             RipUtil::uintToText(static_cast<uint32_t>(object->offset)) + ")");
             break;
         }
     }
     if (!config.raw) {
-        return object == nullptr && RipLog::style() == RipLog::Style::explained ? noRecordText.data()
-                                                                                : unsupportedType;
+        return object == nullptr && explained ? noRecordText.data() : unsupportedType;
     }
     ripRaw(files, input, chunks);
     return nullptr;
@@ -111,10 +112,11 @@ std::vector<std::string> writtenFileNames(const ObjectFiles& files)
 
 } // namespace
 
-void LegoIslandRip::warnOfSelection(Catalogue& catalogue, const RunConfig& config)
+void LegoIslandRip::warnOfSelection(Catalogue& catalogue, const RunConfig& config,
+                                    const RipUtil::RunContext& context)
 {
     // Only the command words say so: the old form's console stays as it was.
-    if (RipLog::style() == RipLog::Style::explained) {
+    if (context.style == MessageStyle::explained) {
         for (const RunConfig::Asked& ask : config.asked) {
             Selection alone;
             if (ask.byId) {
@@ -143,7 +145,7 @@ void LegoIslandRip::warnOfSelection(Catalogue& catalogue, const RunConfig& confi
             }
             const std::string& asked = ask.text;
             if (!any) {
-                RipLog::note("WARNING: " + asked + " matches no object");
+                context.log->note("WARNING: " + asked + " matches no object");
             } else if (!anyOn && !offKinds.empty()) {
                 std::string kinds;
                 for (const std::string& word : offKinds) {
@@ -152,7 +154,7 @@ void LegoIslandRip::warnOfSelection(Catalogue& catalogue, const RunConfig& confi
                     }
                     kinds += word;
                 }
-                RipLog::note("WARNING: " + asked + " matches only objects whose kind is switched off (" + kinds + ")");
+                context.log->note("WARNING: " + asked + " matches only objects whose kind is switched off (" + kinds + ")");
             }
         }
     }
@@ -160,14 +162,15 @@ void LegoIslandRip::warnOfSelection(Catalogue& catalogue, const RunConfig& confi
 }
 
 void LegoIslandRip::list(RipInput& input, const std::string& outputBase, const RunConfig& config,
-                         RipUtil::ModuleContext& context, std::ostream& out, RipUtil::ListForm form,
+                         RipUtil::RunContext& context, std::ostream& out, RipUtil::ListForm form,
                          const std::string& linePrefix)
 {
     input.rewind();
+    RipLog& log = *context.log;
     RIFFOMNIChunk file;
-    parseRIFFOMNI(file, input);
-    Catalogue catalogue(file.listMxSt, input);
-    warnOfSelection(catalogue, config);
+    parseRIFFOMNI(file, input, log);
+    Catalogue catalogue(file.listMxSt, input, context.style);
+    warnOfSelection(catalogue, config, context);
     std::unique_ptr<DamageAccount> damage;
     if (parseMetDamage(file, input)) {
         damage = std::make_unique<DamageAccount>(file, catalogue, input);
@@ -176,7 +179,7 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, const R
     RipUtil::Outputs noFiles;
     // What a rip with these options would write for a group, or why nothing.
     const auto predict = [&](int32_t id, const MxObChunk* object, MediaKind kind, const ChunkList& chunks) {
-        const ObjectFiles files(noFiles, outputBase, id,
+        const ObjectFiles files(noFiles, log, context.style, outputBase, id,
                                 config.namesInFileNames && object != nullptr ? safeName(object->name) : std::string());
         Outcome outcome;
         if (object != nullptr && kindSwitchedOff(config, kind)) {
@@ -213,7 +216,7 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, const R
             return name == "-" ? std::string() : name.substr(static_cast<size_t>(RipUtil::lastSeparator(name) + 1));
         };
         for (const std::string& line : damageLines(catalogue, *damage, outputOf)) {
-            RipLog::warning(line);
+            log.warning(line);
         }
         context.inputDamaged = true;
     }
@@ -260,7 +263,7 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, const R
     out << text;
 }
 
-bool LegoIslandRip::check(RipInput& input, const RunConfig& config, RipUtil::ModuleContext& context, std::ostream& out,
+bool LegoIslandRip::check(RipInput& input, const RunConfig& config, RipUtil::RunContext& context, std::ostream& out,
                           RipUtil::ListForm form, const std::string& name)
 {
     const bool json = form == RipUtil::ListForm::json;
@@ -268,12 +271,16 @@ bool LegoIslandRip::check(RipInput& input, const RunConfig& config, RipUtil::Mod
     std::ostringstream lines;
     std::string document;
     bool ok = true;
-    const auto whole = [&context] { return !context.inputDamaged && RipLog::damageCount() == 0; };
+    // The rip's lines go where a check shows them, with the run's limit and prefix.
+    RipLog checkLog(json ? lines : out, *context.log);
+    RipUtil::RunContext checking = context;
+    checking.log = &checkLog;
+    const auto whole = [&] { return !checking.inputDamaged && checkLog.damageCount() == 0; };
     ripped_ = [&](const Catalogue& catalogue, const DamageAccount* damage, const std::string& failure) {
         if (!json) {
             return;
         }
-        RipLog::reportHeldBack();
+        checkLog.reportHeldBack();
         CheckFindings findings;
         findings.ok = failure.empty() && whole();
         std::string line;
@@ -287,17 +294,18 @@ bool LegoIslandRip::check(RipInput& input, const RunConfig& config, RipUtil::Mod
         LegoIslandRip& module;
         ~Forget() { module.ripped_ = nullptr; }
     } forget{*this};
-    const RipLog::ConsoleSink sink(json ? lines : out);
     try {
-        rip(input, context.outputBase, config, context);
-        RipLog::reportHeldBack();
+        rip(input, context.outputBase, config, checking);
+        checkLog.reportHeldBack();
         ok = whole();
+        context.inputDamaged = checking.inputDamaged;
     } catch (const std::exception& failure) {
-        RipLog::reportHeldBack();
+        checkLog.reportHeldBack();
+        context.inputDamaged = checking.inputDamaged;
         if (json && document.empty()) {
             // Ended before there was a catalogue: the document says so of an empty one.
             const LISTMxStChunk noStreams;
-            ripped_(Catalogue(noStreams, input), nullptr, failure.what());
+            ripped_(Catalogue(noStreams, input, context.style), nullptr, failure.what());
         }
         out << document;
         throw;
@@ -323,7 +331,7 @@ bool LegoIslandRip::writeLinkingPage(RipUtil::Outputs& outputs, const std::strin
 
 LegoIslandRip::LegoIslandRip() = default;
 
-bool LegoIslandRip::recognise(RipInput& input, const RunConfig& config, RipUtil::ModuleContext&)
+bool LegoIslandRip::recognise(RipInput& input, const RunConfig& config, RipUtil::RunContext&)
 {
     nearMiss_.clear();
 
@@ -383,29 +391,31 @@ std::optional<uint64_t> LegoIslandRip::statedLength(std::span<const uint8_t> hea
 }
 
 void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, const RunConfig& config,
-                        RipUtil::ModuleContext& context)
+                        RipUtil::RunContext& context)
 {
     RipUtil::Outputs& outputs = *context.outputs;
+    RipLog& log = *context.log;
+    const bool explained = context.style == MessageStyle::explained;
     // A listing writes nothing but the manifest.
     if (config.log && !config.listOnly) {
         const std::string logName = RipUtil::outputName(outputBase, {}, "-log.txt");
-        if (RipLog::style() == RipLog::Style::explained) {
-            RipLog::openLater([&outputs, logName] { return outputs.createLog(logName); });
+        if (explained) {
+            log.openLater([&outputs, logName] { return outputs.createLog(logName); });
         } else {
-            RipLog::open(outputs.createLog(logName));
+            log.open(outputs.createLog(logName));
         }
     }
     input.rewind();
 
     RIFFOMNIChunk file;
-    parseRIFFOMNI(file, input);
+    parseRIFFOMNI(file, input, log);
     if (config.report && !config.listOnly) {
         const std::string reportName = RipUtil::outputName(outputBase, {}, "-report.txt");
-        reportUnwritten(writeReport(file, outputs.create(reportName)), outputs, reportName);
+        reportUnwritten(writeReport(file, outputs.create(reportName)), log, context.style, outputs, reportName);
     }
 
-    Catalogue catalogue(file.listMxSt, input);
-    warnOfSelection(catalogue, config);
+    Catalogue catalogue(file.listMxSt, input, context.style);
+    warnOfSelection(catalogue, config, context);
     const auto& groups = catalogue.groups();
     // Salvaging is asking what the damage cost; without it every output of
     // the compatible form stays as it always was, and a whole file's outputs
@@ -425,7 +435,7 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, const Ru
             return group != Catalogue::none && group < firstOutputs.size() ? firstOutputs[group] : std::string();
         };
         for (const std::string& line : damageLines(catalogue, *damage, outputOf)) {
-            RipLog::warning(line);
+            log.warning(line);
         }
         context.inputDamaged = true;
     };
@@ -438,14 +448,14 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, const Ru
             reportUnwritten(
                 writeManifest(outputs.create(manifestName), input, catalogue, outcomes, config.listOnly, damage.get(),
                               context.inputName),
-                outputs, manifestName);
+                log, context.style, outputs, manifestName);
         }
         if (config.html) {
             const std::string pageName =
                 context.pageName.empty() ? RipUtil::outputName(outputBase, {}, "-index.html") : context.pageName;
             const bool written =
                 writeHtmlPage(outputs.create(pageName), input, catalogue, outcomes, config.listOnly, damage.get());
-            reportUnwritten(written, outputs, pageName);
+            reportUnwritten(written, log, context.style, outputs, pageName);
             if (context.page != nullptr) {
                 *context.page = countPage(catalogue, outcomes, config.listOnly);
                 context.page->written = written;
@@ -473,13 +483,12 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, const Ru
             continue;
         }
         const MxObChunk* object = group.object != Catalogue::none ? catalogue.objects()[group.object].record : nullptr;
-        ObjectFiles files(outputs, outputBase, group.id,
+        ObjectFiles files(outputs, log, context.style, outputBase, group.id,
                           config.namesInFileNames && object != nullptr ? safeName(object->name) : std::string(),
                           // Messages of the explained style quote the object's name after its id.
-                          object != nullptr && RipLog::style() == RipLog::Style::explained ? object->name
-                                                                                           : std::string());
+                          object != nullptr && explained ? object->name : std::string());
         try {
-            const char* passedOver = extractGroup(config, files, input, object, group);
+            const char* passedOver = extractGroup(config, context, files, input, object, group);
             if (context.tally != nullptr) {
                 RipUtil::RunTally& tally = *context.tally;
                 if (passedOver == switchedOff) {
@@ -514,7 +523,7 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, const Ru
             }
             // A person is told what the file lost before what ended the run,
             // which may be its damage read as data.
-            if (RipLog::style() == RipLog::Style::explained) {
+            if (explained) {
                 tellDamage();
             }
             if (ripped_) {

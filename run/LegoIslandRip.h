@@ -20,7 +20,7 @@ public:
     // Never throws and never logs; a file that fails the size test alone
     // leaves a note for nearMiss.
     bool recognise(RipUtil::RipInput& input, const RipUtil::RunConfig& config,
-                   RipUtil::ModuleContext& context) override;
+                   RipUtil::RunContext& context) override;
 
     // The RIFF size plus its head, for a head that starts as every script
     // file does: "RIFF", the size, "OMNI", "MxHd". Whether the size matches
@@ -37,7 +37,7 @@ public:
     // manifest, and with --html the page, are written last, also when a fatal
     // failure ends the rip.
     void rip(RipUtil::RipInput& input, const std::string& outputBase, const RipUtil::RunConfig& config,
-             RipUtil::ModuleContext& context) override;
+             RipUtil::RunContext& context) override;
 
     // Parses the whole file and prints one line per selected object, in file
     // order (children after their parent), then the selected data chunks
@@ -45,7 +45,7 @@ public:
     // rip with these options would write first for it ("-" for none), the
     // stored name escaped. With the JSON form, the manifest of a listing.
     void list(RipUtil::RipInput& input, const std::string& outputBase, const RipUtil::RunConfig& config,
-              RipUtil::ModuleContext& context, std::ostream& out, RipUtil::ListForm form,
+              RipUtil::RunContext& context, std::ostream& out, RipUtil::ListForm form,
               const std::string& linePrefix) override;
 
     // Runs the rip as extract would, writing nothing (the run's outputs must
@@ -53,7 +53,7 @@ public:
     // "<name>: OK" when none of them tells damage; or the same as one JSON
     // document. Returns whether the input is whole; throws what would end
     // the rip, after printing what came before.
-    bool check(RipUtil::RipInput& input, const RipUtil::RunConfig& config, RipUtil::ModuleContext& context,
+    bool check(RipUtil::RipInput& input, const RipUtil::RunConfig& config, RipUtil::RunContext& context,
                std::ostream& out, RipUtil::ListForm form, const std::string& name) override;
 
     bool writeLinkingPage(RipUtil::Outputs& outputs, const std::string& name,
@@ -65,7 +65,8 @@ private:
     // Marks what the selection takes in `catalogue`. In the explained style,
     // first says of each --id and --name that matches no object, or only
     // objects whose kind is switched off.
-    static void warnOfSelection(Catalogue& catalogue, const RipUtil::RunConfig& config);
+    static void warnOfSelection(Catalogue& catalogue, const RipUtil::RunConfig& config,
+                                const RipUtil::RunContext& context);
 
     std::string nearMiss_;
     // Set by check while its rip runs: told what the rip found, at its end or

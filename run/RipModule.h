@@ -3,6 +3,7 @@
 #include "files/RipInput.h"
 #include "catalogue/PageCounts.h"
 #include "run/RunConfig.h"
+#include "run/RunContext.h"
 
 #include <cstdint>
 #include <memory>
@@ -34,33 +35,6 @@ using LegoIsland::PageCounts;
 // How `list` prints an input.
 enum class ListForm { lines, json };
 
-// Per-run context handed to every module call.
-struct ModuleContext {
-    // The run's output files: every file a rip writes is made here. Set by
-    // the entry point before any module is asked.
-    Outputs* outputs = nullptr;
-    // Where a rip counts its objects; nothing when nobody asks.
-    RunTally* tally = nullptr;
-    // Where the page of the objects goes; empty: beside the other outputs,
-    // named after their base.
-    std::string pageName;
-    // Filled with what the page holds when one is written; nothing when
-    // nobody asks.
-    PageCounts* page = nullptr;
-    // Asked by the commands: tell what damage cost each object, as the
-    // compatible form does only with its salvage option.
-    bool reportDamage = false;
-    // The input as the user gave it, for the JSON that names it; empty: the
-    // last component of its path.
-    std::string inputName;
-    // The base a run of the commands names its files from; a check, which
-    // writes nothing, names by it the files a rip would write.
-    std::string outputBase;
-    // Set by a rip that completed on an input it found damaged and said so:
-    // the run then ends with status 7.
-    bool inputDamaged = false;
-};
-
 // One file format. The frame asks each module whether it recognises the input
 // and lets every module that does extract it.
 class RipModule {
@@ -74,7 +48,7 @@ public:
 
     // True when this module handles the open input. May move the input freely
     // and read anything; must not close it. Never throws for bad data.
-    virtual bool recognise(RipInput& input, const RunConfig& config, ModuleContext& context) = 0;
+    virtual bool recognise(RipInput& input, const RunConfig& config, RunContext& context) = 0;
 
     // How many bytes an input holds by its own account, told from its first
     // bytes (`head`, streamHeadSize of them or fewer when the input is
@@ -91,18 +65,18 @@ public:
 
     // Extracts everything from a recognised input, making every output file
     // through `context.outputs` and naming it `outputBase` + a suffix.
-    // Recoverable problems go to RipLog; fatal ones are thrown
+    // Recoverable problems go to the context's log; fatal ones are thrown
     // (DefaultException, FileOpenException or another standard exception).
     virtual void rip(RipInput& input, const std::string& outputBase, const RunConfig& config,
-                     ModuleContext& context) = 0;
+                     RunContext& context) = 0;
 
     // Prints what a recognised input holds on `out`: one object a line,
     // fields separated by tabs, each line starting with `linePrefix`, the
     // file column naming the files a rip would write with `outputBase`; or
-    // as JSON. Oddities of the input go to RipLog. A module that cannot
+    // as JSON. Oddities of the input go to the context's log. A module that cannot
     // list prints nothing.
     virtual void list(RipInput& /*input*/, const std::string& /*outputBase*/, const RunConfig& /*config*/,
-                      ModuleContext& /*context*/, std::ostream& /*out*/, ListForm /*form*/,
+                      RunContext& /*context*/, std::ostream& /*out*/, ListForm /*form*/,
                       const std::string& /*linePrefix*/)
     {
     }
@@ -110,7 +84,7 @@ public:
     // Reads an input it recognised, or came close to, whole, writing no file:
     // prints on `out` what it found (`name` heading each line, or one JSON
     // document), and returns true when the input is whole.
-    virtual bool check(RipInput& /*input*/, const RunConfig& /*config*/, ModuleContext& /*context*/,
+    virtual bool check(RipInput& /*input*/, const RunConfig& /*config*/, RunContext& /*context*/,
                        std::ostream& /*out*/, ListForm /*form*/, const std::string& /*name*/)
     {
         return true;

@@ -4,7 +4,6 @@
 
 #include "files/Memory.h"
 #include "files/OutputNames.h"
-#include "files/RipLog.h"
 
 #include <algorithm>
 #include <vector>
@@ -23,7 +22,7 @@ constexpr int64_t smallestDataChunk = chunkHeadSize + mxChHeaderSize;
 // input stays on it, for the list's loop to read it again; the bytes before it
 // are dropped. Otherwise the chunk is skipped by its own size when that stays
 // inside the list, else the rest of the list is given up.
-void resynchronise(const ChunkHead& head, RipInput& input, uint32_t listEnd)
+void resynchronise(const ChunkHead& head, RipInput& input, uint32_t listEnd, RipUtil::RipLog& log)
 {
     for (const int32_t distance : {2, 4, 6}) {
         seekToClamped(input, static_cast<uint32_t>(head.offset) + static_cast<uint32_t>(distance));
@@ -31,19 +30,19 @@ void resynchronise(const ChunkHead& head, RipInput& input, uint32_t listEnd)
         readChunkHead(found, input);
         if (found.kind != ChunkKind::unrecognized) {
             recordDamage(head.offset, DamageKind::resynchronised, head.tag);
-            RipUtil::RipLog::warning("Initially unrecognized LISTMxDa subchunk type " + found.tag + " at " +
-                                     RipUtil::intToText(input.position()) + ", recovered in " +
-                                     RipUtil::intToText(distance) + " bytes");
+            log.warning("Initially unrecognized LISTMxDa subchunk type " + found.tag + " at " +
+                        RipUtil::intToText(input.position()) + ", recovered in " + RipUtil::intToText(distance) +
+                        " bytes");
             return;
         }
     }
-    reportUnwantedChunk(dataListPlace, head, input);
+    reportUnwantedChunk(dataListPlace, head, input, log);
     seekToClamped(input, std::min(trustedEnd(head, listEnd), listEnd));
 }
 
 } // namespace
 
-void parseLISTMxDa(LISTMxDaChunk& record, RipInput& input)
+void parseLISTMxDa(LISTMxDaChunk& record, RipInput& input, RipUtil::RipLog& log)
 {
     readListHead(record, input);
     seekToBody(input, record);
@@ -66,14 +65,14 @@ void parseLISTMxDa(LISTMxDaChunk& record, RipInput& input)
             // Skipped whole: nothing inside a misplaced list is parsed.
             LISTChunkHead list;
             readListHead(list, input);
-            reportUnwantedList(dataListPlace, list, input);
+            reportUnwantedList(dataListPlace, list, input, log);
             break;
         }
         case ChunkKind::unrecognized:
-            resynchronise(head, input, end);
+            resynchronise(head, input, end, log);
             return false;
         default:
-            reportUnwantedChunk(dataListPlace, head, input);
+            reportUnwantedChunk(dataListPlace, head, input, log);
             break;
         }
         return true;

@@ -4,7 +4,6 @@
 
 #include "files/Bytes.h"
 #include "files/OutputNames.h"
-#include "files/RipLog.h"
 
 #include <algorithm>
 #include <array>
@@ -62,7 +61,7 @@ void readString(RipInput& input, std::string& text)
     }
 }
 
-void parseMxOb(MxObChunk& record, RipInput& input, int32_t depth, uint32_t limit)
+void parseMxOb(MxObChunk& record, RipInput& input, RipUtil::RipLog& log, int32_t depth, uint32_t limit)
 {
     readChunkHead(record, input);
     seekToBody(input, record);
@@ -94,9 +93,9 @@ void parseMxOb(MxObChunk& record, RipInput& input, int32_t depth, uint32_t limit
     if (RipUtil::tagEquals(peekTag(input).data(), Tag::LIST.data())) {
         if (depth >= maxObjectDepth) {
             recordDamage(input.position(), DamageKind::tooDeep, ChunkTag(Tag::LIST.data()));
-            RipUtil::RipLog::error("LISTMxCh nested too deeply at " + RipUtil::intToText(input.position()));
+            log.error("LISTMxCh nested too deeply at " + RipUtil::intToText(input.position()));
         } else {
-            parseLISTMxCh(record.listMxCh, input, depth, descentLimit(record, limit));
+            parseLISTMxCh(record.listMxCh, input, log, depth, descentLimit(record, limit));
         }
     } else {
         readString(input, record.filename);
@@ -107,7 +106,8 @@ void parseMxOb(MxObChunk& record, RipInput& input, int32_t depth, uint32_t limit
     seekToClamped(input, chunkEnd(record));
 }
 
-void parseLISTMxCh(LISTMxChChunk& record, RipInput& input, int32_t ownerDepth, uint32_t limit)
+void parseLISTMxCh(LISTMxChChunk& record, RipInput& input, RipUtil::RipLog& log, int32_t ownerDepth,
+                   uint32_t limit)
 {
     // Any LIST after an object's fields is parsed as its child list, whatever its type.
     readListHead(record, input);
@@ -128,18 +128,18 @@ void parseLISTMxCh(LISTMxChChunk& record, RipInput& input, int32_t ownerDepth, u
         switch (head.kind) {
         case ChunkKind::MxOb: {
             MxObChunk child;
-            parseMxOb(child, input, ownerDepth + 1, childLimit);
+            parseMxOb(child, input, log, ownerDepth + 1, childLimit);
             record.children.push_back(std::move(child));
             break;
         }
         case ChunkKind::LIST: {
             LISTChunkHead list;
             readListHead(list, input);
-            reportUnwantedList(childListPlace, list, input);
+            reportUnwantedList(childListPlace, list, input, log);
             break;
         }
         default:
-            reportUnwantedChunk(childListPlace, head, input);
+            reportUnwantedChunk(childListPlace, head, input, log);
             break;
         }
         return true;

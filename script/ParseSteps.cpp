@@ -1,7 +1,6 @@
 #include "script/ParseSteps.h"
 
 #include "files/OutputNames.h"
-#include "files/RipLog.h"
 
 #include <string>
 
@@ -15,14 +14,14 @@ namespace {
 thread_local std::vector<DamageEvent>* recording = nullptr;
 
 void report(const MessagePlace& place, const char* what, const ChunkTag& tag, ChunkKind kind,
-            const RipUtil::RipInput& input)
+            const RipUtil::RipInput& input, RipUtil::RipLog& log)
 {
     const std::string at = " at " + intToText(input.position());
     if (kind == ChunkKind::unrecognized) {
-        RipUtil::RipLog::error(std::string("Unrecognized ") + place.name + " " + what + " " + tag + at);
+        log.error(std::string("Unrecognized ") + place.name + " " + what + " " + tag + at);
     } else {
-        RipUtil::RipLog::error(std::string("Unexpected ") + place.name + " " + what + " " + tag + " (ID " +
-                               intToText(static_cast<int32_t>(kind)) + ")" + at);
+        log.error(std::string("Unexpected ") + place.name + " " + what + " " + tag + " (ID " +
+                  intToText(static_cast<int32_t>(kind)) + ")" + at);
     }
 }
 
@@ -58,17 +57,19 @@ void recordChunkEnd(const ChunkBase& chunk, uint32_t containerEnd, const RipUtil
     }
 }
 
-void reportUnwantedChunk(const MessagePlace& place, const ChunkBase& head, const RipUtil::RipInput& input)
+void reportUnwantedChunk(const MessagePlace& place, const ChunkBase& head, const RipUtil::RipInput& input,
+                         RipUtil::RipLog& log)
 {
     recordDamage(head.offset, DamageKind::skipped, head.tag);
     const char* what = head.kind == ChunkKind::unrecognized ? place.unrecognizedChunk : "subchunk type";
-    report(place, what, head.tag, head.kind, input);
+    report(place, what, head.tag, head.kind, input, log);
 }
 
-void reportUnwantedList(const MessagePlace& place, const LISTChunkBase& head, const RipUtil::RipInput& input)
+void reportUnwantedList(const MessagePlace& place, const LISTChunkBase& head, const RipUtil::RipInput& input,
+                        RipUtil::RipLog& log)
 {
     recordDamage(head.offset, DamageKind::skipped, head.listTag);
-    report(place, "LIST type", head.listTag, head.listKind, input);
+    report(place, "LIST type", head.listTag, head.listKind, input, log);
 }
 
 } // namespace LegoIsland

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/RipInput.h"
+#include "files/RipLog.h"
 #include "script/ChunkHeads.h"
 #include "script/Chunks.h"
 
@@ -71,9 +72,11 @@ constexpr MessagePlace dataListPlace{"LISTMxDa", "subchunk type"};
 // ERROR for a chunk that does not belong in `place`: "Unrecognized ..." for an
 // unrecognised tag, "Unexpected ... (ID kind)" for a known one; the position
 // is the input's.
-void reportUnwantedChunk(const MessagePlace& place, const ChunkBase& head, const RipUtil::RipInput& input);
+void reportUnwantedChunk(const MessagePlace& place, const ChunkBase& head, const RipUtil::RipInput& input,
+                         RipUtil::RipLog& log);
 
 // ERROR for a LIST whose type does not belong in `place`, in the same two forms.
-void reportUnwantedList(const MessagePlace& place, const LISTChunkBase& head, const RipUtil::RipInput& input);
+void reportUnwantedList(const MessagePlace& place, const LISTChunkBase& head, const RipUtil::RipInput& input,
+                        RipUtil::RipLog& log);
 
 } // namespace LegoIsland

@@ -10,7 +10,7 @@ namespace LegoIsland {
 
 using RipUtil::RipInput;
 
-void parseRIFFOMNI(RIFFOMNIChunk& file, RipInput& input)
+void parseRIFFOMNI(RIFFOMNIChunk& file, RipInput& input, RipUtil::RipLog& log)
 {
     const DamageRecording recording(file.damage);
     readChunkHead(file, input);
@@ -31,14 +31,14 @@ void parseRIFFOMNI(RIFFOMNIChunk& file, RipInput& input)
             LISTChunkHead list;
             readListHead(list, input);
             if (list.listKind == ChunkKind::MxSt) {
-                parseLISTMxSt(file.listMxSt, input);
+                parseLISTMxSt(file.listMxSt, input, log);
             } else {
-                reportUnwantedList(riffPlace, list, input);
+                reportUnwantedList(riffPlace, list, input, log);
             }
             break;
         }
         default:
-            reportUnwantedChunk(riffPlace, head, input);
+            reportUnwantedChunk(riffPlace, head, input, log);
             break;
         }
         return true;
@@ -77,7 +77,7 @@ void parseMxOf(MxOfChunk& record, RipInput& input)
     seekToClamped(input, chunkEnd(record));
 }
 
-void parseLISTMxSt(LISTMxStChunk& record, RipInput& input)
+void parseLISTMxSt(LISTMxStChunk& record, RipInput& input, RipUtil::RipLog& log)
 {
     readListHead(record, input);
     seekToBody(input, record);
@@ -86,7 +86,7 @@ void parseLISTMxSt(LISTMxStChunk& record, RipInput& input)
         switch (head.kind) {
         case ChunkKind::MxSt: {
             MxStChunk stream;
-            parseMxSt(stream, input);
+            parseMxSt(stream, input, log);
             record.streams.push_back(std::move(stream));
             break;
         }
@@ -94,7 +94,7 @@ void parseLISTMxSt(LISTMxStChunk& record, RipInput& input)
             readChunkHead(record.pad, input);
             break;
         default:
-            reportUnwantedChunk(streamListPlace, head, input);
+            reportUnwantedChunk(streamListPlace, head, input, log);
             break;
         }
         return true;
@@ -102,7 +102,7 @@ void parseLISTMxSt(LISTMxStChunk& record, RipInput& input)
     seekToClamped(input, end);
 }
 
-void parseMxSt(MxStChunk& record, RipInput& input)
+void parseMxSt(MxStChunk& record, RipInput& input, RipUtil::RipLog& log)
 {
     readChunkHead(record, input);
     seekToBody(input, record);
@@ -110,20 +110,20 @@ void parseMxSt(MxStChunk& record, RipInput& input)
     forEachSubChunk(input, end, end, [&](const ChunkHead& head) {
         switch (head.kind) {
         case ChunkKind::MxOb:
-            parseMxOb(record.mxOb, input);
+            parseMxOb(record.mxOb, input, log);
             break;
         case ChunkKind::LIST: {
             LISTChunkHead list;
             readListHead(list, input);
             if (list.listKind == ChunkKind::MxDa) {
-                parseLISTMxDa(record.listMxDa, input);
+                parseLISTMxDa(record.listMxDa, input, log);
             } else {
-                reportUnwantedList(streamPlace, list, input);
+                reportUnwantedList(streamPlace, list, input, log);
             }
             break;
         }
         default:
-            reportUnwantedChunk(streamPlace, head, input);
+            reportUnwantedChunk(streamPlace, head, input, log);
             break;
         }
         return true;

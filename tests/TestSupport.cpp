@@ -35,18 +35,6 @@ unsigned long processId()
 }
 
 // Sends what `stream` is given to `target` while it lives.
-class StreamRedirect {
-public:
-    StreamRedirect(std::ostream& stream, std::ostream& target) : stream_(stream), old_(stream.rdbuf(target.rdbuf())) {}
-    ~StreamRedirect() { stream_.rdbuf(old_); }
-    StreamRedirect(const StreamRedirect&) = delete;
-    StreamRedirect& operator=(const StreamRedirect&) = delete;
-
-private:
-    std::ostream& stream_;
-    std::streambuf* old_;
-};
-
 } // namespace
 
 TempDir::TempDir()
@@ -150,8 +138,6 @@ RunResult runTarnex(const std::vector<std::string>& args, RipUtil::ModuleList (*
     {
         const StreamRedirect capturedOut(std::cout, out);
         const StreamRedirect capturedErr(std::cerr, err);
-        // Log lines join the progress lines in standard output, in order.
-        const RipUtil::RipLog::ConsoleSink log(std::cout);
         result.status = RipUtil::runRipper(static_cast<int>(argv.size()), argv.data(), buildModules);
     }
     result.out = out.str();

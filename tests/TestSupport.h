@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace TestSupport {
@@ -79,14 +81,32 @@ std::string withoutTime(const std::string& text);
 // Text from the bytes, for comparing binary output in messages.
 std::string textOf(const Bytes& bytes);
 
-// The log lines `body` writes while it runs. Also when `body` throws, the
-// console is restored and a log file opened meanwhile is closed.
+// While it lives, what is written to `stream` goes to `target`.
+class StreamRedirect {
+public:
+    StreamRedirect(std::ostream& stream, std::ostream& target) : stream_(stream), old_(stream.rdbuf(target.rdbuf())) {}
+    ~StreamRedirect() { stream_.rdbuf(old_); }
+    StreamRedirect(const StreamRedirect&) = delete;
+    StreamRedirect& operator=(const StreamRedirect&) = delete;
+
+private:
+    std::ostream& stream_;
+    std::streambuf* old_;
+};
+
+// The console lines of the log that `body` is handed and writes to while it
+// runs; a log file it opened is closed when it ends, also when it throws. A
+// body that takes no log is given none: then what it writes to standard
+// output, where a run's log lines go, is captured instead.
 template <typename Body>
 std::string consoleOf(Body body)
 {
     std::ostringstream captured;
-    {
-        const RipUtil::RipLog::ConsoleSink sink(captured);
+    if constexpr (std::is_invocable_v<Body, RipUtil::RipLog&>) {
+        RipUtil::RipLog log(captured);
+        body(log);
+    } else {
+        const StreamRedirect standardOutput(std::cout, captured);
         body();
     }
     return captured.str();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 using namespace RipSupport;
 using LegoIsland::NamePattern;
 using LegoIsland::safeName;
@@ -209,11 +211,14 @@ TEST(SafeName, KeepsOnlyWhatIsSafeInAFileName)
 TEST(ObjectFiles, NamesEveryOutputOfAnObjectAlike)
 {
     RipUtil::Outputs outputs;
-    const LegoIsland::ObjectFiles labelled(outputs, "dir/out", -5, "intro");
+    std::ostringstream console;
+    RipUtil::RipLog log(console);
+    const auto style = RipUtil::MessageStyle::compatible;
+    const LegoIsland::ObjectFiles labelled(outputs, log, style, "dir/out", -5, "intro");
     EXPECT_EQ(labelled.name("flc", "-3.bmp"), "dir/out-flc--5-intro-3.bmp");
     EXPECT_EQ(labelled.name("raw", ".bin"), "dir/out-raw--5-intro.bin");
     EXPECT_EQ(labelled.frameName("flc", 3), "dir/out-flc--5-intro-3.bmp");
-    const LegoIsland::ObjectFiles plain(outputs, "out", 12, "");
+    const LegoIsland::ObjectFiles plain(outputs, log, style, "out", 12, "");
     EXPECT_EQ(plain.name("wav", ".wav"), "out-wav-12.wav");
     EXPECT_EQ(plain.frameName("phoneme", 10), "out-phoneme-12-10.bmp");
 }

@@ -179,7 +179,7 @@ std::vector<KindCase> kindCases()
              streamOf(leafObject(ObjectType::stillImage, 6, "y"), {countingBytes(40)})});
         RipUtil::RipInput input("whole.si", whole);
         LegoIsland::RIFFOMNIChunk parsed;
-        TestSupport::consoleOf([&] { LegoIsland::parseRIFFOMNI(parsed, input); });
+        TestSupport::consoleOf([&](RipUtil::RipLog& log) { LegoIsland::parseRIFFOMNI(parsed, input, log); });
         const auto& first = parsed.listMxSt.streams[0];
         const LegoIsland::MxChChunk& samples = first.listMxDa.chunks[1];
         const size_t cut = static_cast<size_t>(LegoIsland::chunkEnd(samples)) - 10;
@@ -226,7 +226,7 @@ TEST(DamageAccount, JsonGivesVerdictsAndEventsOfWhatIsNotComplete)
     // Cut 10 bytes into the samples: the still image's stream is lost, but its entry in the offset table is not.
     RipUtil::RipInput probe("whole.si", whole);
     LegoIsland::RIFFOMNIChunk parsed;
-    TestSupport::consoleOf([&] { LegoIsland::parseRIFFOMNI(parsed, probe); });
+    TestSupport::consoleOf([&](RipUtil::RipLog& log) { LegoIsland::parseRIFFOMNI(parsed, probe, log); });
     const auto& samples = parsed.listMxSt.streams[0].listMxDa.chunks[1];
     const int32_t mediaAt = samples.bodyOffset() + LegoIsland::mxChHeaderSize;
     const Bytes file = cutTo(whole, static_cast<size_t>(mediaAt) + 10);
@@ -282,7 +282,7 @@ TEST(DamageAccount, VerdictsAtEveryCutAgreeWithTheWholeFile)
     // Each object's stream, by the offsets of the streams' object records.
     RipUtil::RipInput probe("demo.si", demo);
     LegoIsland::RIFFOMNIChunk parsed;
-    TestSupport::consoleOf([&] { LegoIsland::parseRIFFOMNI(parsed, probe); });
+    TestSupport::consoleOf([&](RipUtil::RipLog& log) { LegoIsland::parseRIFFOMNI(parsed, probe, log); });
     for (const auto& object : objects) {
         extents[object.record->objectId].streamEnd = LegoIsland::chunkEnd(parsed.listMxSt.streams[object.stream]);
     }

@@ -281,7 +281,8 @@ TEST(TopPage, SummaryCountsTheGroupsThatGotFiles)
     const Bytes file = everyRowFile();
     RipUtil::RipInput input("in.si", file);
     LegoIsland::RIFFOMNIChunk parsed;
-    LegoIsland::parseRIFFOMNI(parsed, input);
+    RipUtil::RipLog log(std::cout);
+    LegoIsland::parseRIFFOMNI(parsed, input, log);
     LegoIsland::Catalogue catalogue(parsed.listMxSt, input);
     // Groups in id order: 1, 2, 3, 4, 6, 7, 11, 42 (the one without an object).
     ASSERT_EQ(catalogue.groups().size(), 8u);

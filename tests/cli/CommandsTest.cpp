@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "run/Summary.h"
 
 #include "files/System.h"
 #include "tests/ChildProcess.h"
@@ -146,60 +147,6 @@ TEST(CommandWords, ValuesAndBundlesReadAsGnuToolsReadThem)
     EXPECT_EQ(spaced.inputs, std::vector<std::string>{"in.si"});
     EXPECT_TRUE(spaced.late.empty());
     EXPECT_EQ(spaced.loopFadeLength, 2.5);
-}
-
-TEST(CommandWords, EachInputHasAFolderOfItsOwn)
-{
-    struct Case {
-        const char* name;
-        std::string directory;
-        std::string input;
-        std::string folder;
-    };
-    // Windows holds no folder whose name ends in a dot: there it becomes "_" too.
-    const bool windows = RipUtil::System::dosPaths();
-    const Case cases[] = {
-        {"Bare", "", "INTRO.SI", "INTRO"},
-        {"RelativePathKept", "out", "Scripts/Act1/INTRO.SI", "out/Scripts/Act1/INTRO"},
-        {"NormalisedInside", "", "./Scripts/x/../INTRO.SI", "Scripts/INTRO"},
-        {"LeavesTheFolder", "out", "../Scripts/INTRO.SI", "out/INTRO"},
-        {"Absolute", "out/", "/data/INTRO.SI", "out/INTRO"},
-        {"OnlyTheLastExtension", "", "a.b.si", "a.b"},
-        // A folder named as the input would be the input itself.
-        {"NoDot", "", "script", "script.d"},
-        {"LeadingDotOnly", "", ".hidden", ".hidden.d"},
-        {"FolderGivenForAFile", "out", "Scripts/", "out/Scripts.d"},
-        {"StandardInput", "d", "-", "d/stdin"},
-        // A name, never a path step: nothing leads out of DIR or onto DIR itself.
-        {"StemOfTwoDots", "out", "...si", windows ? "out/__" : "out/_."},
-        {"StemOfOneDot", "out", "..si", "out/_"},
-        {"StemOfThreeDots", "", "Scripts/....si", windows ? "Scripts/___" : "Scripts/_.."},
-        {"EmptyStem", "out", ".", "out/_.d"},
-        {"ControlBytes", "out", "a\x1b[2Jb\x7f.si", "out/a_[2Jb_"},
-        {"ControlBytesInAFolder", "", "s\x07/x.si", "s_/x"},
-        {"DotsInAFolderAreAName", "", ".../x.si", windows ? "___/x" : "_../x"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(RipUtil::inputFolder(c.directory, c.input), c.folder);
-    }
-    // The files inside are named after the stem, mended as the folder is.
-    const std::pair<const char*, const char*> stems[] = {
-        {"script", "script"}, {"Scripts/INTRO.SI", "INTRO"}, {"...si", "_."}, {"a\x01.si", "a_"}, {"-", "stdin"}};
-    for (const auto& [input, stem] : stems) {
-        EXPECT_EQ(RipUtil::inputStem(input), stem) << input;
-    }
-}
-
-TEST(CommandWords, SizesInTheSummary)
-{
-    const std::pair<uint64_t, const char*> cases[] = {
-        {0, "0 bytes"},          {1023, "1023 bytes"},      {1024, "1.0 KB"},
-        {1258291, "1.2 MB"},     {uint64_t{3} << 30, "3.0 GB"}, {uint64_t{5} << 40, "5120.0 GB"},
-    };
-    for (const auto& [bytes, text] : cases) {
-        EXPECT_EQ(RipUtil::sizeText(bytes), text);
-    }
 }
 
 // A clean file: its files in a folder made with its parents, a summary line,

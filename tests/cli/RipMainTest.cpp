@@ -62,8 +62,8 @@ const std::regex elapsedLine("Time elapsed: [0-9.e+-]+ secs\n");
 class FailingModule : public RipModule {
 public:
     explicit FailingModule(int how) : how_(how) {}
-    bool recognise(RipInput&, const RunConfig&, ModuleContext&) override { return true; }
-    void rip(RipInput&, const std::string&, const RunConfig&, ModuleContext&) override
+    bool recognise(RipInput&, const RunConfig&, RunContext&) override { return true; }
+    void rip(RipInput&, const std::string&, const RunConfig&, RunContext&) override
     {
         switch (how_) {
         case 0: throw DefaultException("error writing to file");

@@ -61,7 +61,7 @@ inline std::unique_ptr<LegoIsland::RIFFOMNIChunk> parsed(const Bytes& bytes)
 {
     auto file = std::make_unique<LegoIsland::RIFFOMNIChunk>();
     RipUtil::RipInput input("parsed.si", bytes);
-    TestSupport::consoleOf([&] { LegoIsland::parseRIFFOMNI(*file, input); });
+    TestSupport::consoleOf([&](RipUtil::RipLog& log) { LegoIsland::parseRIFFOMNI(*file, input, log); });
     return file;
 }
 

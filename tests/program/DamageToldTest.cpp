@@ -63,7 +63,7 @@ uint32_t u32At(const Bytes& file, size_t at)
 struct Parsed {
     explicit Parsed(const Bytes& bytes) : input("whole.si", bytes)
     {
-        TestSupport::consoleOf([&] { LegoIsland::parseRIFFOMNI(file, input); });
+        TestSupport::consoleOf([&](RipUtil::RipLog& log) { LegoIsland::parseRIFFOMNI(file, input, log); });
         catalogue = std::make_unique<LegoIsland::Catalogue>(file.listMxSt, input);
     }
     RipUtil::RipInput input;

@@ -316,9 +316,9 @@ bool asksForHugePicture(const Bytes& file, const std::vector<size_t>& widths)
     }
     // A moving picture's frame size lies in the media of its first data chunk.
     LegoIsland::RIFFOMNIChunk parsed;
-    TestSupport::consoleOf([&] {
+    TestSupport::consoleOf([&](RipUtil::RipLog& log) {
         RipUtil::RipInput input("damaged.si", file);
-        LegoIsland::parseRIFFOMNI(parsed, input);
+        LegoIsland::parseRIFFOMNI(parsed, input, log);
     });
     for (const LegoIsland::MxStChunk& stream : parsed.listMxSt.streams) {
         if (stream.mxOb.typeId != LegoIsland::typeCode(LegoIsland::ObjectType::movingPicture)) {
@@ -523,9 +523,9 @@ TEST(DamagedInput, SalvageKeepsEveryObjectBeforeTheDamage)
     // data (a missing pad byte after it takes nothing from the object).
     std::map<int32_t, size_t> dataEnds;
     LegoIsland::RIFFOMNIChunk parsed;
-    TestSupport::consoleOf([&] {
+    TestSupport::consoleOf([&](RipUtil::RipLog& log) {
         RipUtil::RipInput input("demo.si", demo);
-        LegoIsland::parseRIFFOMNI(parsed, input);
+        LegoIsland::parseRIFFOMNI(parsed, input, log);
     });
     for (const LegoIsland::MxStChunk& stream : parsed.listMxSt.streams) {
         for (const LegoIsland::MxChChunk& chunk : stream.listMxDa.chunks) {

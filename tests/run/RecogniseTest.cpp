@@ -61,7 +61,7 @@ TEST(Recognise, TestsTheFirstSixteenBytes)
             LegoIslandRip module;
             RipUtil::RunConfig config;
             config.salvage = salvage;
-            RipUtil::ModuleContext context;
+            RipUtil::RunContext context;
             EXPECT_EQ(module.recognise(input, config, context), salvage ? c.salvaged : c.recognised);
             EXPECT_LE(input.position(), 16);
             // A note only where the size alone failed, and not once salvaged.

@@ -27,7 +27,7 @@ ScriptBuilder::Bytes fileWithDataList(const Write& body)
     return ParseSupport::fileWithStream([&](ScriptBuilder& b) { b.list("MxDa", [&] { body(b); }); });
 }
 
-auto parseList = [](LISTMxDaChunk& record, RipInput& input) { parseLISTMxDa(record, input); };
+auto parseList = [](LISTMxDaChunk& record, RipInput& input, RipUtil::RipLog& log) { parseLISTMxDa(record, input, log); };
 
 std::vector<int32_t> objectIdsOf(const LISTMxDaChunk& list)
 {
@@ -208,7 +208,7 @@ TEST(ParseMxCh, LeavesTheInputAtTheChunksEndOrTheInputsEnd)
         SCOPED_TRACE(c.name);
         const auto bytes = ScriptBuilder().head("MxCh", c.stated).u16(3).u32(8).fill(26).take();
         const auto parsed =
-            parseAt<MxChChunk>(bytes, 0, [](MxChChunk& record, RipInput& input) { parseMxCh(record, input); });
+            parseAt<MxChChunk>(bytes, 0, [](MxChChunk& record, RipInput& input, RipUtil::RipLog&) { parseMxCh(record, input); });
         EXPECT_EQ(parsed.record.flags, 3);
         EXPECT_EQ(parsed.record.objectId, 8);
         EXPECT_EQ(parsed.endPosition, c.end);

@@ -24,7 +24,7 @@ using Write = std::function<void(ScriptBuilder&)>;
 // objinf) in an object whose type name and name are empty.
 constexpr int32_t fieldsEnd = 110;
 
-auto parseObject = [](MxObChunk& record, RipInput& input) { parseMxOb(record, input); };
+auto parseObject = [](MxObChunk& record, RipInput& input, RipUtil::RipLog& log) { parseMxOb(record, input, log); };
 
 // A file with one stream: the object `object`, then a data list of one chunk.
 ScriptBuilder::Bytes fileWithObject(const Write& object)
@@ -180,7 +180,7 @@ TEST(ParseLISTMxCh, RandReplacesTheLeadWordAndShortensTheList)
         const auto bytes = ScriptBuilder().fill(fieldsEnd).mxOb(shape).take();
         const int32_t listAt = fieldsEnd + fieldsEnd;
         const auto parsed = parseAt<LISTMxChChunk>(
-            bytes, listAt, [](LISTMxChChunk& record, RipInput& input) { parseLISTMxCh(record, input); });
+            bytes, listAt, [](LISTMxChChunk& record, RipInput& input, RipUtil::RipLog& log) { parseLISTMxCh(record, input, log); });
         const LISTMxChChunk& list = parsed.record;
         EXPECT_EQ(parsed.log, "");
         EXPECT_EQ(list.offset, listAt);

@@ -28,7 +28,7 @@ inline ParsedFile parseFile(const Bytes& bytes)
 {
     RipUtil::RipInput input("test.si", bytes);
     ParsedFile parsed;
-    parsed.log = consoleOf([&] { LegoIsland::parseRIFFOMNI(parsed.file, input); });
+    parsed.log = consoleOf([&](RipUtil::RipLog& log) { LegoIsland::parseRIFFOMNI(parsed.file, input, log); });
     parsed.endPosition = input.position();
     return parsed;
 }
@@ -48,7 +48,7 @@ Parsed<Record> parseAt(const Bytes& bytes, int32_t at, Parse parse)
     RipUtil::RipInput input("test.si", bytes);
     input.seekTo(at);
     Parsed<Record> parsed;
-    parsed.log = consoleOf([&] { parse(parsed.record, input); });
+    parsed.log = consoleOf([&](RipUtil::RipLog& log) { parse(parsed.record, input, log); });
     parsed.endPosition = input.position();
     return parsed;
 }

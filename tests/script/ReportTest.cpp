@@ -132,7 +132,7 @@ TEST(WriteObjectReport, ChildrenBetweenStartAndEndLinesAtTheirParentsIndentation
                                         .children = {{.name = "C", .objectId = 4, .filename = "c"}}}}};
     const auto bytes = ScriptBuilder().mxOb(shape).take();
     const auto parsed = ParseSupport::parseAt<MxObChunk>(
-        bytes, 0, [](MxObChunk& record, RipUtil::RipInput& input) { parseMxOb(record, input); });
+        bytes, 0, [](MxObChunk& record, RipUtil::RipInput& input, RipUtil::RipLog& log) { parseMxOb(record, input, log); });
     ASSERT_EQ(parsed.log, "");
     std::string text = "before\n";
     writeObjectReport(parsed.record, text);
