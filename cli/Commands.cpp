@@ -15,6 +15,7 @@
 #include "run/ExitStatus.h"
 #include "run/RipSettings.h"
 #include "cli/StandardOutput.h"
+#include "cli/RebuildCommands.h"
 
 #include <algorithm>
 #include <atomic>
@@ -37,7 +38,8 @@ namespace RipUtil {
 
 namespace {
 
-constexpr Command allCommands[] = {Command::extract, Command::list, Command::check};
+constexpr Command allCommands[] = {Command::extract, Command::list,    Command::check,
+                                   Command::replace, Command::pack, Command::diff};
 constexpr std::string_view helpWord = "help";
 
 // What the old form's value options would be told: a name of the command
@@ -103,6 +105,12 @@ std::optional<std::string> takeOption(const OptionSpec& option, std::optional<st
     case OptionId::help:
         line.help = true;
         return std::nullopt;
+    case OptionId::outFile:
+        line.output = std::string(*value);
+        return std::nullopt;
+    case OptionId::dryRun:
+        line.dryRun = true;
+        return std::nullopt;
     case OptionId::jobs: {
         const std::optional<uint64_t> jobs = countValue(*value);
         if (!jobs || *jobs == 0) {
@@ -133,11 +141,6 @@ std::optional<std::string> takeOption(const OptionSpec& option, std::optional<st
     return std::nullopt;
 }
 
-std::string usageLine(Command command)
-{
-    return "usage: tarnex " + std::string(commandWord(command)) + " [OPTIONS] FILE...";
-}
-
 // The exit statuses, as every help shows them.
 constexpr std::string_view statusTable = "Exit status:\n"
                                          "\t0\tsuccess\n"
@@ -161,20 +164,6 @@ std::string statusesHelp()
     std::string text(statusTable);
     const size_t last = text.rfind("With several");
     return text.insert(last, interruptedStatuses());
-}
-
-// The system's reason why an input could not be opened: the one place that
-// turns it into words, until the file layer tells it itself.
-std::string openFailureReason(const std::string& path, int error)
-{
-    std::error_code code;
-    const std::filesystem::file_status status = std::filesystem::status(filePath(path), code);
-    if (status.type() == std::filesystem::file_type::not_found) {
-        error = ENOENT;
-    } else if (status.type() == std::filesystem::file_type::directory) {
-        error = EISDIR;
-    }
-    return error != 0 ? std::strerror(error) : "cannot be read";
 }
 
 // `name` inside `directory` (the current folder when empty), one separator between.
@@ -453,6 +442,7 @@ ExitStatus InputRun::run(ModuleList& modules)
     ModuleContext context;
     context.outputs = &outputs;
     context.reportDamage = true;
+    context.fileHashes = true;
     context.outputBase = folder_ + System::folderSeparator() + inputStem(path_);
     context.inputName = path_;
     // A page of objects is the folder's own index.
@@ -581,7 +571,8 @@ ExitStatus InputRun::runRecognised(RipModule& module, RipInput& input, RipSettin
         module.list(input, line_.json ? inputStem(path_) : shownPath(inputStem(path_)), settings, context, out,
                     line_.json ? ListForm::json : ListForm::lines, plan_.several ? shown_ + "\t" : std::string());
         break;
-    case Command::check:
+    default:
+        // check reads on; the rebuilding commands never reach an input's run.
         break;
     }
     RipLog::reportHeldBack();
@@ -914,6 +905,10 @@ std::optional<std::string> readCommandWords(Command command, std::span<const std
                 return letter == 1 ? unknownOption(argument)
                                    : "unknown option -" + std::string(1, argument[letter]);
             }
+            // The old form's "-o" stays a habit told whole where no command takes it.
+            if (letter == 1 && !option->appliesTo(command) && findOption(argument) != nullptr) {
+                return "unknown option " + std::string(argument);
+            }
             if (auto refusal = applies(*option)) {
                 return refusal;
             }
@@ -955,6 +950,9 @@ std::string commandsList()
         {"extract", {"Write every object of each FILE as files,", "each FILE into a folder of its own"}},
         {"list", {"Print the objects of each FILE, one a line"}},
         {"check", {"Read each FILE whole and tell what is wrong"}},
+        {"replace", {"Write FILE with the media of objects", "taken from WAV, BMP or Smacker files"}},
+        {"pack", {"Write FILE with every file changed in", "its extracted folder put back"}},
+        {"diff", {"Tell the objects two files hold", "differently"}},
         {"help [COMMAND]", {"Show this text, or a command's options"}},
     });
     return text;
@@ -983,6 +981,7 @@ std::string commandHelp(Command command)
                 "Marks: - (complete), cut, damaged, no-data; for an orphan, \"data\n"
                 "without an object record\".\n\n";
     }
+    text += rebuildHelpNotes(command);
     text += statusesHelp();
     return text;
 }
@@ -1058,6 +1057,9 @@ ExitStatus runWords(std::span<const std::string_view> arguments, ModuleList (*bu
     if (line.help) {
         std::cout << commandHelp(command);
         return ExitStatus::done;
+    }
+    if (isRebuildCommand(command)) {
+        return runRebuildCommand({command, line.inputs, line.output, line.dryRun, line.quiet, line.json});
     }
 
     if (System::expandsPatterns()) {

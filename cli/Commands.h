@@ -41,6 +41,10 @@ struct CommandLine {
     std::string memoryText{PictureMemory::defaultLimitText};
     // --help among the options: the command's help is printed instead of a run.
     bool help = false;
+    // -o of replace and pack: the file rebuilt; empty when not given.
+    std::string output;
+    // -n of pack.
+    bool dryRun = false;
 };
 
 // Reads `arguments`, the arguments after the command word, GNU style:
@@ -63,6 +67,7 @@ std::string commandsList();
 std::string commandsOverview();
 // A command's usage line and options ("tarnex help extract").
 std::string commandHelp(Command command);
+
 
 // The folder `extract` writes the input `path` into, under `directory`:
 // the path without its last extension when it is relative and, lexically

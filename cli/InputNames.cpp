@@ -5,6 +5,8 @@
 #include "files/System.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <array>
 #include <filesystem>
 #include <system_error>
@@ -150,5 +152,18 @@ std::string windowsFolderName(std::string_view name)
     }
     return isDevice ? held.substr(0, deviceEnd) + "_" + held.substr(deviceEnd) : held;
 }
+
+std::string openFailureReason(const std::string& path, int error)
+{
+    std::error_code code;
+    const std::filesystem::file_status status = std::filesystem::status(filePath(path), code);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        error = ENOENT;
+    } else if (status.type() == std::filesystem::file_type::directory) {
+        error = EISDIR;
+    }
+    return error != 0 ? std::strerror(error) : "cannot be read";
+}
+
 
 } // namespace RipUtil

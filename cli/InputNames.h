@@ -29,4 +29,9 @@ std::vector<std::string> filesMatching(const std::string& pattern);
 // Every other name comes back as it is.
 std::string windowsFolderName(std::string_view name);
 
+// The system's reason why the input `path` could not be opened, `error` the
+// errno of the attempt: the one place that turns it into words, until the
+// file layer tells it itself.
+std::string openFailureReason(const std::string& path, int error);
+
 } // namespace RipUtil

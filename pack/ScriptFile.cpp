@@ -39,7 +39,10 @@ ScriptFile::ScriptFile(RipUtil::RipInput& input) : input_(input)
             place->second = index;
         }
     }
-    state_ = check_->whole() && stated == static_cast<uint64_t>(input.size()) ? InputState::whole : InputState::damaged;
+    // Offset-table entries past the end of a file otherwise whole are no
+    // damage to `check`, and so none here.
+    const bool whole = check_->whole() || check_->damage().whole();
+    state_ = whole && stated == static_cast<uint64_t>(input.size()) ? InputState::whole : InputState::damaged;
 }
 
 const Catalogue::Object* ScriptFile::object(int32_t id) const

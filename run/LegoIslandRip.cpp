@@ -133,6 +133,16 @@ const char* extractGroup(const LegoIslandRip& module, ObjectFiles& files, RipInp
 }
 
 // The files written, by their names without the folders of the output base.
+// The digests a manifest of the commands carries: the input's and those of
+// the files written beside it.
+ManifestHashes manifestHashes(const RipUtil::ModuleContext& context, const std::string& outputBase)
+{
+    if (!context.fileHashes) {
+        return {};
+    }
+    return {true, outputBase.substr(0, static_cast<size_t>(RipUtil::lastSeparator(outputBase) + 1))};
+}
+
 std::vector<std::string> writtenFileNames(const ObjectFiles& files)
 {
     std::vector<std::string> names;
@@ -292,7 +302,8 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, RipSett
         context.inputDamaged = true;
     }
     if (form == RipUtil::ListForm::json) {
-        printManifest(out, input, catalogue, outcomes, damage.get(), context.inputName);
+        printManifest(out, input, catalogue, outcomes, damage.get(), context.inputName,
+                      ManifestHashes{context.fileHashes, std::nullopt});
         return;
     }
     std::string text;
@@ -640,7 +651,7 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
             const std::string manifestName = outputBase + "-objects.json";
             reportUnwritten(
                 writeManifest(outputs.create(manifestName), input, catalogue, outcomes, listOnly, damage.get(),
-                              context.inputName),
+                              context.inputName, manifestHashes(context, outputBase)),
                 outputs, manifestName);
         }
         if (htmlEnabled) {

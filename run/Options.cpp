@@ -71,7 +71,8 @@ constexpr OptionSpec options[] = {
     // Described by the block after the usage text.
     {Id::help,            "--help",                   "-h",   Reader::alone,      Value::none,    {},        Place::furtherParameters,
      "Show this text (as the only argument)", {},
-     "--help", 'h', bit(Command::extract) | bit(Command::list) | bit(Command::check),
+     "--help", 'h', bit(Command::extract) | bit(Command::list) | bit(Command::check) | bit(Command::replace) |
+                    bit(Command::pack) | bit(Command::diff),
      "Show this text"},
     {Id::version,         "--version",                {},     Reader::alone,      Value::none,    {},        Place::furtherParameters,
      "Show the version (as the only argument)", {}},
@@ -140,7 +141,8 @@ constexpr OptionSpec options[] = {
     {Id::keepExisting,    {},                         {},     Reader::alone,      Value::none,    {},        Place::commandsOnly, {}, {},
      "--keep-existing", 'k', bit(Command::extract), "Keep files that exist; report each"},
     {Id::quiet,           {},                         {},     Reader::alone,      Value::none,    {},        Place::commandsOnly, {}, {},
-     "--quiet", 'q', bit(Command::extract) | bit(Command::list) | bit(Command::check), "No summary line",
+     "--quiet", 'q', bit(Command::extract) | bit(Command::list) | bit(Command::check) | bit(Command::replace) |
+                     bit(Command::pack) | bit(Command::diff), "No summary line",
      // Only extract prints a summary line.
      bit(Command::list) | bit(Command::check)},
     {Id::verbose,         {},                         {},     Reader::alone,      Value::none,    {},        Place::commandsOnly, {}, {},
@@ -148,7 +150,11 @@ constexpr OptionSpec options[] = {
     {Id::jobs,            {},                         {},     Reader::alone,      Value::count,   "N",       Place::commandsOnly, {}, {},
      "--jobs", 'j', bit(Command::extract), "Extract N inputs at a time (default the\nnumber of processors)"},
     {Id::json,            {},                         {},     Reader::alone,      Value::none,    {},        Place::commandsOnly, {}, {},
-     "--json", 0, bit(Command::list) | bit(Command::check), "Print JSON instead of lines"},
+     "--json", 0, bit(Command::list) | bit(Command::check) | bit(Command::diff), "Print JSON instead of lines"},
+    {Id::outFile,         {},                         {},     Reader::alone,      Value::text,    "OUT",     Place::commandsOnly, {}, {},
+     "--output", 'o', bit(Command::replace) | bit(Command::pack), "Write the rebuilt file as OUT (never\nFILE itself)"},
+    {Id::dryRun,          {},                         {},     Reader::alone,      Value::none,    {},        Place::commandsOnly, {}, {},
+     "--dry-run", 'n', bit(Command::pack), "Print what would be put back, write\nnothing"},
     {Id::maxMemory,       {},                         {},     Reader::alone,      Value::size,    "SIZE",    Place::commandsOnly, {},
      PictureMemory::defaultLimitText,
      "--max-memory", 0, bit(Command::extract),
@@ -273,6 +279,12 @@ std::string_view commandWord(Command command)
         return "list";
     case Command::check:
         return "check";
+    case Command::replace:
+        return "replace";
+    case Command::pack:
+        return "pack";
+    case Command::diff:
+        return "diff";
     }
     return {};
 }
