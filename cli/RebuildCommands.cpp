@@ -128,15 +128,19 @@ ExitStatus putBack(const RebuildLine& line, const OpenScript& script, std::vecto
         return ExitStatus::failed;
     }
     const Pack::Plan& plan = planned.plan;
-    for (const Pack::PutBack& object : plan.objects) {
-        std::cout << Pack::refusalLine({object.id, object.name, {}, std::to_string(object.oldMediaBytes) + " -> " +
-                                                                         std::to_string(object.newMediaBytes) +
-                                                                         " media bytes"})
-                  << '\n';
-    }
-    std::cout.flush();
+    // The objects are told once they are in OUT, or would be.
+    const auto tellObjects = [&] {
+        for (const Pack::PutBack& object : plan.objects) {
+            std::cout << Pack::refusalLine({object.id, object.name, {},
+                                            std::to_string(object.oldMediaBytes) + " -> " +
+                                                std::to_string(object.newMediaBytes) + " media bytes"})
+                      << '\n';
+        }
+        std::cout.flush();
+    };
     const std::string sizes = std::to_string(script.input->size()) + " -> " + std::to_string(plan.outputSize) + " bytes";
     if (dryRun) {
+        tellObjects();
         if (!line.quiet) {
             std::cerr << "dry run: " << objectsText(plan.objects.size()) << " would be put back, " << sizes
                       << ", nothing written\n";
@@ -148,6 +152,7 @@ ExitStatus putBack(const RebuildLine& line, const OpenScript& script, std::vecto
         std::cerr << "cannot write " << shownPath(line.output) << ": " << written.failure << '\n';
         return ExitStatus::failed;
     }
+    tellObjects();
     if (!line.quiet) {
         std::cerr << shownPath(line.output) << ": " << objectsText(plan.objects.size()) << " put back, " << sizes
                   << '\n';
