@@ -636,6 +636,27 @@ TEST(Rebuild, ADamagedFileOrOneOfAnotherFormatIsNotRebuilt)
     }
 }
 
+// Offset-table entries past the end of a file otherwise whole are a note of
+// check, which calls the file OK: it is rebuilt, the entries kept.
+TEST(Rebuild, OffsetTableEntriesPastTheEndAloneAreNoDamage)
+{
+    const std::vector<uint32_t> entries{0x7FFFFFF0, 0xFFFFFFFF};
+    ScriptBuild::ScriptBuilder b;
+    b.riff([&] {
+        b.mxHd();
+        b.mxOf(entries);
+        b.list(LegoIsland::Tag::MxSt, [&] { b.stream(objectStream(ObjectType::sound, 1, soundPayloads())); });
+    });
+    const Bytes script = b.take();
+    const TestSupport::RunResult check = checked(script);
+    ASSERT_EQ(check.status, 0);
+    ASSERT_TRUE(check.out.ends_with(": OK\n")) << check.out;
+    const Rebuilt rebuilt = rebuild(script, {replacement(1, ScriptBuild::waveFile(oldFormat, countingBytes(4000)))});
+    ASSERT_EQ(rebuilt.status, Pack::PlanStatus::planned);
+    EXPECT_EQ(parsed(rebuilt.bytes)->mxOf.entries, entries);
+    EXPECT_EQ(checked(rebuilt.bytes).status, 0);
+}
+
 TEST(Rebuild, TheOutputIsNeverTheInputAndIsWrittenWholeOrNotAtAll)
 {
     const Bytes script = sampleFile();
