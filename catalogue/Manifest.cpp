@@ -34,17 +34,6 @@ std::string systemNameText(const std::string& name)
     return jsonText(Json(name));
 }
 
-// The digest of the file `name` in `folder`, or nothing when it cannot be read.
-std::optional<std::string> fileDigest(const std::string& folder, const std::string& name)
-{
-    try {
-        RipUtil::RipInput file(folder + name);
-        return Writers::hexText(Writers::sha256Of(file));
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 // Adds "outputs" or "skipped": what the run did with a group of chunks, or
 // why it did not look at them; with `outputFolder`, "sha256" of each output.
 void addOutcome(Json& entry, const Outcome* outcome, bool selected, bool listOnly,
@@ -56,7 +45,7 @@ void addOutcome(Json& entry, const Outcome* outcome, bool selected, bool listOnl
         if (outputFolder) {
             Json digests = Json::object();
             for (const std::string& name : outcome->outputs) {
-                if (const std::optional<std::string> digest = fileDigest(*outputFolder, name)) {
+                if (const std::optional<std::string> digest = Writers::fileSha256(*outputFolder + name)) {
                     digests[name] = *digest;
                 }
             }

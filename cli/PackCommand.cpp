@@ -65,17 +65,18 @@ std::vector<Pack::Replacement> changedFiles(const Json& manifest, const std::str
             const auto id = entry["id"].get<int32_t>();
             for (const auto& [name, recorded] : entry["sha256"].items()) {
                 const std::string path = inFolder(folder, name);
-                std::vector<uint8_t> bytes;
-                try {
-                    bytes = Pack::readMediaFile(path);
-                } catch (const FileOpenException&) {
+                // Hashed a window at a time: only a file that changed is held whole.
+                const std::optional<std::string> digest = Writers::fileSha256(path);
+                if (!digest) {
                     std::cerr << shownPath(path) << ": not there, object " << id << " left as it is\n";
                     continue;
                 }
-                const std::string digest = Writers::hexText(
-                    Writers::sha256({reinterpret_cast<const char*>(bytes.data()), bytes.size()}));
-                if (!recorded.is_string() || recorded.get<std::string>() != digest) {
-                    changed.push_back({id, shownPath(path), std::move(bytes)});
+                if (!recorded.is_string() || recorded.get<std::string>() != *digest) {
+                    try {
+                        changed.push_back({id, shownPath(path), Pack::readMediaFile(path)});
+                    } catch (const FileOpenException&) {
+                        std::cerr << shownPath(path) << ": not there, object " << id << " left as it is\n";
+                    }
                     // An object is put back from one file: the first that changed.
                     break;
                 }

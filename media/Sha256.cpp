@@ -140,6 +140,16 @@ std::array<uint8_t, 32> sha256Of(RipUtil::RipInput& input)
     return hash.digest();
 }
 
+std::optional<std::string> fileSha256(const std::string& path)
+{
+    try {
+        RipUtil::RipInput file(path);
+        return hexText(sha256Of(file));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 std::string base64(std::string_view bytes)
 {
     constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
