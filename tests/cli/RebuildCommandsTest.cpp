@@ -1,5 +1,7 @@
 #include "cli/RebuildCommands.h"
 
+#include "cli/Commands.h"
+
 #include "files/System.h"
 #include "tests/RipSupport.h"
 
@@ -104,6 +106,7 @@ TEST(RebuildCommands, RefusalsTellOneLineEachAndWriteNothing)
         {"DiffOfOne", {"diff", "in.si"}, 1, "two files to compare; usage: tarnex diff [OPTIONS] A B\n"},
         {"OutputForDiff", {"diff", "--output", "x", "in.si", "in.si"}, 1, "option --output does not apply to tarnex diff\n"},
         {"OutputForExtractIsAnOldHabit", {"extract", "-o", "d", "in.si"}, 1, "unknown option -o\n"},
+        {"HelpOfAMistypedCommand", {"help", "rplace"}, 1, "unknown command rplace; did you mean replace?\n"},
         // What the replacements are.
         {"UnknownId", {"replace", "in.si", "-o", "out.si", "9=new.wav"}, 3, "object 9: no such object\n"},
         {"WrongKind", {"replace", "in.si", "-o", "out.si", "1=new.bmp"}, 3, "object 1 \"chord\": a sound takes a WAV file\n"},
@@ -189,6 +192,39 @@ TEST(RebuildCommands, ReplaceTellsEachObjectAndTheFileWritten)
     EXPECT_EQ(same.status, 0);
     EXPECT_EQ(same.out, "");
     EXPECT_EQ(same.err, "in.si and in.si: no object differs\n");
+}
+
+// Each command's help: its usage, its options, what it does and its statuses.
+TEST(RebuildCommands, HelpTellsTheOperandsOptionsAndStatuses)
+{
+    TempDir dir;
+    const RunResult pack = runIn(dir, {"help", "pack"});
+    EXPECT_EQ(pack.status, 0);
+    EXPECT_TRUE(pack.out.starts_with("usage: tarnex pack [OPTIONS] FILE DIR -o OUT\n\n"
+                                     "Options:\n"
+                                     "\t-q, --quiet\t\t\tNo summary line\n"
+                                     "\t-o, --output OUT\t\tWrite the rebuilt file as OUT (never\n"
+                                     "\t\t\t\t\tFILE itself)\n"
+                                     "\t-n, --dry-run\t\t\tPrint what would be put back, write\n"
+                                     "\t\t\t\t\tnothing\n"
+                                     "\t-h, --help\t\t\tShow this text\n\n"
+                                     "DIR is FILE's folder that \"tarnex extract --manifest\" wrote;\n"))
+        << pack.out;
+    EXPECT_NE(pack.out.find("\nExit status:\n"), std::string::npos);
+    EXPECT_EQ(runIn(dir, {"pack", "--help"}).out, pack.out);
+    for (const char* word : {"replace", "diff"}) {
+        SCOPED_TRACE(word);
+        const RunResult help = runIn(dir, {"help", word});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_TRUE(help.out.starts_with("usage: tarnex " + std::string(word) + " [OPTIONS] " +
+                                         std::string(RipUtil::commandOperands(*RipUtil::commandNamed(word))) + "\n"));
+    }
+    EXPECT_NE(runIn(dir, {"help", "diff"}).out.find("Status 0: no object differs; 8: some do.\n"), std::string::npos);
+    const std::string overview = runIn(dir, {"help"}).out;
+    for (const char* line : {"\treplace\t\t\t\tWrite FILE with the media of objects\n", "\tpack\t\t\t\tWrite FILE",
+                             "\tdiff\t\t\t\tTell the objects two files hold\n"}) {
+        EXPECT_NE(overview.find(line), std::string::npos) << line;
+    }
 }
 
 // Objects added, removed and renamed are told by what changed.
