@@ -450,6 +450,40 @@ class Bench:
                           "baseline -j 1", f"{tarnex:.3f}", f"{baseline:.3f}", "", f"{tarnex / baseline:.2f}", "",
                           f"{peak:.0f} MB (<= {memory_target:.0f})", "", "yes" if met else "NO"))
 
+    def case_rebuild(self):
+        """replace of one sound of the 256 MB file by one twice as long, and
+        pack of its extracted folder with that sound edited, against a copy of
+        the file: replace copies the unchanged stretches through the kernel;
+        pack also reads the file and every output once for their SHA-256."""
+        import wave
+        size = max(1, int(256 * self.args.scale))
+        script = self.generate(f"mixed-{size}.si", "mixed", str(size))
+        folder = os.path.join(self.work, "packed")
+        fresh(folder)
+        subprocess.run([self.tarnex, "extract", "-q", "--manifest", "-C", folder, script], check=True)
+        stem = os.path.splitext(os.path.basename(script))[0]
+        sound = os.path.join(folder, stem, f"{stem}-wav-1.wav")
+        with wave.open(sound, "rb") as w:
+            params, frames = w.getparams(), w.readframes(w.getnframes())
+        with wave.open(sound, "wb") as w:
+            w.setparams(params)
+            w.writeframes(frames + frames)
+        out = os.path.join(self.work, "rebuilt.si")
+        copy = os.path.join(self.work, "copy.si")
+
+        def gone(path):
+            return lambda: os.path.exists(path) and os.remove(path)
+
+        for word, command, target in (
+                ("replace", [self.tarnex, "replace", "-q", script, "-o", out, f"1={sound}"], 3.0),
+                ("pack", [self.tarnex, "pack", "-q", script, os.path.join(folder, stem), "-o", out], 40.0)):
+            measured = self.commands_against(gone(out), command, gone(copy), ["cp", script, copy])
+            self.row(f"13 {word} of one sound twice as long in a {size} MB file, against cp", f"<= {target:g}",
+                     measured, script, target, float("inf"))
+        gone(out)()
+        gone(copy)()
+        fresh(folder)
+
     def report(self):
         if self.side_rows:
             print_table(("workload", "tarnex wall / cpu s", "floor wall / cpu s", "tar -xf wall / cpu s",
@@ -480,7 +514,7 @@ def main():
     cases = {"1": bench.case_mixed, "2": bench.case_objects, "3": bench.case_report, "4": bench.case_animations,
              "5": bench.case_scaling, "6": bench.case_gif, "7": bench.case_catalogue, "8": bench.case_commands,
              "9": bench.case_page, "10": bench.case_inputs, "11": bench.case_still_frames,
-             "12": bench.case_picture_memory}
+             "12": bench.case_picture_memory, "13": bench.case_rebuild}
     for case in args.cases.split(","):
         cases[case.strip()]()
     print(f"machine: {os.cpu_count()} cores, {os.uname().machine}, {os.uname().release}; runs per figure: {args.runs}")

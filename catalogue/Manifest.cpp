@@ -3,6 +3,7 @@
 #include "files/OutputFile.h"
 #include "files/OutputNames.h"
 #include "files/Version.h"
+#include "media/Sha256.h"
 
 #include <ostream>
 
@@ -34,12 +35,22 @@ std::string systemNameText(const std::string& name)
 }
 
 // Adds "outputs" or "skipped": what the run did with a group of chunks, or
-// why it did not look at them.
-void addOutcome(Json& entry, const Outcome* outcome, bool selected, bool listOnly)
+// why it did not look at them; with `outputFolder`, "sha256" of each output.
+void addOutcome(Json& entry, const Outcome* outcome, bool selected, bool listOnly,
+                const std::optional<std::string>& outputFolder)
 {
     const std::string_view reason = skippedReason(outcome, selected, listOnly);
     if (reason.empty()) {
         entry["outputs"] = outcome->outputs;
+        if (outputFolder) {
+            Json digests = Json::object();
+            for (const std::string& name : outcome->outputs) {
+                if (const std::optional<std::string> digest = Writers::fileSha256(*outputFolder + name)) {
+                    digests[name] = *digest;
+                }
+            }
+            entry["sha256"] = std::move(digests);
+        }
     } else {
         entry["skipped"] = std::string(reason);
     }
@@ -114,7 +125,7 @@ void addDamage(Json& entry, const ObjectDamage& damage)
 }
 
 Json objectEntry(RipUtil::RipInput& input, const Catalogue& catalogue, size_t index, const Outcome* outcome,
-                 bool listOnly, const DamageAccount* damage)
+                 bool listOnly, const DamageAccount* damage, const std::optional<std::string>& outputFolder)
 {
     const Catalogue::Object& object = catalogue.objects()[index];
     const MxObChunk& record = *object.record;
@@ -149,7 +160,7 @@ Json objectEntry(RipUtil::RipInput& input, const Catalogue& catalogue, size_t in
     entry["unk8"] = static_cast<uint32_t>(record.unk8);
     entry["unkBlock"] = hexText(record.unkBlock);
     entry["unkTail"] = record.unkTail;
-    addOutcome(entry, outcome, object.selected, listOnly);
+    addOutcome(entry, outcome, object.selected, listOnly, outputFolder);
     return entry;
 }
 
@@ -177,12 +188,14 @@ void writeArray(Sink& file, const char* key, const Entries& entries)
 template <typename Sink>
 void writeManifestText(Sink& file, RipUtil::RipInput& input, const Catalogue& catalogue,
                        const std::vector<Outcome>& outcomes, bool listOnly, const DamageAccount* damage,
-                       const std::string& inputName)
+                       const std::string& inputName, const ManifestHashes& hashes)
 {
     // The top level is laid out by hand, one member to a line, so that the
     // objects can be written one at a time; every value is the library's.
     const std::string head = "{\n  \"input\": " + systemNameText(inputName.empty() ? RipUtil::outputBaseName(input.path()) : inputName) +
                              ",\n  \"inputSize\": " + Json(input.size()).dump() +
+                             (hashes.input ? ",\n  \"sha256\": " + Json(Writers::hexText(Writers::sha256Of(input))).dump()
+                                           : std::string()) +
                              ",\n  \"version\": " + Json(RipUtil::programVersion()).dump() + ",\n";
     file.write(head.data(), head.size());
 
@@ -191,7 +204,7 @@ void writeManifestText(Sink& file, RipUtil::RipInput& input, const Catalogue& ca
         const auto& objects = catalogue.objects();
         for (size_t index = 0; index < objects.size(); ++index) {
             const Outcome* outcome = objects[index].group != Catalogue::none ? &outcomes[objects[index].group] : nullptr;
-            emit(objectEntry(input, catalogue, index, outcome, listOnly, damage));
+            emit(objectEntry(input, catalogue, index, outcome, listOnly, damage, hashes.outputFolder));
         }
     });
     file.write(",\n", 2);
@@ -207,7 +220,7 @@ void writeManifestText(Sink& file, RipUtil::RipInput& input, const Catalogue& ca
             if (damage != nullptr && damage->groupDeclaredBytes(g) != damage->groupPresentBytes(g)) {
                 entry["declaredBytes"] = damage->groupDeclaredBytes(g);
             }
-            addOutcome(entry, &outcomes[g], groups[g].selected, listOnly);
+            addOutcome(entry, &outcomes[g], groups[g].selected, listOnly, hashes.outputFolder);
             emit(entry);
         }
     });
@@ -233,12 +246,12 @@ struct StreamSink {
 
 bool writeManifest(RipUtil::OutputFile file, RipUtil::RipInput& input, const Catalogue& catalogue,
                    const std::vector<Outcome>& outcomes, bool listOnly, const DamageAccount* damage,
-                   const std::string& inputName)
+                   const std::string& inputName, const ManifestHashes& hashes)
 {
     if (!file.isOpen()) {
         return false;
     }
-    writeManifestText(file, input, catalogue, outcomes, listOnly, damage, inputName);
+    writeManifestText(file, input, catalogue, outcomes, listOnly, damage, inputName, hashes);
     return file.close();
 }
 
@@ -246,15 +259,16 @@ bool printManifest(std::ostream& out, RipUtil::RipInput& input, const Catalogue&
                    const DamageAccount* damage)
 {
     StreamSink sink{out};
-    writeManifestText(sink, input, catalogue, std::vector<Outcome>(catalogue.groups().size()), true, damage, {});
+    writeManifestText(sink, input, catalogue, std::vector<Outcome>(catalogue.groups().size()), true, damage, {}, {});
     return true;
 }
 
 bool printManifest(std::ostream& out, RipUtil::RipInput& input, const Catalogue& catalogue,
-                   const std::vector<Outcome>& outcomes, const DamageAccount* damage, const std::string& inputName)
+                   const std::vector<Outcome>& outcomes, const DamageAccount* damage, const std::string& inputName,
+                   const ManifestHashes& hashes)
 {
     StreamSink sink{out};
-    writeManifestText(sink, input, catalogue, outcomes, false, damage, inputName);
+    writeManifestText(sink, input, catalogue, outcomes, false, damage, inputName, hashes);
     return true;
 }
 
@@ -350,13 +364,13 @@ std::string failedInputJson(bool checking, const std::string& inputName, const s
 namespace LegoIsland {
 
 bool writeManifest(RipUtil::OutputFile, RipUtil::RipInput&, const Catalogue&, const std::vector<Outcome>&, bool,
-                   const DamageAccount*, const std::string&)
+                   const DamageAccount*, const std::string&, const ManifestHashes&)
 {
     return false;
 }
 
 bool printManifest(std::ostream&, RipUtil::RipInput&, const Catalogue&, const std::vector<Outcome>&,
-                   const DamageAccount*, const std::string&)
+                   const DamageAccount*, const std::string&, const ManifestHashes&)
 {
     return false;
 }

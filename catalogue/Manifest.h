@@ -6,11 +6,22 @@
 #include "catalogue/DamageAccount.h"
 #include "catalogue/Outcome.h"
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace LegoIsland {
+
+// The SHA-256 digests a document of the commands carries: the input's, after
+// its size, and with `outputFolder` set each output file's, read back from
+// that folder once written ("sha256": {name: digest} beside "outputs"; a file
+// that cannot be read gets none). Hashing reads every byte again, so only
+// the documents that hold digests ask for it.
+struct ManifestHashes {
+    bool input = false;
+    std::optional<std::string> outputFolder;
+};
 
 // Writes the JSON manifest as `file` and completes it: the input's name and size, the program's
 // version, every object of `catalogue` in file order (with its fields, the
@@ -29,7 +40,7 @@ namespace LegoIsland {
 // last component of the input's path, as the old form names it).
 bool writeManifest(RipUtil::OutputFile file, RipUtil::RipInput& input, const Catalogue& catalogue,
                    const std::vector<Outcome>& outcomes, bool listOnly, const DamageAccount* damage = nullptr,
-                   const std::string& inputName = {});
+                   const std::string& inputName = {}, const ManifestHashes& hashes = {});
 
 // The damage of one checked input as one line of JSON and a line end:
 // {"input": name, "ok": whole, "objects": [every object cut short, damaged or
@@ -72,6 +83,7 @@ bool printManifest(std::ostream& out, RipUtil::RipInput& input, const Catalogue&
                    const DamageAccount* damage = nullptr);
 // The same with the files a rip would write, `outcomes` of each group, as the manifest of that rip has them.
 bool printManifest(std::ostream& out, RipUtil::RipInput& input, const Catalogue& catalogue,
-                   const std::vector<Outcome>& outcomes, const DamageAccount* damage, const std::string& inputName);
+                   const std::vector<Outcome>& outcomes, const DamageAccount* damage, const std::string& inputName,
+                   const ManifestHashes& hashes = {});
 
 } // namespace LegoIsland

@@ -2,6 +2,7 @@
 
 #include "cli/InputFolders.h"
 #include "cli/InputNames.h"
+#include "cli/RebuildCommands.h"
 #include "cli/StandardOutput.h"
 #include "files/Exceptions.h"
 #include "files/Folders.h"
@@ -76,6 +77,7 @@ ExitStatus CommandInput::run(ModuleList& modules)
     RipLog& log = run.log();
     RunContext& context = run.context();
     context.reportDamage = true;
+    context.fileHashes = true;
     context.outputBase = folder_ + System::folderSeparator() + inputStem(path_);
     context.inputName = path_;
     // A page of objects is the folder's own index.
@@ -145,6 +147,10 @@ ExitStatus CommandInput::runRecognised(RipModule& module, RipInput& input, RunCo
         list(module, input, context, out);
         break;
     case Command::check:
+    // The rebuilding commands never reach an input's run.
+    case Command::replace:
+    case Command::pack:
+    case Command::diff:
         break;
     }
     return ExitStatus::done;
@@ -257,6 +263,9 @@ ExitStatus runWords(std::span<const std::string_view> arguments, ModuleList (*bu
     if (line.help) {
         std::cout << commandHelp(command);
         return ExitStatus::done;
+    }
+    if (isRebuildCommand(command)) {
+        return runRebuildCommand({command, line.inputs, line.rebuiltFile, line.dryRun, line.quiet, line.json});
     }
 
     if (System::expandsPatterns()) {

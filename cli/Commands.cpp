@@ -12,6 +12,7 @@
 #include "files/PrintableText.h"
 #include "run/ExitStatus.h"
 #include "cli/StandardOutput.h"
+#include "cli/RebuildCommands.h"
 
 #include <algorithm>
 #include <atomic>
@@ -33,7 +34,8 @@ namespace RipUtil {
 
 namespace {
 
-constexpr Command allCommands[] = {Command::extract, Command::list, Command::check};
+constexpr Command allCommands[] = {Command::extract, Command::list,    Command::check,
+                                   Command::replace, Command::pack, Command::diff};
 constexpr std::string_view helpWord = "help";
 
 // What the old form's value options would be told: a name of the command
@@ -55,10 +57,6 @@ std::string unknownOption(std::string_view argument)
     return line;
 }
 
-std::string usageLine(Command command)
-{
-    return "usage: tarnex " + std::string(commandWord(command)) + " [OPTIONS] FILE...";
-}
 
 // The exit statuses, as every help shows them.
 constexpr std::string_view statusTable = "Exit status:\n"
@@ -177,6 +175,10 @@ std::optional<std::string> readCommandWords(Command command, std::span<const std
                 return letter == 1 ? unknownOption(argument)
                                    : "unknown option -" + std::string(1, argument[letter]);
             }
+            // The old form's "-o" stays a habit told whole where no command takes it.
+            if (letter == 1 && !option->appliesTo(command) && findOption(argument) != nullptr) {
+                return "unknown option " + std::string(argument);
+            }
             if (auto refusal = applies(*option)) {
                 return refusal;
             }
@@ -218,6 +220,9 @@ std::string commandsList()
         {"extract", {"Write every object of each FILE as files,", "each FILE into a folder of its own"}},
         {"list", {"Print the objects of each FILE, one a line"}},
         {"check", {"Read each FILE whole and tell what is wrong"}},
+        {"replace", {"Write FILE with the media of objects", "taken from WAV, BMP or Smacker files"}},
+        {"pack", {"Write FILE with every file changed in", "its extracted folder put back"}},
+        {"diff", {"Tell the objects two files hold", "differently"}},
         {"help [COMMAND]", {"Show this text, or a command's options"}},
     });
     return text;
@@ -246,6 +251,7 @@ std::string commandHelp(Command command)
                 "Marks: - (complete), cut, damaged, no-data; for an orphan, \"data\n"
                 "without an object record\".\n\n";
     }
+    text += rebuildHelpNotes(command);
     text += statusesHelp();
     return text;
 }

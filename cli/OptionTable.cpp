@@ -28,6 +28,8 @@ constexpr uint8_t bit(Command command)
 constexpr uint8_t extract = bit(Command::extract);
 constexpr uint8_t extractList = bit(Command::extract) | bit(Command::list);
 constexpr uint8_t allCommands = bit(Command::extract) | bit(Command::list) | bit(Command::check);
+constexpr uint8_t rebuilding = bit(Command::replace) | bit(Command::pack);
+constexpr uint8_t everyCommand = allCommands | rebuilding | bit(Command::diff);
 
 // What the options do, each into its field of the configuration.
 
@@ -208,7 +210,7 @@ constexpr OptionSpec options[] = {
 
     // Described by the block after the usage text.
     {Id::help,            "--help",                   "-h",  Reader::alone,      Value::none,    {},        Place::furtherParameters,
-                          "--help",                   'h',   allCommands, 0,
+                          "--help",                   'h',   everyCommand, 0,
                           "Show this text", "Show this text (as the only argument)", {}, set<&C::help>, false},
     {Id::version,         "--version",                {},    Reader::alone,      Value::none,    {},        Place::furtherParameters,
                           {},                         0,     0,           0,
@@ -269,7 +271,7 @@ constexpr OptionSpec options[] = {
                           "Keep files that exist; report each", {}, {}, set<&C::keepExisting>, false},
     // Only extract prints a summary line.
     {Id::quiet,           {},                         {},    Reader::alone,      Value::none,    {},        Place::commandsOnly,
-                          "--quiet",                  'q',   allCommands, bit(Command::list) | bit(Command::check),
+                          "--quiet",                  'q',   everyCommand, bit(Command::list) | bit(Command::check),
                           "No summary line", {}, {}, set<&C::quiet>, false},
     {Id::verbose,         {},                         {},    Reader::alone,      Value::none,    {},        Place::commandsOnly,
                           "--verbose",                'v',   extract,     0,
@@ -278,8 +280,14 @@ constexpr OptionSpec options[] = {
                           "--jobs",                   'j',   extract,     0,
                           "Extract N inputs at a time (default the\nnumber of processors)", {}, {}, jobs, false},
     {Id::json,            {},                         {},    Reader::alone,      Value::none,    {},        Place::commandsOnly,
-                          "--json",                   0,     bit(Command::list) | bit(Command::check), 0,
+                          "--json",                   0,     bit(Command::list) | bit(Command::check) | bit(Command::diff), 0,
                           "Print JSON instead of lines", {}, {}, set<&C::json>, false},
+    {Id::outFile,         {},                         {},    Reader::alone,      Value::text,    "OUT",     Place::commandsOnly,
+                          "--output",                 'o',   rebuilding,  0,
+                          "Write the rebuilt file as OUT (never\nFILE itself)", {}, {}, text<&C::rebuiltFile>, false},
+    {Id::dryRun,          {},                         {},    Reader::alone,      Value::none,    {},        Place::commandsOnly,
+                          "--dry-run",                'n',   bit(Command::pack), 0,
+                          "Print what would be put back, write\nnothing", {}, {}, set<&C::dryRun>, false},
     {Id::maxMemory,       {},                         {},    Reader::alone,      Value::size,    "SIZE",    Place::commandsOnly,
                           "--max-memory",             0,     extract,     0,
                           "Let the pictures of the inputs take at\nmost SIZE bytes of memory together (K,\nM, G; default {default})",
@@ -429,6 +437,12 @@ std::string_view commandWord(Command command)
         return "list";
     case Command::check:
         return "check";
+    case Command::replace:
+        return "replace";
+    case Command::pack:
+        return "pack";
+    case Command::diff:
+        return "diff";
     }
     return {};
 }

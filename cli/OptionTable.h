@@ -78,6 +78,9 @@ enum class OptionId : uint8_t {
     verbose,
     jobs,
     json,
+    // Read by replace and pack alone.
+    outFile,
+    dryRun,
     // Answered instead of a run.
     help,
     version, // the last: a test walks the ids up to it
@@ -133,6 +136,9 @@ enum class Command : uint8_t {
     extract = 1,
     list = 2,
     check = 4,
+    replace = 8,
+    pack = 16,
+    diff = 32,
 };
 
 // The command's word as typed.

@@ -114,6 +114,42 @@ std::array<uint8_t, 32> sha256(std::string_view bytes)
     return hash.digest();
 }
 
+std::string hexText(const std::array<uint8_t, 32>& digest)
+{
+    constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(64);
+    for (const uint8_t byte : digest) {
+        text += digits[byte >> 4];
+        text += digits[byte & 0x0F];
+    }
+    return text;
+}
+
+std::array<uint8_t, 32> sha256Of(RipUtil::RipInput& input)
+{
+    Sha256 hash;
+    input.seekTo(0);
+    for (;;) {
+        const std::span<const uint8_t> bytes = input.readAvailable(RipUtil::RipInput::defaultWindowSize);
+        if (bytes.empty()) {
+            break;
+        }
+        hash.add(bytes);
+    }
+    return hash.digest();
+}
+
+std::optional<std::string> fileSha256(const std::string& path)
+{
+    try {
+        RipUtil::RipInput file(path);
+        return hexText(sha256Of(file));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 std::string base64(std::string_view bytes)
 {
     constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

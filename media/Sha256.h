@@ -1,8 +1,11 @@
 #pragma once
 
+#include "files/RipInput.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +30,17 @@ private:
 
 // The SHA-256 digest of `bytes`.
 std::array<uint8_t, 32> sha256(std::string_view bytes);
+
+// The digest as 64 lower-case hexadecimal digits.
+std::string hexText(const std::array<uint8_t, 32>& digest);
+
+// The SHA-256 digest of every byte of `input`, read from its start a window
+// at a time; the input's position is left at its end.
+std::array<uint8_t, 32> sha256Of(RipUtil::RipInput& input);
+
+// The digest of the file `path` as hexText gives it, read a window at a
+// time; nothing when it cannot be opened or read.
+std::optional<std::string> fileSha256(const std::string& path);
 
 // `bytes` in standard Base64 (RFC 4648 alphabet, "=" padding).
 std::string base64(std::string_view bytes);

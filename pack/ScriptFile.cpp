@@ -1,5 +1,7 @@
 #include "pack/ScriptFile.h"
 
+#include "catalogue/MediaChunks.h"
+#include "media/ImageSize.h"
 #include "script/Format.h"
 
 #include <array>
@@ -14,6 +16,24 @@ using namespace LegoIsland;
 bool tagAt(const std::array<uint8_t, 16>& head, size_t at, std::string_view tag)
 {
     return std::memcmp(head.data() + at, tag.data(), tag.size()) == 0;
+}
+
+// Whether the extractor takes the still image whose first data chunk is
+// `first`: a picture header it cannot read ends a check, which then does not
+// call the file OK.
+bool readablePicture(RipUtil::RipInput& input, const MxChChunk& first)
+{
+    using namespace StillImage;
+    if (readMediaField(input, first, planesAt, 2) != 1 || readMediaField(input, first, bitsPerPixelAt, 2) != 8) {
+        return false;
+    }
+    try {
+        checkImageSize(static_cast<int32_t>(readMediaField(input, first, widthAt, 4)),
+                       static_cast<int32_t>(readMediaField(input, first, heightAt, 4)));
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -39,7 +59,15 @@ ScriptFile::ScriptFile(RipUtil::RipInput& input) : input_(input)
             place->second = index;
         }
     }
-    state_ = check_->whole() && stated == static_cast<uint64_t>(input.size()) ? InputState::whole : InputState::damaged;
+    // Offset-table entries past the end of a file otherwise whole are no
+    // damage to `check`, and so none here.
+    bool whole = check_->whole() || check_->damage().whole();
+    for (const Catalogue::Object& object : objects) {
+        if (whole && object.kind == MediaKind::stillImage && object.group != Catalogue::none) {
+            whole = readablePicture(input, *catalogue().groups()[object.group].chunks.front());
+        }
+    }
+    state_ = whole && stated == static_cast<uint64_t>(input.size()) ? InputState::whole : InputState::damaged;
 }
 
 const Catalogue::Object* ScriptFile::object(int32_t id) const

@@ -18,8 +18,9 @@ enum class InputState {
     whole,
     // No "RIFF", "OMNI" and "MxHd" where every script file has them.
     notScript,
-    // A script file that `check` does not call OK, or whose RIFF size does
-    // not match its length: a damaged file is never rebuilt.
+    // A script file that `check` does not call OK (damage, or a still image
+    // whose header the extractor cannot read), or whose RIFF size does not
+    // match its length: a damaged file is never rebuilt.
     damaged,
 };
 

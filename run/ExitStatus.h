@@ -21,6 +21,8 @@ enum class ExitStatus : int {
     filesNotWritten = 6,
     // The run completed, but the input held less than it was meant to.
     damagedInput = 7,
+    // diff: the two files hold objects differently.
+    differs = 8,
 };
 
 // The one merge of statuses, for the inputs of one run and for the steps of

@@ -101,6 +101,16 @@ const char* extractGroup(const RunConfig& config, const RipUtil::RunContext& con
 }
 
 // The files written, by their names without the folders of the output base.
+// The digests a manifest of the commands carries: the input's and those of
+// the files written beside it.
+ManifestHashes manifestHashes(const RipUtil::RunContext& context, const std::string& outputBase)
+{
+    if (!context.fileHashes) {
+        return {};
+    }
+    return {true, outputBase.substr(0, static_cast<size_t>(RipUtil::lastSeparator(outputBase) + 1))};
+}
+
 std::vector<std::string> writtenFileNames(const ObjectFiles& files)
 {
     std::vector<std::string> names;
@@ -221,7 +231,8 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, const R
         context.inputDamaged = true;
     }
     if (form == RipUtil::ListForm::json) {
-        printManifest(out, input, catalogue, outcomes, damage.get(), context.inputName);
+        printManifest(out, input, catalogue, outcomes, damage.get(), context.inputName,
+                      ManifestHashes{context.fileHashes, std::nullopt});
         return;
     }
     std::string text;
@@ -447,7 +458,7 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, const Ru
             const std::string manifestName = RipUtil::outputName(outputBase, {}, "-objects.json");
             reportUnwritten(
                 writeManifest(outputs.create(manifestName), input, catalogue, outcomes, config.listOnly, damage.get(),
-                              context.inputName),
+                              context.inputName, manifestHashes(context, outputBase)),
                 log, context.style, outputs, manifestName);
         }
         if (config.html) {

@@ -66,6 +66,10 @@ struct RunConfig : LegoIsland::MediaRequest {
     std::string memoryText{PictureMemory::defaultLimitText};
     // The command's help instead of a run.
     bool help = false;
+    // replace and pack: the file rebuilt (-o); empty when not given.
+    std::string rebuiltFile;
+    // pack: what would be put back is told, nothing is written (-n).
+    bool dryRun = false;
 };
 
 } // namespace RipUtil

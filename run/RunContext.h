@@ -44,6 +44,9 @@ struct RunContext {
     // The base a run of the commands names its files from; a check, which
     // writes nothing, names by it the files a rip would write.
     std::string outputBase;
+    // Asked by the commands: the manifest and the listing's JSON carry the
+    // SHA-256 of the input and of every file written.
+    bool fileHashes = false;
     // Set by a rip that completed on an input it found damaged and said so:
     // the run then ends with status 7.
     bool inputDamaged = false;

@@ -162,7 +162,9 @@ TEST(OptionTable, MatchesTheManualPage)
     std::string subsection;
     for (std::string line; std::getline(page, line);) {
         if (!itemCommands.empty() && itemCommands.back().second.empty()) {
-            std::string named = line.rfind(".Pq ", 0) == 0 ? line.substr(4) : "extract , list , check";
+            // An item without its commands belongs to every one.
+            std::string named =
+                line.rfind(".Pq ", 0) == 0 ? line.substr(4) : "extract , list , check , replace , pack , diff";
             named = std::regex_replace(named, std::regex(" , "), ", ");
             itemCommands.back().second = named;
         }
@@ -204,7 +206,8 @@ TEST(OptionTable, MatchesTheManualPage)
         const OptionSpec* option = name.size() == 2 ? findCommandLetter(name[1]) : findCommandOption(name);
         ASSERT_NE(option, nullptr);
         std::string taken;
-        for (const Command command : {Command::extract, Command::list, Command::check}) {
+        for (const Command command : {Command::extract, Command::list, Command::check, Command::replace, Command::pack,
+                                      Command::diff}) {
             if (option->appliesTo(command)) {
                 taken += (taken.empty() ? "" : ", ") + std::string(commandWord(command));
             }

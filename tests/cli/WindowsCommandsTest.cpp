@@ -265,6 +265,33 @@ TEST(WindowsCommands, StandardInputIsAnInput)
     EXPECT_EQ(TestSupport::readFile(dir.file("out/stdin/stdin-smk-6.smk")).size(), 20000u);
 }
 
+// The rebuilding commands take the paths a Windows user types: backslashes,
+// and OUT the input spelt in other letters is the input.
+TEST(WindowsCommands, ReplacePackAndDiffTakeWindowsPaths)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "Scripts");
+    dir.write("Scripts/DEMO.SI", Samples::demoScript());
+    const RunResult same = runIn(dir, {"replace", "Scripts\\DEMO.SI", "-o", "scripts\\demo.si", "1=x.wav"});
+    EXPECT_EQ(same.status, 1);
+    EXPECT_EQ(same.err, "cannot write scripts\\demo.si: it is the input file\n");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"Scripts"});
+
+    ASSERT_EQ(runIn(dir, {"extract", "-q", "--manifest", "-C", "out", "Scripts\\DEMO.SI"}).status, 0);
+    const Bytes sound = TestSupport::readFile(dir.file("out/Scripts/DEMO/DEMO-wav-3.wav"));
+    dir.write("out/Scripts/DEMO/DEMO-wav-1.wav", sound);
+    const RunResult packed = runIn(dir, {"pack", "Scripts\\DEMO.SI", "out\\Scripts\\DEMO", "-o", "Scripts\\NEW.SI"});
+    EXPECT_EQ(packed.status, 0);
+    EXPECT_EQ(packed.out, "object 1 \"chord\": 11041 -> 22066 media bytes\n");
+    EXPECT_EQ(packed.err, "Scripts\\NEW.SI: 1 object put back, 162258 -> 173304 bytes\n");
+
+    const RunResult differs = runIn(dir, {"diff", "scripts\\demo.si", "Scripts\\NEW.SI"});
+    EXPECT_EQ(differs.status, 8);
+    EXPECT_EQ(differs.out, "changed 1 \"chord\": media\n");
+    ASSERT_EQ(runIn(dir, {"extract", "-q", "-C", "again", "Scripts\\NEW.SI"}).status, 0);
+    EXPECT_EQ(TestSupport::readFile(dir.file("again/Scripts/NEW/NEW-wav-1.wav")), sound);
+}
+
 } // namespace
 
 #endif

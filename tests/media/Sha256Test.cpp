@@ -1,5 +1,7 @@
 #include "media/Sha256.h"
 
+#include "tests/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -61,6 +63,24 @@ TEST(Sha256, PiecesOfAnySizeGiveTheDigestOfTheWhole)
     hash.add({});
     hash.add({reinterpret_cast<const uint8_t*>(million.data()), million.size() - 100});
     EXPECT_EQ(hexOf(hash.digest()), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+// A file is hashed a window of the input at a time, so a file larger than
+// the window and one read a few bytes at a time give the digest of the whole.
+TEST(Sha256, FilesAndInputsAreHashedWhole)
+{
+    const TestSupport::TempDir dir;
+    const std::string million(1000000, 'a');
+    const std::string path = dir.write("a.bin", TestSupport::Bytes(million.begin(), million.end()));
+    const std::string digest = "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0";
+    EXPECT_EQ(Writers::hexText(Writers::sha256(million)), digest);
+    EXPECT_EQ(Writers::fileSha256(path), digest);
+    RipUtil::RipInput narrow(path, 4096);
+    narrow.seekTo(777);
+    EXPECT_EQ(Writers::hexText(Writers::sha256Of(narrow)), digest);
+    EXPECT_EQ(Writers::fileSha256(dir.file("missing.bin")), std::nullopt);
+    EXPECT_EQ(Writers::fileSha256(dir.write("empty.bin", {})),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 
 TEST(Base64, PadsEveryLength)

@@ -636,6 +636,55 @@ TEST(Rebuild, ADamagedFileOrOneOfAnotherFormatIsNotRebuilt)
     }
 }
 
+// Offset-table entries past the end of a file otherwise whole are a note of
+// check, which calls the file OK: it is rebuilt, the entries kept.
+TEST(Rebuild, OffsetTableEntriesPastTheEndAloneAreNoDamage)
+{
+    const std::vector<uint32_t> entries{0x7FFFFFF0, 0xFFFFFFFF};
+    ScriptBuild::ScriptBuilder b;
+    b.riff([&] {
+        b.mxHd();
+        b.mxOf(entries);
+        b.list(LegoIsland::Tag::MxSt, [&] { b.stream(objectStream(ObjectType::sound, 1, soundPayloads())); });
+    });
+    const Bytes script = b.take();
+    const TestSupport::RunResult check = checked(script);
+    ASSERT_EQ(check.status, 0);
+    ASSERT_TRUE(check.out.ends_with(": OK\n")) << check.out;
+    const Rebuilt rebuilt = rebuild(script, {replacement(1, ScriptBuild::waveFile(oldFormat, countingBytes(4000)))});
+    ASSERT_EQ(rebuilt.status, Pack::PlanStatus::planned);
+    EXPECT_EQ(parsed(rebuilt.bytes)->mxOf.entries, entries);
+    EXPECT_EQ(checked(rebuilt.bytes).status, 0);
+}
+
+// A picture header the extractor cannot read ends a check, which then does
+// not call the file OK: such a file is not rebuilt either, whatever object
+// the replacement is for.
+TEST(Rebuild, AFileWhosePictureCheckCannotReadIsNotRebuilt)
+{
+    const Bytes script = sampleFile();
+    const int64_t header = parsed(script)->listMxSt.streams[1].listMxDa.chunks[0].bodyOffset() + 14;
+    const struct {
+        const char* name;
+        int32_t at;
+        uint32_t value;
+        int bytes;
+    } cases[] = {
+        {"FourBitsAPixel", LegoIsland::StillImage::bitsPerPixelAt, 4, 2},
+        {"TwoPlanes", LegoIsland::StillImage::planesAt, 2, 2},
+        {"NegativeWidth", LegoIsland::StillImage::widthAt, 0xFFFFFFF0, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes broken = script;
+        ScriptBuild::putLittle(broken, static_cast<size_t>(header + c.at), c.value, c.bytes);
+        const TestSupport::RunResult check = checked(broken);
+        EXPECT_NE(check.status, 0);
+        EXPECT_FALSE(check.out.ends_with(": OK\n"));
+        EXPECT_EQ(rebuild(broken, {replacement(videoId, smackerPayload(10))}).status, Pack::PlanStatus::damaged);
+    }
+}
+
 TEST(Rebuild, TheOutputIsNeverTheInputAndIsWrittenWholeOrNotAtAll)
 {
     const Bytes script = sampleFile();

@@ -404,8 +404,16 @@ TEST(DamageTold, ListNamesTheFilesExtractWrites)
         std::vector<std::string> extractArgs{"extract", "-q", "--manifest", "-C", dir.file("out"), path};
         extractArgs.insert(extractArgs.end(), options.begin(), options.end());
         ASSERT_EQ(runTarnex(extractArgs).status, 0);
-        const nlohmann::json manifest =
+        nlohmann::json manifest =
             nlohmann::json::parse(TestSupport::readText(dir.file("out/demo/demo-objects.json")));
+        // Only the files written have digests; the listing names them unwritten.
+        for (nlohmann::json& object : manifest.at("objects")) {
+            object.erase("sha256");
+        }
+        for (nlohmann::json& orphan : manifest.at("orphans")) {
+            orphan.erase("sha256");
+        }
+        EXPECT_EQ(listed.at("sha256"), manifest.at("sha256"));
         EXPECT_EQ(listed.at("input"), path);
         EXPECT_EQ(manifest.at("input"), path);
         EXPECT_EQ(listed.at("objects"), manifest.at("objects"));
