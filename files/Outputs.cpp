@@ -1,11 +1,6 @@
 #include "files/Outputs.h"
 
-#include "files/FilePath.h"
-#include "files/UnfinishedNames.h"
-
-#include <atomic>
 #include <cassert>
-#include <chrono>
 
 namespace RipUtil {
 
@@ -14,7 +9,7 @@ Outputs::Outputs(const std::string& inputPath, uint64_t limitBytes, std::string 
 {
     if (!inputPath.empty()) {
         if (const std::optional<System::FileStatus> input = System::statusOf(inputPath, System::Links::follow)) {
-            input_ = input->identity;
+            rules_.input = input->identity;
         }
     }
 }
@@ -26,12 +21,31 @@ Outputs::~Outputs()
 
 OutputFile Outputs::create(const std::string& name, OutputFile::Counting counting, OutputFile::Naming naming)
 {
-    return OutputFile(*this, name, counting, naming, false);
+    return make(name, counting, naming, false);
 }
 
 OutputFile Outputs::createLog(const std::string& name)
 {
-    return OutputFile(*this, name, OutputFile::Counting::uncounted, OutputFile::Naming::fromBase, true);
+    return make(name, OutputFile::Counting::uncounted, OutputFile::Naming::fromBase, true);
+}
+
+OutputFile Outputs::make(const std::string& name, OutputFile::Counting counting, OutputFile::Naming naming, bool keeps)
+{
+    if (nowhere_) {
+        return OutputFile(*this, FilePlacement::nowhere(name), counting, keeps);
+    }
+    FilePlacement placement(name, keeps);
+    // Keeping what exists is the one case that asks about the name before
+    // the file is made: nothing is written there at all.
+    if (keepExisting_ && System::statusOf(name, System::Links::own)) {
+        noteUnwritten(name, {.kept = true, .atCreate = false, .reason = {}});
+        return OutputFile(*this, std::move(placement), counting, keeps);
+    }
+    placement.create(naming, rules_);
+    if (!placement.isOpen()) {
+        noteUnwritten(name, {.atCreate = true, .reason = placement.failure(), .atReplace = placement.replaceRefused()});
+    }
+    return OutputFile(*this, std::move(placement), counting, keeps);
 }
 
 std::optional<Outputs::Unwritten> Outputs::unwrittenOf(const std::string& name) const
@@ -58,32 +72,6 @@ void Outputs::noteWritten(const std::string& name, uint64_t bytes)
     if (onWritten_) {
         onWritten_(name, bytes);
     }
-}
-
-std::string Outputs::refusalAt(const std::string& name) const
-{
-    const std::optional<System::FileStatus> found = System::statusOf(name, System::Links::own);
-    if (!found) {
-        return {};
-    }
-    if (found->kind == System::FileKind::folder) {
-        return "Is a directory";
-    }
-    if (found->kind == System::FileKind::other) {
-        return "Not a regular file";
-    }
-    return denotesInput(name) ? "It is the input file" : std::string();
-}
-
-bool Outputs::denotesInput(const std::string& name) const
-{
-    // Identities, not texts: on Windows one file has many spellings (letter
-    // case, short names, either slash, ".\\").
-    if (!input_) {
-        return false;
-    }
-    const std::optional<System::FileStatus> named = System::statusOf(name, System::Links::follow);
-    return named && named->identity == *input_;
 }
 
 void Outputs::giveBack(uint64_t count)
@@ -118,8 +106,12 @@ std::string Outputs::limitMessage() const
     return "output limit of " + limitText_ + " reached; raise it with --max-output";
 }
 
-std::vector<uint8_t> Outputs::takeBlock()
+std::vector<uint8_t> Outputs::fileOpened()
 {
+    ++openFiles_;
+    if (nowhere_) {
+        return {};
+    }
     if (spares_.empty()) {
         std::vector<uint8_t> block;
         block.reserve(OutputFile::blockSize);
@@ -130,25 +122,13 @@ std::vector<uint8_t> Outputs::takeBlock()
     return block;
 }
 
-void Outputs::returnBlock(std::vector<uint8_t>&& block)
+void Outputs::fileClosed(std::vector<uint8_t>&& block)
 {
+    --openFiles_;
     if (block.capacity() >= OutputFile::blockSize) {
         block.clear();
         spares_.push_back(std::move(block));
     }
-}
-
-std::string Outputs::temporaryName(const std::string& name)
-{
-    // The process, so that a later run can tell a name left behind from one
-    // still being written, and a mix of a count and the clock: another run of
-    // this process rarely draws the same.
-    static std::atomic<uint64_t> drawn{0};
-    uint64_t mixed = drawn.fetch_add(1) ^ static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) << 20;
-    mixed = (mixed ^ mixed >> 30) * 0xBF58476D1CE4E5B9U;
-    mixed = (mixed ^ mixed >> 27) * 0x94D049BB133111EBU;
-    mixed ^= mixed >> 31;
-    return folderOf(name) + UnfinishedNames::temporaryNameOf(System::processId(), mixed);
 }
 
 } // namespace RipUtil

@@ -21,7 +21,7 @@ namespace RipUtil {
 // input), keeps the run's output limit (a small damaged file can state
 // pictures and frames that would fill any disk) and the memory blocks in
 // which the files gather their bytes. It must outlive every file it made.
-class Outputs {
+class Outputs : public OutputLedger {
 public:
     // The limit when the command line names none: 16 GiB.
     static constexpr uint64_t defaultLimit = uint64_t{16} << 30;
@@ -66,7 +66,7 @@ public:
     // replaced ("cannot replace NAME: no room for a temporary file"), and a
     // free one is not created, rather than leave a file an interrupted run
     // would cut short.
-    void wholeFilesOnly(bool whole) { wholeFilesOnly_ = whole; }
+    void wholeFilesOnly(bool whole) { rules_.wholeFilesOnly = whole; }
     // The memory the run's pictures share with other runs' (nothing: no limit).
     void sharePictureMemory(PictureMemory* memory) { pictureMemory_ = memory; }
     PictureMemory* pictureMemory() const { return pictureMemory_; }
@@ -74,15 +74,7 @@ public:
     void onWritten(std::function<void(const std::string&, uint64_t)> call) { onWritten_ = std::move(call); }
 
     // Why one of this run's names holds no file of this run.
-    struct Unwritten {
-        bool kept = false;
-        // It could not be created (else it failed while written or closed).
-        bool atCreate = false;
-        // Why, as OutputFile::failure tells it; empty when nobody said.
-        std::string reason;
-        // A file held the name and could not be replaced (no temporary file).
-        bool atReplace = false;
-    };
+    using Unwritten = RipUtil::Unwritten;
     // What became of `name` when the run did not write it; nothing for a
     // name written or never made.
     std::optional<Unwritten> unwrittenOf(const std::string& name) const;
@@ -99,41 +91,27 @@ public:
     // True when `name` denotes the input file on disk (the same file, also
     // through a link or another spelling of its path). One query of the
     // system, which for a name that does not exist fails at once.
-    bool denotesInput(const std::string& name) const;
+    bool denotesInput(const std::string& name) const { return rules_.denotesInput(name); }
 
 private:
-    friend class OutputFile;
+    OutputFile make(const std::string& name, OutputFile::Counting counting, OutputFile::Naming naming, bool keeps);
 
-    // Takes `count` more bytes of the limit; false (taking none) when they
-    // would pass it.
-    bool charge(uint64_t count);
-    // Gives back bytes of a file that was removed.
-    void giveBack(uint64_t count);
-    // Why a complete file may not take `name`: it holds a folder ("Is a
-    // directory"), a device, a FIFO or a socket ("Not a regular file"), or is
-    // the input ("It is the input file"). Empty when it holds nothing, or a
-    // file or a link other than the input.
-    std::string refusalAt(const std::string& name) const;
-    // The message of the failure that passing the limit ends the run with.
-    std::string limitMessage() const;
+    bool charge(uint64_t count) override;
+    void giveBack(uint64_t count) override;
+    std::string limitMessage() const override;
+    const PlacementRules& placementRules() const override { return rules_; }
+    // A spare block when there is one: fresh memory costs the system a page
+    // fault for every 4 KB, which for many small files would cost more than
+    // writing them.
+    std::vector<uint8_t> fileOpened() override;
+    void fileClosed(std::vector<uint8_t>&& block) override;
+    void fileFailed(const std::string& reason) override { lastFailure_ = reason; }
+    void noteWritten(const std::string& name, uint64_t bytes) override;
+    void noteUnwritten(const std::string& name, Unwritten unwritten) override { unwritten_[name] = unwritten; }
 
-    // A block for a new file to gather its bytes in: a spare one when there is.
-    std::vector<uint8_t> takeBlock();
-    void returnBlock(std::vector<uint8_t>&& block);
-
-    // A fresh temporary name in the folder of `name`: ".tarnex-" and twelve
-    // characters, as short whatever the name (a name near the system's
-    // limit still gets one). Names of concurrent runs meet rarely; they are
-    // created exclusively and drawn again when taken.
-    static std::string temporaryName(const std::string& name);
-
-    void noteWritten(const std::string& name, uint64_t bytes);
-    void noteUnwritten(const std::string& name, Unwritten unwritten) { unwritten_[name] = unwritten; }
-
-    std::optional<System::FileIdentity> input_;
+    PlacementRules rules_;
     bool keepExisting_ = false;
     bool nowhere_ = false;
-    bool wholeFilesOnly_ = false;
     PictureMemory* pictureMemory_ = nullptr;
     std::function<void(const std::string&, uint64_t)> onWritten_;
     std::unordered_map<std::string, Unwritten> unwritten_;
@@ -143,9 +121,7 @@ private:
     uint64_t used_ = 0;
     std::atomic<uint64_t>* sharedUsed_ = nullptr;
     std::string limitText_;
-    // Blocks of files already closed, kept for the next files: fresh memory
-    // costs the system a page fault for every 4 KB, which for many small
-    // files would cost more than writing them.
+    // Blocks of files already closed, kept for the next files.
     std::vector<std::vector<uint8_t>> spares_;
     std::string lastFailure_;
     // Files made and not yet closed or failed; none may be left at the end.

@@ -22,9 +22,6 @@ BUILDER_MAY_INCLUDE = {"builder", "script/Format.h"}
 # Pairs of units that still use each other, each waiting on a change of its
 # own. A pair that no longer does must leave this list, so it only shrinks.
 KNOWN_PAIRS = {
-    # The output file and the run's outputs are friends of each other until
-    # where a file goes is parted from how its bytes are written.
-    ("files/OutputFile", "files/Outputs"),
     # The option table and the settings it fills become one typed configuration.
     ("run/Options", "run/RipSettings"),
     # The rebuild's plan and its layout and media fill share the rebuild's records.
