@@ -69,6 +69,16 @@ std::string ObjectFiles::name(std::string_view kind, std::string_view suffix) co
 
 void ObjectFiles::note(const std::string& name, bool written)
 {
+    outputs_.afterHanded([this, name, written] { noteNow(name, written && !outputs_.unwrittenOf(name)); });
+}
+
+void ObjectFiles::fail(std::string message)
+{
+    outputs_.afterHanded([this, message = std::move(message)] { failNow(message); });
+}
+
+void ObjectFiles::noteNow(const std::string& name, bool written)
+{
     if (written) {
         written_.push_back(name);
         return;
@@ -81,7 +91,7 @@ void ObjectFiles::note(const std::string& name, bool written)
     }
 }
 
-void ObjectFiles::fail(std::string message)
+void ObjectFiles::failNow(std::string message)
 {
     RipUtil::RipLog::error(message);
     if (firstFailure_.empty()) {

@@ -73,6 +73,25 @@ FilePlacement::FilePlacement(FilePlacement&& other) noexcept
 {
 }
 
+FilePlacement& FilePlacement::operator=(FilePlacement&& other) noexcept
+{
+    if (this != &other) {
+        if (file_.isOpen() || unfinishedSlot_ >= 0) {
+            discard();
+        }
+        name_ = std::move(other.name_);
+        temporaryName_ = std::move(other.temporaryName_);
+        unfinishedSlot_ = std::exchange(other.unfinishedSlot_, -1);
+        kind_ = other.kind_;
+        keeps_ = other.keeps_;
+        failed_ = other.failed_;
+        replaceRefused_ = other.replaceRefused_;
+        failure_ = std::move(other.failure_);
+        file_ = std::move(other.file_);
+    }
+    return *this;
+}
+
 FilePlacement::~FilePlacement()
 {
     if (file_.isOpen() || unfinishedSlot_ >= 0) {

@@ -61,7 +61,8 @@ public:
     static FilePlacement nowhere(std::string name);
 
     FilePlacement(FilePlacement&& other) noexcept;
-    FilePlacement& operator=(FilePlacement&&) = delete;
+    // An open file this held goes first, as discard does.
+    FilePlacement& operator=(FilePlacement&& other) noexcept;
     FilePlacement(const FilePlacement&) = delete;
     FilePlacement& operator=(const FilePlacement&) = delete;
     // An open file still at no name is removed, as discard does.

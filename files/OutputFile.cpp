@@ -15,6 +15,9 @@ constexpr size_t directSize = size_t{64} << 10;
 constexpr size_t gatherLimit = 1000;
 // Runs of the input this long are copied by the kernel from file to file.
 constexpr int64_t kernelCopyFrom = int64_t{64} << 10;
+// The most pieces a file for the writer threads gathers; past them it is
+// written here (a sound of thousands of tiny chunks).
+constexpr size_t mostHandedPieces = 16384;
 
 } // namespace
 
@@ -29,11 +32,18 @@ OutputFile::OutputFile(OutputLedger& ledger, FilePlacement placement, Counting c
     }
 }
 
+OutputFile::OutputFile(OutputLedger& ledger, std::shared_ptr<HandedFile> handed)
+    : ledger_(&ledger), placement_(std::string(), false), handed_(std::move(handed))
+{
+    opened_ = true;
+    staged_ = ledger.fileOpened();
+}
+
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : ledger_(other.ledger_), placement_(std::move(other.placement_)), counted_(other.counted_),
       keeps_(other.keeps_), failureTold_(other.failureTold_), charged_(other.charged_), bytes_(other.bytes_),
       opened_(std::exchange(other.opened_, false)), staged_(std::move(other.staged_)),
-      gathered_(std::move(other.gathered_))
+      gathered_(std::move(other.gathered_)), handed_(std::move(other.handed_)), source_(other.source_)
 {
 }
 
@@ -53,14 +63,62 @@ void OutputFile::write(std::span<const uint8_t> bytes)
 
 void OutputFile::write(const void* bytes, size_t count)
 {
-    if (!opened_ || count == 0) {
+    if (!opened_ || count == 0 || !charge(count)) {
         return;
     }
-    charge(count);
     bytes_ += count;
-    if (!writesNowhere()) {
+    if (handed_) {
+        hold(static_cast<const uint8_t*>(bytes), count);
+    } else if (!writesNowhere()) {
         append(static_cast<const uint8_t*>(bytes), count);
     }
+}
+
+void OutputFile::hold(const uint8_t* bytes, size_t count)
+{
+    if (staged_.size() + count > blockSize || handed_->pieces.size() >= mostHandedPieces) {
+        writeHere();
+        if (opened_) {
+            append(bytes, count);
+        }
+        return;
+    }
+    std::vector<HandedFile::Piece>& pieces = handed_->pieces;
+    if (!pieces.empty() && !pieces.back().fromInput) {
+        pieces.back().length += count;
+    } else {
+        pieces.push_back({.fromInput = false, .offset = staged_.size(), .length = count});
+    }
+    staged_.insert(staged_.end(), bytes, bytes + count);
+}
+
+void OutputFile::writeHere()
+{
+    const std::shared_ptr<HandedFile> handed = std::move(handed_);
+    // The files handed before are done first: this one is created, as it
+    // would have been, after them.
+    ledger_->settle();
+    placement_ = std::move(handed->placement);
+    placement_.create(Naming::fromBase, ledger_->placementRules());
+    if (!placement_.isOpen()) {
+        ledger_->noteUnwritten(placement_.name(), {.atCreate = true,
+                                                   .reason = placement_.failure(),
+                                                   .atReplace = placement_.replaceRefused()});
+        tellFailure();
+        ledger_->giveBack(std::exchange(charged_, 0));
+        letGo();
+        return;
+    }
+    const std::vector<uint8_t> held(staged_.begin(), staged_.end());
+    staged_.clear();
+    for (const HandedFile::Piece& piece : handed->pieces) {
+        if (!piece.fromInput) {
+            append(held.data() + piece.offset, static_cast<size_t>(piece.length));
+        } else {
+            copyRun(*source_, {static_cast<int64_t>(piece.offset), static_cast<int64_t>(piece.length)});
+        }
+    }
+    writeGathered();
 }
 
 void OutputFile::append(const uint8_t* bytes, size_t count)
@@ -81,14 +139,32 @@ void OutputFile::append(const uint8_t* bytes, size_t count)
     staged_.insert(staged_.end(), bytes, bytes + count);
 }
 
-void OutputFile::charge(uint64_t count)
+bool OutputFile::charge(uint64_t count)
 {
     if (!counted_) {
-        return;
+        return true;
     }
     if (ledger_->charge(count)) {
         charged_ += count;
-        return;
+        return true;
+    }
+    // As if the files handed over before had been written one after
+    // another: those that failed give their bytes back.
+    ledger_->settle();
+    if (ledger_->charge(count)) {
+        charged_ += count;
+        return true;
+    }
+    if (handed_) {
+        // And one that cannot be created takes none.
+        writeHere();
+        if (!opened_) {
+            return false;
+        }
+        if (ledger_->charge(count)) {
+            charged_ += count;
+            return true;
+        }
     }
     // Never a partial file: what this one holds so far goes with it.
     fail(ledger_->limitMessage());
@@ -102,10 +178,21 @@ void OutputFile::copyFrom(ByteSource& source, std::span<const InputRun> runs)
         if (!opened_) {
             return;
         }
-        if (run.length > 0) {
-            charge(static_cast<uint64_t>(run.length));
+        if (run.length > 0 && charge(static_cast<uint64_t>(run.length))) {
             bytes_ += static_cast<uint64_t>(run.length);
-            if (!writesNowhere()) {
+            if (handed_ && source.file() != nullptr && handed_->pieces.size() < mostHandedPieces) {
+                handed_->input = source.file();
+                source_ = &source;
+                handed_->pieces.push_back({.fromInput = true,
+                                           .offset = static_cast<uint64_t>(run.offset),
+                                           .length = static_cast<uint64_t>(run.length)});
+            } else if (handed_) {
+                source_ = &source;
+                writeHere();
+                if (opened_) {
+                    copyRun(source, run);
+                }
+            } else if (!writesNowhere()) {
                 copyRun(source, run);
             }
         }
@@ -227,6 +314,20 @@ bool OutputFile::close()
     if (!opened_) {
         return false;
     }
+    if (handed_) {
+        // A large block goes with the file; a small file's bytes are copied
+        // out, and the block serves the next file.
+        constexpr size_t movedFrom = size_t{256} << 10;
+        if (staged_.size() >= movedFrom) {
+            handed_->held = std::move(staged_);
+            staged_.clear();
+        } else {
+            handed_->held.assign(staged_.begin(), staged_.end());
+        }
+        letGo();
+        ledger_->hand(std::move(handed_), bytes_, std::exchange(charged_, 0));
+        return true;
+    }
     flush();
     // The log keeps what reached it: its lines are wanted most when the
     // disk is full.
@@ -278,6 +379,8 @@ void OutputFile::discard()
         return;
     }
     ledger_->giveBack(std::exchange(charged_, 0));
+    // A file for the writer threads was never created.
+    handed_.reset();
     placement_.discard();
     letGo();
 }

@@ -2,8 +2,10 @@
 
 #include "files/ByteSource.h"
 #include "files/FilePlacement.h"
+#include "files/WriterPool.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -43,6 +45,11 @@ public:
     virtual void fileFailed(const std::string& reason) = 0;
     virtual void noteWritten(const std::string& name, uint64_t bytes) = 0;
     virtual void noteUnwritten(const std::string& name, Unwritten unwritten) = 0;
+    // Takes a complete file for the writer threads; `bytes` it holds, of
+    // which `charged` count towards the limit, to be given back should it fail.
+    virtual void hand(std::shared_ptr<HandedFile> file, uint64_t bytes, uint64_t charged) = 0;
+    // Waits for every file handed over, and tells what became of each.
+    virtual void settle() = 0;
 
 protected:
     ~OutputLedger() = default;
@@ -69,6 +76,10 @@ public:
     // or not when nothing could be) says. A file that `keeps` what was
     // written (the log) is put in place also after a failed write.
     OutputFile(OutputLedger& ledger, FilePlacement placement, Counting counting, bool keeps);
+    // A counted file that is created only once complete, by the writer
+    // threads, to which close hands it with its bytes; one that outgrows a
+    // block on the way is created and written here after all.
+    OutputFile(OutputLedger& ledger, std::shared_ptr<HandedFile> handed);
     // A file neither closed nor failed is incomplete: it is removed.
     ~OutputFile();
     OutputFile(OutputFile&& other) noexcept;
@@ -102,12 +113,22 @@ public:
 
     // Completes the file (renaming it into place where it replaces a name);
     // true only when it was created and every byte reached it. A file that
-    // failed is removed.
+    // failed is removed. A file for the writer threads is handed to them:
+    // true, and what became of it is told once the run's outputs settle.
     bool close();
 
 private:
     bool writesNowhere() const { return placement_.kind() == FilePlacement::Kind::nowhere; }
-    void charge(uint64_t count);
+    // Takes `count` bytes of the limit; false when the file, to be written by
+    // the writer threads, turned out not to be creatable (its bytes are then
+    // dropped, as those of a file that failed at its creation).
+    bool charge(uint64_t count);
+    // Keeps bytes for the writer threads, or writes them here once the file
+    // outgrows its block.
+    void hold(const uint8_t* bytes, size_t count);
+    // Creates the file for the writer threads here after all, once those
+    // handed before it are done, and writes what it holds so far.
+    void writeHere();
     // Appends bytes already charged.
     void append(const uint8_t* bytes, size_t count);
     void flush();
@@ -144,6 +165,11 @@ private:
     std::vector<uint8_t> staged_;
     // Pieces of the source's window waiting for writeGathered.
     std::vector<std::span<const uint8_t>> gathered_;
+    // The file for the writer threads while its bytes are gathered; null
+    // for a file written here.
+    std::shared_ptr<HandedFile> handed_;
+    // The input its pieces are copied from.
+    ByteSource* source_ = nullptr;
 };
 
 } // namespace RipUtil

@@ -14,8 +14,20 @@ Outputs::Outputs(const std::string& inputPath, uint64_t limitBytes, std::string 
     }
 }
 
+namespace {
+
+// Bounds of what waits for the writer threads: about as many files as they
+// write while the run makes a few, and memory well below what a run holds.
+constexpr size_t mostHanded = 256;
+constexpr uint64_t mostHandedBytes = uint64_t{32} << 20;
+// Files sent to the writers at once.
+constexpr size_t sentTogether = 16;
+
+} // namespace
+
 Outputs::~Outputs()
 {
+    settle();
     assert(openFiles_ == 0 && "an output file outlived the run's outputs");
 }
 
@@ -29,8 +41,129 @@ OutputFile Outputs::createLog(const std::string& name)
     return make(name, OutputFile::Counting::uncounted, OutputFile::Naming::fromBase, true);
 }
 
+OutputFile Outputs::createHanded(const std::string& name)
+{
+    if (pool_ == nullptr || nowhere_ || (keepExisting_ && System::statusOf(name, System::Links::own)) ||
+        handedNames_.contains(name)) {
+        return create(name);
+    }
+    return OutputFile(*this, std::make_shared<HandedFile>(FilePlacement(name, false), rules_));
+}
+
+void Outputs::handTo(WriterPool* pool)
+{
+    settle();
+    pool_ = pool;
+}
+
+void Outputs::hand(std::shared_ptr<HandedFile> file, uint64_t bytes, uint64_t charged)
+{
+    handedBytes_ += file->held.capacity();
+    ++handedNames_[file->placement.name()];
+    unsent_.push_back(file);
+    handed_.push_back({.file = std::move(file), .bytes = bytes, .charged = charged, .step = {}});
+    if (unsent_.size() >= sentTogether) {
+        send();
+    }
+    retireDone();
+    if (handed_.size() > mostHanded || handedBytes_ > mostHandedBytes) {
+        // Half of them at once: waking for each file as the writers finish
+        // it would cost more than writing it.
+        for (size_t retired = handed_.size() / 2; retired > 0; --retired) {
+            retireFirst();
+        }
+        retireDone();
+    }
+}
+
+bool Outputs::holdBack(std::function<void()>& step)
+{
+    if (handed_.empty() || retiring_) {
+        return false;
+    }
+    handed_.push_back({.file = nullptr, .bytes = 0, .charged = 0, .step = std::move(step)});
+    return true;
+}
+
+void Outputs::afterHanded(std::function<void()> step)
+{
+    if (!holdBack(step)) {
+        step();
+    }
+}
+
+void Outputs::retireDone()
+{
+    while (!handed_.empty() && (handed_.front().file == nullptr || handed_.front().file->done.load(std::memory_order_acquire))) {
+        retireFirst();
+    }
+}
+
+void Outputs::send()
+{
+    if (!unsent_.empty()) {
+        pool_->hand(unsent_);
+        unsent_.clear();
+    }
+}
+
+void Outputs::settle()
+{
+    while (!handed_.empty()) {
+        retireFirst();
+    }
+}
+
+void Outputs::retireFirst()
+{
+    Handed first = std::move(handed_.front());
+    handed_.pop_front();
+    if (first.file == nullptr) {
+        retiring_ = true;
+        try {
+            first.step();
+        } catch (...) {
+            retiring_ = false;
+            throw;
+        }
+        retiring_ = false;
+        return;
+    }
+    if (!first.file->done.load(std::memory_order_acquire)) {
+        send();
+        pool_->waitFor(*first.file);
+    }
+    HandedFile& file = *first.file;
+    const std::string& name = file.placement.name();
+    handedBytes_ -= file.held.capacity();
+    if (const auto named = handedNames_.find(name); named != handedNames_.end() && --named->second == 0) {
+        handedNames_.erase(named);
+    }
+    if (file.placed) {
+        noteWritten(name, first.bytes);
+    } else {
+        giveBack(first.charged);
+        if (!file.placement.failure().empty()) {
+            fileFailed(file.placement.failure());
+        }
+        // A file that failed only as it was given its name could not be
+        // created there (a folder or a pipe holds the name, or it is the input).
+        noteUnwritten(name, {.atCreate = !file.failedWriting,
+                             .reason = file.placement.failure(),
+                             .atReplace = file.placement.replaceRefused()});
+    }
+    if (file.held.capacity() >= OutputFile::blockSize) {
+        file.held.clear();
+        spares_.push_back(std::move(file.held));
+    }
+}
+
 OutputFile Outputs::make(const std::string& name, OutputFile::Counting counting, OutputFile::Naming naming, bool keeps)
 {
+    // A name made again comes after the files handed over under it.
+    if (!retiring_ && handedNames_.contains(name)) {
+        settle();
+    }
     if (nowhere_) {
         return OutputFile(*this, FilePlacement::nowhere(name), counting, keeps);
     }

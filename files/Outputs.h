@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <string>
@@ -45,6 +47,26 @@ public:
     // Why the last file of this run that failed could not be written, as
     // OutputFile::failure tells it; empty while none failed.
     const std::string& lastFailure() const { return lastFailure_; }
+
+    // Creates `name` as a file for the writer threads (see handTo), or as
+    // create does while there are none. Its close hands it over and returns
+    // true: whether it was written is told by unwrittenOf once the files
+    // handed before it and it are done (settle, or a step of afterHanded).
+    OutputFile createHanded(const std::string& name);
+    // With a pool, files made by createHanded are created, written and named
+    // by its threads while the run goes on; null: by the run itself.
+    void handTo(WriterPool* pool);
+    // Waits for every file handed over and tells what became of each, in
+    // the order they were handed over (unwrittenOf, the files counted, the
+    // callback of onWritten), running between them the steps they held back.
+    void settle() override;
+    // Runs `step` once every file handed over so far is done and told: at
+    // once when none is waiting, and within a step. The run's lines and
+    // records of outcomes thus come in the order they would without writers.
+    void afterHanded(std::function<void()> step);
+    // Holds `step` back like afterHanded; false (keeping nothing) when it
+    // would run at once.
+    bool holdBack(std::function<void()>& step);
 
     // Creates `name` as the run's log: uncounted, and put in place with what
     // reached it also when a write fails (a full disk), never removed.
@@ -108,6 +130,35 @@ private:
     void fileFailed(const std::string& reason) override { lastFailure_ = reason; }
     void noteWritten(const std::string& name, uint64_t bytes) override;
     void noteUnwritten(const std::string& name, Unwritten unwritten) override { unwritten_[name] = unwritten; }
+    void hand(std::shared_ptr<HandedFile> file, uint64_t bytes, uint64_t charged) override;
+    // Tells the first of the files handed over, waiting for it, or runs the
+    // first step held back.
+    void retireFirst();
+    // Tells the files at the front that are done, without waiting.
+    void retireDone();
+
+    // A file handed over, or a step held back behind the files before it.
+    struct Handed {
+        std::shared_ptr<HandedFile> file;
+        uint64_t bytes = 0;
+        uint64_t charged = 0;
+        std::function<void()> step;
+    };
+    // Hands the writers the files not yet sent to them.
+    void send();
+
+    WriterPool* pool_ = nullptr;
+    std::deque<Handed> handed_;
+    // Files handed over and not yet sent to the writers: sent a few at a
+    // time, a writer woken for each costs more than a small file.
+    std::vector<std::shared_ptr<HandedFile>> unsent_;
+    // Names handed over and not yet told, with how many times each: a name
+    // made again waits for them, so that the later file is the one left.
+    std::unordered_map<std::string, int> handedNames_;
+    // Memory the files handed over hold.
+    uint64_t handedBytes_ = 0;
+    // A step runs: what it holds back runs at once.
+    bool retiring_ = false;
 
     PlacementRules rules_;
     bool keepExisting_ = false;

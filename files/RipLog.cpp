@@ -21,6 +21,7 @@ struct LogState {
     std::string linePrefix;
     // Makes the log file when the first line comes; empty when it is made already.
     std::function<OutputFile()> openLog;
+    std::function<bool(std::function<void()>&)> holdBack;
 };
 
 LogState& logState()
@@ -54,6 +55,19 @@ void writeLimited(const char* prefix, const std::string& message)
     }
     ++state.written;
     writeLine(prefix, message);
+}
+
+// True while lines may be held back: asked first, so that a line costs no
+// copy of its text otherwise.
+bool holding()
+{
+    return static_cast<bool>(logState().holdBack);
+}
+
+// True when `line` is kept to be written in its turn.
+bool heldBack(std::function<void()> line)
+{
+    return logState().holdBack(line);
 }
 
 void emptyCounts()
@@ -110,6 +124,11 @@ void RipLog::openLater(std::function<OutputFile()> openLog)
     logState().openLog = std::move(openLog);
 }
 
+void RipLog::holdLinesWith(std::function<bool(std::function<void()>&)> holdBack)
+{
+    logState().holdBack = std::move(holdBack);
+}
+
 void RipLog::close()
 {
     logState().openLog = nullptr;
@@ -122,28 +141,43 @@ void RipLog::close()
 
 void RipLog::error(const std::string& message)
 {
+    if (holding() && heldBack([message] { error(message); })) {
+        return;
+    }
     writeLimited("ERROR: ", message);
 }
 
 void RipLog::warning(const std::string& message)
 {
+    if (holding() && heldBack([message] { warning(message); })) {
+        return;
+    }
     writeLimited("WARNING: ", message);
 }
 
 void RipLog::contentWarning(const std::string& message)
 {
+    if (holding() && heldBack([message] { contentWarning(message); })) {
+        return;
+    }
     ++logState().content;
     warning(message);
 }
 
 void RipLog::fileNotWritten(const std::string& message)
 {
+    if (holding() && heldBack([message] { fileNotWritten(message); })) {
+        return;
+    }
     ++logState().unwritten;
     error(message);
 }
 
 void RipLog::note(const std::string& line)
 {
+    if (holding() && heldBack([line] { note(line); })) {
+        return;
+    }
     *logState().console << logState().linePrefix << line << '\n';
 }
 
@@ -164,6 +198,9 @@ uint64_t RipLog::contentCount()
 
 void RipLog::reportHeldBack()
 {
+    if (holding() && heldBack([] { reportHeldBack(); })) {
+        return;
+    }
     LogState& state = logState();
     if (state.heldBack > 0) {
         writeLine("WARNING: ", std::to_string(state.heldBack) + " more messages not shown");

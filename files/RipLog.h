@@ -44,6 +44,11 @@ public:
     // Like open, but the file is made by `openLog` only when the first line
     // comes: a run without a message leaves no log.
     static void openLater(std::function<OutputFile()> openLog);
+    // While set, every line of this thread's run (and what it counts) goes
+    // first to `holdBack`, which may keep it to be written later, in its
+    // turn: behind output files whose fate is told later (Outputs::afterHanded).
+    // Empty: every line is written at once.
+    static void holdLinesWith(std::function<bool(std::function<void()>&)> holdBack);
     // Closes the log file, if one is open, putting it in place; later lines
     // reach the console only.
     static void close();

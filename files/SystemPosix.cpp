@@ -16,6 +16,7 @@
 #include <limits>
 #include <string>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -563,6 +564,31 @@ std::string standardInputName()
 bool isTerminal(StandardStream stream)
 {
     return ::isatty(stream == StandardStream::output ? STDOUT_FILENO : STDERR_FILENO) == 1;
+}
+
+unsigned processorCount()
+{
+#if defined(__linux__)
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        const int count = CPU_COUNT(&allowed);
+        if (count > 0) {
+            return static_cast<unsigned>(count);
+        }
+    }
+#endif
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<unsigned>(online) : 1;
+}
+
+bool namesFilesWhenComplete()
+{
+#if defined(O_TMPFILE)
+    return true;
+#else
+    return false;
+#endif
 }
 
 size_t pageSize()
