@@ -10,22 +10,20 @@ namespace RipUtil {
 
 namespace {
 
-// Runs of the process handing files over (with -j, several at once).
-std::atomic<unsigned> handingRuns{0};
+// Runs of the process between their files' first and last (with -j,
+// several at once).
+std::atomic<unsigned> runsWriting{0};
 
 } // namespace
 
 HandedWrites::HandedWrites(Outputs& outputs) : outputs_(outputs)
 {
+    const unsigned runs = runsWriting.fetch_add(1) + 1;
     WriterPool* pool = WriterPool::shared();
-    if (pool == nullptr) {
-        return;
-    }
-    // Runs and writers share the processors: where the runs alone take
-    // them all (-j as large), a run gains nothing from handing its files
-    // over and writes them itself.
-    if (handingRuns.fetch_add(1) + 1 >= System::processorCount()) {
-        handingRuns.fetch_sub(1);
+    // Runs and writers share the processors: where the runs leave too few
+    // for the writers (-j as large as the processors), a run gains nothing
+    // from handing its files over and writes them itself.
+    if (pool == nullptr || runs + pool->writers() > System::processorCount()) {
         return;
     }
     handing_ = true;
@@ -35,14 +33,13 @@ HandedWrites::HandedWrites(Outputs& outputs) : outputs_(outputs)
 
 HandedWrites::~HandedWrites()
 {
-    if (!handing_) {
-        return;
+    if (handing_) {
+        // Lines and files still waiting are told before the run's end is.
+        outputs_.settle();
+        RipLog::holdLinesWith({});
+        outputs_.handTo(nullptr);
     }
-    // Lines and files still waiting are told before the run's end is.
-    outputs_.settle();
-    RipLog::holdLinesWith({});
-    outputs_.handTo(nullptr);
-    handingRuns.fetch_sub(1);
+    runsWriting.fetch_sub(1);
 }
 
 } // namespace RipUtil

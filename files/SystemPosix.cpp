@@ -260,15 +260,17 @@ Created createUnnamed(const std::string& folder)
         created.unsupported = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
         return created;
     }
-    if (linkWay.load(std::memory_order_relaxed) == untried) {
-        const LinkWay learnt = learnLinkWay(at);
-        if (learnt != untried) {
-            linkWay.store(learnt, std::memory_order_relaxed);
+    // Asked again: another thread may have learnt meanwhile that no way works.
+    int way = linkWay.load(std::memory_order_relaxed);
+    if (way == untried) {
+        way = learnLinkWay(at);
+        if (way != untried) {
+            linkWay.store(way, std::memory_order_relaxed);
         }
-        if (learnt == noWay) {
-            created.file.close();
-            created.unsupported = true;
-        }
+    }
+    if (way == noWay) {
+        created.file.close();
+        created.unsupported = true;
     }
 #else
     (void)folder;

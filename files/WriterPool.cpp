@@ -207,6 +207,11 @@ WriterPool::WriterPool(unsigned threads) : state_(std::make_unique<State>())
     }
 }
 
+unsigned WriterPool::writers() const
+{
+    return static_cast<unsigned>(state_->writers.size());
+}
+
 void WriterPool::hand(std::span<const std::shared_ptr<HandedFile>> files)
 {
     {

@@ -58,6 +58,9 @@ public:
     // themselves (for tests that compare runs with and without writers).
     static void switchOff(bool off);
 
+    // How many writer threads it has.
+    unsigned writers() const;
+
     // Queues `files` for the writers, in order.
     void hand(std::span<const std::shared_ptr<HandedFile>> files);
     // Waits until `file`, handed before, is done.
