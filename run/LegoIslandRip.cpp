@@ -679,11 +679,11 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, RipSetti
             continue;
         }
         const MxObChunk* object = group.object != Catalogue::none ? catalogue.objects()[group.object].record : nullptr;
-        const auto files = std::make_shared<ObjectFiles>(outputs, outputBase, group.id,
-                          namesInFileNames && object != nullptr ? safeName(object->name) : std::string(),
-                          // Messages of the explained style quote the object's name after its id.
-                          object != nullptr && RipLog::style() == RipLog::Style::explained ? object->name
-                                                                                           : std::string());
+        const auto files = std::make_shared<ObjectFiles>(
+            outputs, outputBase, group.id,
+            namesInFileNames && object != nullptr ? safeName(object->name) : std::string(),
+            // Messages of the explained style quote the object's name after its id.
+            object != nullptr && RipLog::style() == RipLog::Style::explained ? object->name : std::string());
         try {
             const char* passedOver = extractGroup(*this, *files, input, object, group);
             outputs.afterHanded([&, g, passedOver, files] {
