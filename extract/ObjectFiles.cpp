@@ -66,6 +66,16 @@ std::string ObjectFiles::frameName(std::string_view kind, int32_t frame) const
 
 void ObjectFiles::note(const std::string& name, bool written)
 {
+    outputs_.afterHanded([this, name, written] { noteNow(name, written && !outputs_.unwrittenOf(name)); });
+}
+
+void ObjectFiles::fail(std::string message)
+{
+    outputs_.afterHanded([this, message = std::move(message)] { failNow(message); });
+}
+
+void ObjectFiles::noteNow(const std::string& name, bool written)
+{
     if (written) {
         written_.push_back(name);
         return;
@@ -78,7 +88,7 @@ void ObjectFiles::note(const std::string& name, bool written)
     }
 }
 
-void ObjectFiles::fail(std::string message)
+void ObjectFiles::failNow(std::string message)
 {
     log_.error(message);
     if (firstFailure_.empty()) {

@@ -50,12 +50,19 @@ public:
         return memory != nullptr ? memory->take(bytes, objectText()) : RipUtil::PictureMemory::Share{};
     }
 
-    // Creates the file `name` (one of this object's names) among the run's outputs.
-    RipUtil::OutputFile create(const std::string& name) { return outputs_.create(name); }
+    // Creates the file `name` (one of this object's names) among the run's
+    // outputs, for the writer threads where the run has them.
+    RipUtil::OutputFile create(const std::string& name) { return outputs_.createHanded(name); }
 
-    // Records the outcome of one file. A file that was not written is told
-    // by reportUnwritten, and the object goes on.
+    // Records the outcome of one file, `written` as its close told it. A file
+    // that was not written is told by reportUnwritten, and the object goes
+    // on. Both wait for the files handed to writers before (see
+    // Outputs::afterHanded): the object must outlive them.
     void note(const std::string& name, bool written);
+
+    // Creates the file `name` to be written by the run itself, whose failure
+    // must be known as soon as it is closed (it ends the run).
+    RipUtil::OutputFile createHere(const std::string& name) { return outputs_.create(name); }
 
     // Records a failure that left a file unmade before it was begun: the
     // ERROR line `message`, and the object goes on.
@@ -69,6 +76,9 @@ public:
     const std::string& firstFailure() const { return firstFailure_; }
 
 private:
+    void noteNow(const std::string& name, bool written);
+    void failNow(std::string message);
+
     RipUtil::Outputs& outputs_;
     RipUtil::RipLog& log_;
     RipUtil::MessageStyle style_;

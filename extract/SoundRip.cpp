@@ -20,6 +20,13 @@ void noteSound(ObjectFiles& files, const SoundForms& forms, const std::string& n
     files.note(name, written);
 }
 
+// Nothing after a sound whose failure ends the run may be written: it is
+// written by the run itself, which then knows at once.
+RipUtil::OutputFile createSound(ObjectFiles& files, const SoundForms& forms, const std::string& name)
+{
+    return forms.unwrittenEndsRun ? files.createHere(name) : files.create(name);
+}
+
 } // namespace
 
 void ripSound(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chunks, const SoundForms& forms)
@@ -52,7 +59,7 @@ void ripSound(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chu
     const std::string name = files.name(mediaKindInfo(MediaKind::sound)->fileWord, mediaKindInfo(MediaKind::sound)->extension);
     if (!forms.forceLoop || !Writers::canFormLoop(wave, byteCount)) {
         // Copied from the input file by the system: a sound costs no memory of its own.
-        noteSound(files, forms, name, Writers::writeWave(wave, input.source(), runs, files.create(name)));
+        noteSound(files, forms, name, Writers::writeWave(wave, input.source(), runs, createSound(files, forms, name)));
         return;
     }
     if (byteCount > std::numeric_limits<int32_t>::max()) {
@@ -69,7 +76,7 @@ void ripSound(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chu
                              wave)) {
         throw RipUtil::DefaultException(RipUtil::FailureKind::loopTailTooLong);
     }
-    noteSound(files, forms, name, Writers::writeWave(wave, files.create(name)));
+    noteSound(files, forms, name, Writers::writeWave(wave, createSound(files, forms, name)));
 }
 
 } // namespace LegoIsland

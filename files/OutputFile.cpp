@@ -1,8 +1,5 @@
 #include "files/OutputFile.h"
 
-#include "files/FilePath.h"
-#include "files/Outputs.h"
-#include "files/UnfinishedNames.h"
 #include "files/Exceptions.h"
 
 #include <algorithm>
@@ -18,128 +15,35 @@ constexpr size_t directSize = size_t{64} << 10;
 constexpr size_t gatherLimit = 1000;
 // Runs of the input this long are copied by the kernel from file to file.
 constexpr int64_t kernelCopyFrom = int64_t{64} << 10;
+// The most pieces a file for the writer threads gathers; past them it is
+// written here (a sound of thousands of tiny chunks).
+constexpr size_t mostHandedPieces = 16384;
 
 } // namespace
 
-OutputFile::OutputFile(Outputs& outputs, const std::string& name, Counting counting, Naming naming, bool keeps)
-    : outputs_(&outputs), name_(name), counted_(counting == Counting::counted), keeps_(keeps)
+OutputFile::OutputFile(OutputLedger& ledger, FilePlacement placement, Counting counting, bool keeps)
+    : ledger_(&ledger), placement_(std::move(placement)), counted_(counting == Counting::counted), keeps_(keeps)
 {
-    if (outputs.nowhere_) {
-        placement_ = Placement::nowhere;
-        opened_ = true;
-        ++outputs.openFiles_;
-        return;
-    }
-    // Keeping what exists is the one case that asks about the name before
-    // the file is made: nothing is written there at all.
-    if (outputs.keepExisting_ && System::statusOf(name, System::Links::own)) {
-        outputs.noteUnwritten(name, {.kept = true, .atCreate = false, .reason = {}});
-        return;
-    }
-    if (naming == Naming::whole) {
-        const std::optional<System::FileStatus> found = System::statusOf(name, System::Links::follow);
-        if (found && found->kind == System::FileKind::other) {
-            placement_ = Placement::asItStands;
-            file_ = System::openExisting(name);
-            if (!file_.isOpen()) {
-                failedCall();
-            }
-        }
-    }
-    if (placement_ != Placement::asItStands) {
-        createBeside(outputs);
-    }
-    opened_ = file_.isOpen();
+    opened_ = placement_.isOpen();
     if (opened_) {
-        staged_ = outputs.takeBlock();
-        ++outputs.openFiles_;
+        staged_ = ledger.fileOpened();
     } else {
-        outputs.noteUnwritten(name, {.atCreate = true, .reason = failure_, .atReplace = replaceRefused_});
+        tellFailure();
     }
 }
 
-void OutputFile::createBeside(Outputs& outputs)
+OutputFile::OutputFile(OutputLedger& ledger, std::shared_ptr<HandedFile> handed)
+    : ledger_(&ledger), placement_(std::string(), false), handed_(std::move(handed))
 {
-    // The process is ending: a file begun now would outlive the handler
-    // that removes the unfinished ones.
-    if (UnfinishedNames::interrupted()) {
-        fail("Interrupted");
-        return;
-    }
-    // Nothing is looked up at the name until the file is complete: into an
-    // empty folder that spares a status query per file.
-    System::Created created = System::createUnnamed(folderOf(name_));
-    if (created.file.isOpen()) {
-        placement_ = Placement::unnamed;
-        file_ = std::move(created.file);
-        return;
-    }
-    // A file system without unnamed files: a temporary name, drawn again
-    // while another run's file holds it.
-    constexpr int draws = 16;
-    for (int draw = 0; draw < draws; ++draw) {
-        temporaryName_ = Outputs::temporaryName(name_);
-        unfinishedSlot_ = UnfinishedNames::hold(temporaryName_);
-        if (unfinishedSlot_ == UnfinishedNames::interruptedSlot) {
-            unfinishedSlot_ = -1;
-            temporaryName_.clear();
-            fail("Interrupted");
-            return;
-        }
-        created = System::createTemporary(temporaryName_);
-        if (created.file.isOpen()) {
-            placement_ = Placement::temporary;
-            file_ = std::move(created.file);
-            return;
-        }
-        UnfinishedNames::release(std::exchange(unfinishedSlot_, -1));
-        if (!created.nameTaken) {
-            break;
-        }
-    }
-    temporaryName_.clear();
-    if (outputs.wholeFilesOnly_) {
-        // Read before any other call changes it.
-        std::string reason = System::errorText();
-        if (std::string refusal = outputs.refusalAt(name_); !refusal.empty()) {
-            fail(std::move(refusal));
-        } else if (System::statusOf(name_, System::Links::own)) {
-            replaceRefused_ = true;
-            fail("no room for a temporary file");
-        } else {
-            fail(std::move(reason));
-        }
-        return;
-    }
-    // No temporary file can be made (a folder that takes no new entry while
-    // its files may be written): the file is written at its name.
-    placement_ = Placement::inPlace;
-    created = System::createNew(name_);
-    if (created.file.isOpen()) {
-        file_ = std::move(created.file);
-        return;
-    }
-    if (!created.nameTaken) {
-        failedCall();
-        return;
-    }
-    if (std::string refusal = outputs.refusalAt(name_); !refusal.empty()) {
-        fail(std::move(refusal));
-        return;
-    }
-    file_ = System::openToRewrite(name_);
-    if (!file_.isOpen()) {
-        failedCall();
-    }
+    opened_ = true;
+    staged_ = ledger.fileOpened();
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : outputs_(other.outputs_), name_(std::move(other.name_)), temporaryName_(std::move(other.temporaryName_)),
-      unfinishedSlot_(std::exchange(other.unfinishedSlot_, -1)), placement_(other.placement_),
-      counted_(other.counted_), keeps_(other.keeps_), failed_(other.failed_),
-      failure_(std::move(other.failure_)), charged_(other.charged_), bytes_(other.bytes_),
-      replaceRefused_(other.replaceRefused_), opened_(std::exchange(other.opened_, false)), file_(std::move(other.file_)), staged_(std::move(other.staged_)),
-      gathered_(std::move(other.gathered_))
+    : ledger_(other.ledger_), placement_(std::move(other.placement_)), counted_(other.counted_),
+      keeps_(other.keeps_), failureTold_(other.failureTold_), charged_(other.charged_), bytes_(other.bytes_),
+      opened_(std::exchange(other.opened_, false)), staged_(std::move(other.staged_)),
+      gathered_(std::move(other.gathered_)), handed_(std::move(other.handed_)), source_(other.source_)
 {
 }
 
@@ -159,14 +63,62 @@ void OutputFile::write(std::span<const uint8_t> bytes)
 
 void OutputFile::write(const void* bytes, size_t count)
 {
-    if (!opened_ || count == 0) {
+    if (!opened_ || count == 0 || !charge(count)) {
         return;
     }
-    charge(count);
     bytes_ += count;
-    if (placement_ != Placement::nowhere) {
+    if (handed_) {
+        hold(static_cast<const uint8_t*>(bytes), count);
+    } else if (!writesNowhere()) {
         append(static_cast<const uint8_t*>(bytes), count);
     }
+}
+
+void OutputFile::hold(const uint8_t* bytes, size_t count)
+{
+    if (staged_.size() + count > blockSize || handed_->pieces.size() >= mostHandedPieces) {
+        writeHere();
+        if (opened_) {
+            append(bytes, count);
+        }
+        return;
+    }
+    std::vector<HandedFile::Piece>& pieces = handed_->pieces;
+    if (!pieces.empty() && !pieces.back().fromInput) {
+        pieces.back().length += count;
+    } else {
+        pieces.push_back({.fromInput = false, .offset = staged_.size(), .length = count});
+    }
+    staged_.insert(staged_.end(), bytes, bytes + count);
+}
+
+void OutputFile::writeHere()
+{
+    const std::shared_ptr<HandedFile> handed = std::move(handed_);
+    // The files handed before are done first: this one is created, as it
+    // would have been, after them.
+    ledger_->settle();
+    placement_ = std::move(handed->placement);
+    placement_.create(Naming::fromBase, ledger_->placementRules());
+    if (!placement_.isOpen()) {
+        ledger_->noteUnwritten(placement_.name(), {.atCreate = true,
+                                                   .reason = placement_.failure(),
+                                                   .atReplace = placement_.replaceRefused()});
+        tellFailure();
+        ledger_->giveBack(std::exchange(charged_, 0));
+        letGo();
+        return;
+    }
+    const std::vector<uint8_t> held(staged_.begin(), staged_.end());
+    staged_.clear();
+    for (const HandedFile::Piece& piece : handed->pieces) {
+        if (!piece.fromInput) {
+            append(held.data() + piece.offset, static_cast<size_t>(piece.length));
+        } else {
+            copyRun(*source_, {static_cast<int64_t>(piece.offset), static_cast<int64_t>(piece.length)});
+        }
+    }
+    writeGathered();
 }
 
 void OutputFile::append(const uint8_t* bytes, size_t count)
@@ -187,19 +139,37 @@ void OutputFile::append(const uint8_t* bytes, size_t count)
     staged_.insert(staged_.end(), bytes, bytes + count);
 }
 
-void OutputFile::charge(uint64_t count)
+bool OutputFile::charge(uint64_t count)
 {
     if (!counted_) {
-        return;
+        return true;
     }
-    if (outputs_->charge(count)) {
+    if (ledger_->charge(count)) {
         charged_ += count;
-        return;
+        return true;
+    }
+    // As if the files handed over before had been written one after
+    // another: those that failed give their bytes back.
+    ledger_->settle();
+    if (ledger_->charge(count)) {
+        charged_ += count;
+        return true;
+    }
+    if (handed_) {
+        // And one that cannot be created takes none.
+        writeHere();
+        if (!opened_) {
+            return false;
+        }
+        if (ledger_->charge(count)) {
+            charged_ += count;
+            return true;
+        }
     }
     // Never a partial file: what this one holds so far goes with it.
-    fail(outputs_->limitMessage());
+    fail(ledger_->limitMessage());
     discard();
-    throw DefaultException(FailureKind::outputLimit, outputs_->limitMessage());
+    throw DefaultException(FailureKind::outputLimit, ledger_->limitMessage());
 }
 
 void OutputFile::copyFrom(ByteSource& source, std::span<const InputRun> runs)
@@ -208,10 +178,21 @@ void OutputFile::copyFrom(ByteSource& source, std::span<const InputRun> runs)
         if (!opened_) {
             return;
         }
-        if (run.length > 0) {
-            charge(static_cast<uint64_t>(run.length));
+        if (run.length > 0 && charge(static_cast<uint64_t>(run.length))) {
             bytes_ += static_cast<uint64_t>(run.length);
-            if (placement_ != Placement::nowhere) {
+            if (handed_ && source.file() != nullptr && handed_->pieces.size() < mostHandedPieces) {
+                handed_->input = source.file();
+                source_ = &source;
+                handed_->pieces.push_back({.fromInput = true,
+                                           .offset = static_cast<uint64_t>(run.offset),
+                                           .length = static_cast<uint64_t>(run.length)});
+            } else if (handed_) {
+                source_ = &source;
+                writeHere();
+                if (opened_) {
+                    copyRun(source, run);
+                }
+            } else if (!writesNowhere()) {
                 copyRun(source, run);
             }
         }
@@ -230,8 +211,8 @@ void OutputFile::copyRun(ByteSource& source, InputRun run)
         // Staged bytes come first in the file.
         flush();
         bool copying = true;
-        while (copying && done < run.length && !failed_) {
-            const System::Copied copied = System::copyRange(*from, static_cast<uint64_t>(run.offset + done), file_,
+        while (copying && done < run.length && !placement_.failed()) {
+            const System::Copied copied = System::copyRange(*from, static_cast<uint64_t>(run.offset + done), placement_.file(),
                                                             static_cast<uint64_t>(run.length - done));
             switch (copied.outcome) {
             case System::Copied::Outcome::copied:
@@ -249,7 +230,7 @@ void OutputFile::copyRun(ByteSource& source, InputRun run)
             }
         }
     }
-    while (done < run.length && !failed_) {
+    while (done < run.length && !placement_.failed()) {
         const int64_t at = run.offset + done;
         if (at >= source.size()) {
             break;
@@ -269,7 +250,7 @@ void OutputFile::copyRun(ByteSource& source, InputRun run)
     }
     // Lost bytes of the input: zeros keep the file as long as its header says.
     static constexpr uint8_t zeros[4096] = {};
-    while (done < run.length && !failed_) {
+    while (done < run.length && !placement_.failed()) {
         const auto piece = static_cast<size_t>(std::min<int64_t>(run.length - done, sizeof zeros));
         append(zeros, piece);
         done += static_cast<int64_t>(piece);
@@ -299,7 +280,7 @@ void OutputFile::writeGathered()
     if (!staged_.empty()) {
         gathered_.insert(gathered_.begin(), std::span<const uint8_t>(staged_));
     }
-    if (!failed_ && !System::writeGathered(file_, gathered_)) {
+    if (!placement_.failed() && !System::writeGathered(placement_.file(), gathered_)) {
         failedCall();
     }
     gathered_.clear();
@@ -317,7 +298,7 @@ void OutputFile::flush()
 
 void OutputFile::writeThrough(const uint8_t* bytes, size_t count)
 {
-    if (!failed_ && !System::writeAll(file_, bytes, count)) {
+    if (!placement_.failed() && !System::writeAll(placement_.file(), bytes, count)) {
         failedCall();
     }
 }
@@ -325,14 +306,7 @@ void OutputFile::writeThrough(const uint8_t* bytes, size_t count)
 void OutputFile::letGo()
 {
     opened_ = false;
-    --outputs_->openFiles_;
-    outputs_->returnBlock(std::move(staged_));
-}
-
-bool OutputFile::release()
-{
-    letGo();
-    return file_.close();
+    ledger_->fileClosed(std::move(staged_));
 }
 
 bool OutputFile::close()
@@ -340,143 +314,49 @@ bool OutputFile::close()
     if (!opened_) {
         return false;
     }
+    if (handed_) {
+        // A large block goes with the file; a small file's bytes are copied
+        // out, and the block serves the next file.
+        constexpr size_t movedFrom = size_t{256} << 10;
+        if (staged_.size() >= movedFrom) {
+            handed_->held = std::move(staged_);
+            staged_.clear();
+        } else {
+            handed_->held.assign(staged_.begin(), staged_.end());
+        }
+        letGo();
+        ledger_->hand(std::move(handed_), bytes_, std::exchange(charged_, 0));
+        return true;
+    }
     flush();
     // The log keeps what reached it: its lines are wanted most when the
     // disk is full.
-    if (failed_ && !keeps_) {
+    if (placement_.failed() && !keeps_) {
         discard();
-        outputs_->noteUnwritten(name_, {.reason = failure_});
+        ledger_->noteUnwritten(placement_.name(), {.reason = failure()});
         return false;
     }
-    const bool failedBefore = failed_;
-    const bool complete = place() && !failed_;
-    UnfinishedNames::release(std::exchange(unfinishedSlot_, -1));
+    const bool failedBefore = placement_.failed();
+    letGo();
+    const bool complete = placement_.place(ledger_->placementRules()) && !placement_.failed();
+    tellFailure();
     if (!complete && !keeps_) {
-        outputs_->giveBack(std::exchange(charged_, 0));
+        ledger_->giveBack(std::exchange(charged_, 0));
     }
     if (complete) {
-        outputs_->noteWritten(name_, bytes_);
+        ledger_->noteWritten(placement_.name(), bytes_);
     } else {
         // A file that failed only as it was given its name could not be
         // created there (a folder or a pipe holds the name, or it is the input).
-        outputs_->noteUnwritten(name_, {.atCreate = !failedBefore, .reason = failure_});
+        ledger_->noteUnwritten(placement_.name(), {.atCreate = !failedBefore, .reason = failure()});
     }
     return complete;
 }
 
-bool OutputFile::place()
-{
-    switch (placement_) {
-    case Placement::unnamed:
-        switch (System::linkUnnamed(file_, name_)) {
-        case System::Linked::done:
-            // Some file systems report a failed write only when the file is
-            // closed; the name, made moments ago, then goes again.
-            if (!release()) {
-                failedCall();
-                System::remove(name_);
-                return false;
-            }
-            return true;
-        case System::Linked::nameTaken: {
-            const bool replaced = replaceWithUnnamed();
-            // Unnamed, a file that was not placed goes with its descriptor.
-            if (opened_) {
-                release();
-            }
-            return replaced;
-        }
-        case System::Linked::failed:
-            failedCall();
-            release();
-            return false;
-        }
-        return false;
-    case Placement::temporary: {
-        // The name is looked at just before it is replaced: it may have
-        // become a link to the input, or a FIFO, meanwhile.
-        std::string refusal = outputs_->refusalAt(name_);
-        bool placed = refusal.empty();
-        if (placed) {
-            letGo();
-            placed = System::placeTemporary(std::move(file_), temporaryName_, name_);
-            if (!placed) {
-                failedCall();
-            }
-        } else {
-            fail(std::move(refusal));
-            release();
-        }
-        if (!placed) {
-            System::remove(temporaryName_);
-        }
-        return placed;
-    }
-    case Placement::nowhere:
-        letGo();
-        return true;
-    case Placement::inPlace:
-    case Placement::asItStands:
-        break;
-    }
-    if (!release()) {
-        failedCall();
-        // Closed, so there is no file left to ask which one it was: a name
-        // made or rewritten by this run moments ago holds this run's file
-        // unless another run replaced it since; an incomplete file left
-        // behind is the worse of the two risks.
-        if (placement_ == Placement::inPlace && !keeps_) {
-            System::remove(name_);
-        }
-        return false;
-    }
-    return true;
-}
-
-bool OutputFile::replaceWithUnnamed()
-{
-    if (std::string refusal = outputs_->refusalAt(name_); !refusal.empty()) {
-        fail(std::move(refusal));
-        return false;
-    }
-    // The complete file gets a temporary name of its own, which then
-    // replaces the name in one step: the name never shows less than a whole file.
-    constexpr int draws = 16;
-    for (int draw = 0; draw < draws; ++draw) {
-        temporaryName_ = Outputs::temporaryName(name_);
-        unfinishedSlot_ = UnfinishedNames::hold(temporaryName_);
-        if (unfinishedSlot_ == UnfinishedNames::interruptedSlot) {
-            unfinishedSlot_ = -1;
-            fail("Interrupted");
-            return false;
-        }
-        const System::Linked linked = System::linkUnnamed(file_, temporaryName_);
-        if (linked == System::Linked::done) {
-            if (release() && System::rename(temporaryName_, name_)) {
-                return true;
-            }
-            failedCall();
-            System::remove(temporaryName_);
-            return false;
-        }
-        if (linked != System::Linked::nameTaken) {
-            failedCall();
-        }
-        UnfinishedNames::release(std::exchange(unfinishedSlot_, -1));
-        if (linked != System::Linked::nameTaken) {
-            return false;
-        }
-    }
-    return false;
-}
-
 void OutputFile::fail(std::string reason)
 {
-    failed_ = true;
-    if (failure_.empty()) {
-        failure_ = std::move(reason);
-        outputs_->lastFailure_ = failure_;
-    }
+    placement_.fail(std::move(reason));
+    tellFailure();
 }
 
 void OutputFile::failedCall()
@@ -484,32 +364,25 @@ void OutputFile::failedCall()
     fail(System::errorText());
 }
 
+void OutputFile::tellFailure()
+{
+    if (!failureTold_ && placement_.failed() && !placement_.failure().empty()) {
+        failureTold_ = true;
+        ledger_->fileFailed(placement_.failure());
+    }
+}
+
 void OutputFile::discard()
 {
     gathered_.clear();
-    failed_ = true;
     if (!opened_) {
         return;
     }
-    outputs_->giveBack(std::exchange(charged_, 0));
-    // Another run may have put its own file at the name meanwhile: only this
-    // run's file is removed. Asked only now, while the file is open: a file
-    // that completes never needs to be told apart.
-    switch (placement_) {
-    case Placement::unnamed:
-        break;
-    case Placement::temporary:
-        System::removeIfHolds(temporaryName_, file_);
-        break;
-    case Placement::inPlace:
-        System::removeIfHolds(name_, file_);
-        break;
-    case Placement::asItStands:
-    case Placement::nowhere:
-        break;
-    }
-    release();
-    UnfinishedNames::release(std::exchange(unfinishedSlot_, -1));
+    ledger_->giveBack(std::exchange(charged_, 0));
+    // A file for the writer threads was never created.
+    handed_.reset();
+    placement_.discard();
+    letGo();
 }
 
 } // namespace RipUtil

@@ -1,45 +1,94 @@
 #pragma once
 
 #include "files/ByteSource.h"
-#include "files/System.h"
+#include "files/FilePlacement.h"
+#include "files/WriterPool.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace RipUtil {
 
-class Outputs;
+// Why one of a run's names holds no file of this run.
+struct Unwritten {
+    bool kept = false;
+    // It could not be created (else it failed while written or closed).
+    bool atCreate = false;
+    // Why, as OutputFile::failure tells it; empty when nobody said.
+    std::string reason;
+    // A file held the name and could not be replaced (no temporary file).
+    bool atReplace = false;
+};
+
+// What an output file keeps account of with the run that made it (the run's
+// Outputs): the output limit, the memory blocks files gather their bytes in,
+// and what became of each name.
+class OutputLedger {
+public:
+    // Takes `count` more bytes of the limit; false (taking none) when they
+    // would pass it.
+    virtual bool charge(uint64_t count) = 0;
+    // Gives back bytes of a file that was removed.
+    virtual void giveBack(uint64_t count) = 0;
+    // The message of the failure that passing the limit ends the run with.
+    virtual std::string limitMessage() const = 0;
+    // What every name a complete file takes must allow.
+    virtual const PlacementRules& placementRules() const = 0;
+    // Counts a file open and gives it a block to gather its bytes in.
+    virtual std::vector<uint8_t> fileOpened() = 0;
+    // Counts it closed and takes its block back.
+    virtual void fileClosed(std::vector<uint8_t>&& block) = 0;
+    // The reason a file failed, as soon as it is known.
+    virtual void fileFailed(const std::string& reason) = 0;
+    virtual void noteWritten(const std::string& name, uint64_t bytes) = 0;
+    virtual void noteUnwritten(const std::string& name, Unwritten unwritten) = 0;
+    // Takes a complete file for the writer threads; `bytes` it holds, of
+    // which `charged` count towards the limit, to be given back should it fail.
+    virtual void hand(std::shared_ptr<HandedFile> file, uint64_t bytes, uint64_t charged) = 0;
+    // Waits for every file handed over, and tells what became of each.
+    virtual void settle() = 0;
+
+protected:
+    ~OutputLedger() = default;
+};
 
 // One output file, whole and from this run or not at all: no name ever
-// shows a file that is not complete, however the run ends. The bytes go to a
-// file that no name shows (where the system has such files) or to a short
-// temporary name beside the output, and the file takes its name once
-// complete, replacing what the name held (an earlier run's file, another
-// run's, a link: a link is replaced, never followed). Where no temporary
-// file can be made at all, an existing file is rewritten in place, unless the
-// run's outputs are to be whole files only: then it is not written. A file
-// that fails is removed and gives its bytes back to the run's limit. Writes
-// are gathered into large blocks before they reach the file, so a file made
-// of thousands of small pieces costs a handful of system calls. Made by the
-// run's Outputs, which must outlive it.
+// shows a file that is not complete, however the run ends. Where the file
+// goes until then is its FilePlacement's (a file that no name shows, or a
+// short temporary name beside the output, and the name once complete,
+// replacing what the name held; where no temporary file can be made at all,
+// the name itself, unless the run's outputs are to be whole files only); the
+// bytes are written here. A file that fails is removed and gives its bytes
+// back to the run's limit. Writes are gathered into large blocks before they
+// reach the file, so a file made of thousands of small pieces costs a
+// handful of system calls. Made by the run's Outputs, which must outlive it.
 class OutputFile {
 public:
     // Whether the file's bytes count towards the run's output limit (the
     // log's do not: its lines are bounded by the message limit).
     enum class Counting { counted, uncounted };
-    // How the name came to be: made from the output base (a device, a FIFO
-    // or a folder found there is never written), or given whole by the user,
-    // who may name a device on purpose (/dev/null): that is written as it stands.
-    enum class Naming { fromBase, whole };
+    using Naming = FilePlacement::Naming;
 
+    // A file kept with `ledger` whose bytes go where `placement` (created,
+    // or not when nothing could be) says. A file that `keeps` what was
+    // written (the log) is put in place also after a failed write.
+    OutputFile(OutputLedger& ledger, FilePlacement placement, Counting counting, bool keeps);
+    // A counted file that is created only once complete, by the writer
+    // threads, to which close hands it with its bytes; one that outgrows a
+    // block on the way is created and written here after all.
+    OutputFile(OutputLedger& ledger, std::shared_ptr<HandedFile> handed);
     // A file neither closed nor failed is incomplete: it is removed.
     ~OutputFile();
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&&) = delete;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
+
+    // Size of the block in which writes reach a file.
+    static constexpr size_t blockSize = size_t{1} << 20;
 
     // False when the file could not be created, and after it failed or was closed.
     bool isOpen() const { return opened_; }
@@ -49,7 +98,7 @@ public:
     // device"), "Is a directory", "Not a regular file" or "It is the input
     // file" for what holds the name, or the output limit's message. Empty
     // while nothing failed.
-    const std::string& failure() const { return failure_; }
+    const std::string& failure() const { return placement_.failure(); }
 
     // Appends bytes. Throws DefaultException (kind outputLimit) after
     // removing the file when they would take the run past its output limit.
@@ -64,46 +113,22 @@ public:
 
     // Completes the file (renaming it into place where it replaces a name);
     // true only when it was created and every byte reached it. A file that
-    // failed is removed.
+    // failed is removed. A file for the writer threads is handed to them:
+    // true, and what became of it is told once the run's outputs settle.
     bool close();
 
 private:
-    friend class Outputs;
-
-    // Size of the block in which writes reach a file.
-    static constexpr size_t blockSize = size_t{1} << 20;
-
-    // How the file comes to its name.
-    enum class Placement {
-        // A file without a name, linked to its name once complete.
-        unnamed,
-        // A temporary name beside the output, renamed over it once complete.
-        temporary,
-        // The name itself, which no temporary file could be made for: a file
-        // created or rewritten there.
-        inPlace,
-        // A device named whole by the user: never replaced nor removed.
-        asItStands,
-        // No file at all: its bytes are counted and dropped.
-        nowhere,
-    };
-
-    // Creates `name` for `outputs`; isOpen tells whether that worked. A file
-    // that `keeps` what was written (the log) is put in place also after a
-    // failed write.
-    OutputFile(Outputs& outputs, const std::string& name, Counting counting, Naming naming, bool keeps);
-
-    // Makes a file that takes its name once complete, or else one written at
-    // the name itself.
-    void createBeside(Outputs& outputs);
-    // Puts the complete file at its name; false when that fails (the name
-    // holds the input, a device, a FIFO or a folder).
-    bool place();
-    // Links the unnamed file under a temporary name and renames that over
-    // the name, which holds a file already.
-    bool replaceWithUnnamed();
-
-    void charge(uint64_t count);
+    bool writesNowhere() const { return placement_.kind() == FilePlacement::Kind::nowhere; }
+    // Takes `count` bytes of the limit; false when the file, to be written by
+    // the writer threads, turned out not to be creatable (its bytes are then
+    // dropped, as those of a file that failed at its creation).
+    bool charge(uint64_t count);
+    // Keeps bytes for the writer threads, or writes them here once the file
+    // outgrows its block.
+    void hold(const uint8_t* bytes, size_t count);
+    // Creates the file for the writer threads here after all, once those
+    // handed before it are done, and writes what it holds so far.
+    void writeHere();
     // Appends bytes already charged.
     void append(const uint8_t* bytes, size_t count);
     void flush();
@@ -115,10 +140,8 @@ private:
     void writeGathered();
     void copyRun(ByteSource& source, InputRun run);
     // Hands the file's block back to the run and counts it closed; the file
-    // itself is then closed by the caller.
+    // itself is then closed by its placement.
     void letGo();
-    // Closes the file and hands its block back to the run.
-    bool release();
     // Ends a failed or incomplete file that is still open: removes it (while
     // its name holds it) and closes it.
     void discard();
@@ -126,30 +149,27 @@ private:
     void fail(std::string reason);
     // The same in the system's words for the call that just failed.
     void failedCall();
+    // Tells the run the first reason, once the placement knows one.
+    void tellFailure();
 
-    Outputs* outputs_;
-    std::string name_;
-    // The temporary name the bytes go to, while there is one.
-    std::string temporaryName_;
-    // The place of the temporary name in the table the interrupt handler
-    // removes names from (-1: none).
-    int unfinishedSlot_ = -1;
-    Placement placement_ = Placement::unnamed;
+    OutputLedger* ledger_;
+    FilePlacement placement_;
     bool counted_ = true;
     bool keeps_ = false;
-    bool failed_ = false;
-    std::string failure_;
+    bool failureTold_ = false;
     // Bytes charged to the run's limit, given back when the file goes.
     uint64_t charged_ = 0;
     // Bytes handed to the file.
     uint64_t bytes_ = 0;
-    // A file held the name, and no temporary file could be made to replace it.
-    bool replaceRefused_ = false;
     bool opened_ = false;
-    System::File file_;
     std::vector<uint8_t> staged_;
     // Pieces of the source's window waiting for writeGathered.
     std::vector<std::span<const uint8_t>> gathered_;
+    // The file for the writer threads while its bytes are gathered; null
+    // for a file written here.
+    std::shared_ptr<HandedFile> handed_;
+    // The input its pieces are copied from.
+    ByteSource* source_ = nullptr;
 };
 
 } // namespace RipUtil

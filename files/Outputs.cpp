@@ -1,11 +1,6 @@
 #include "files/Outputs.h"
 
-#include "files/FilePath.h"
-#include "files/UnfinishedNames.h"
-
-#include <atomic>
 #include <cassert>
-#include <chrono>
 
 namespace RipUtil {
 
@@ -14,24 +9,176 @@ Outputs::Outputs(const std::string& inputPath, uint64_t limitBytes, std::string 
 {
     if (!inputPath.empty()) {
         if (const std::optional<System::FileStatus> input = System::statusOf(inputPath, System::Links::follow)) {
-            input_ = input->identity;
+            rules_.input = input->identity;
         }
     }
 }
 
+namespace {
+
+// Bounds of what waits for the writer threads: about as many files as they
+// write while the run makes a few, and memory well below what a run holds.
+constexpr size_t mostHanded = 256;
+constexpr uint64_t mostHandedBytes = uint64_t{32} << 20;
+// Files sent to the writers at once.
+constexpr size_t sentTogether = 16;
+
+} // namespace
+
 Outputs::~Outputs()
 {
+    settle();
     assert(openFiles_ == 0 && "an output file outlived the run's outputs");
 }
 
 OutputFile Outputs::create(const std::string& name, OutputFile::Counting counting, OutputFile::Naming naming)
 {
-    return OutputFile(*this, name, counting, naming, false);
+    return make(name, counting, naming, false);
 }
 
 OutputFile Outputs::createLog(const std::string& name)
 {
-    return OutputFile(*this, name, OutputFile::Counting::uncounted, OutputFile::Naming::fromBase, true);
+    return make(name, OutputFile::Counting::uncounted, OutputFile::Naming::fromBase, true);
+}
+
+OutputFile Outputs::createHanded(const std::string& name)
+{
+    if (pool_ == nullptr || nowhere_ || (keepExisting_ && System::statusOf(name, System::Links::own)) ||
+        handedNames_.contains(name)) {
+        return create(name);
+    }
+    return OutputFile(*this, std::make_shared<HandedFile>(FilePlacement(name, false), rules_));
+}
+
+void Outputs::handTo(WriterPool* pool)
+{
+    settle();
+    pool_ = pool;
+}
+
+void Outputs::hand(std::shared_ptr<HandedFile> file, uint64_t bytes, uint64_t charged)
+{
+    handedBytes_ += file->held.capacity();
+    ++handedNames_[file->placement.name()];
+    unsent_.push_back(file);
+    handed_.push_back({.file = std::move(file), .bytes = bytes, .charged = charged, .step = {}});
+    if (unsent_.size() >= sentTogether) {
+        send();
+    }
+    retireDone();
+    if (handed_.size() > mostHanded || handedBytes_ > mostHandedBytes) {
+        // Half of them at once: waking for each file as the writers finish
+        // it would cost more than writing it.
+        for (size_t retired = handed_.size() / 2; retired > 0; --retired) {
+            retireFirst();
+        }
+        retireDone();
+    }
+}
+
+bool Outputs::holdBack(std::function<void()>& step)
+{
+    if (handed_.empty() || retiring_) {
+        return false;
+    }
+    handed_.push_back({.file = nullptr, .bytes = 0, .charged = 0, .step = std::move(step)});
+    return true;
+}
+
+void Outputs::afterHanded(std::function<void()> step)
+{
+    if (!holdBack(step)) {
+        step();
+    }
+}
+
+void Outputs::retireDone()
+{
+    while (!handed_.empty() && (handed_.front().file == nullptr || handed_.front().file->done.load(std::memory_order_acquire))) {
+        retireFirst();
+    }
+}
+
+void Outputs::send()
+{
+    if (!unsent_.empty()) {
+        pool_->hand(unsent_);
+        unsent_.clear();
+    }
+}
+
+void Outputs::settle()
+{
+    while (!handed_.empty()) {
+        retireFirst();
+    }
+}
+
+void Outputs::retireFirst()
+{
+    Handed first = std::move(handed_.front());
+    handed_.pop_front();
+    if (first.file == nullptr) {
+        retiring_ = true;
+        try {
+            first.step();
+        } catch (...) {
+            retiring_ = false;
+            throw;
+        }
+        retiring_ = false;
+        return;
+    }
+    if (!first.file->done.load(std::memory_order_acquire)) {
+        send();
+        pool_->waitFor(*first.file);
+    }
+    HandedFile& file = *first.file;
+    const std::string& name = file.placement.name();
+    handedBytes_ -= file.held.capacity();
+    if (const auto named = handedNames_.find(name); named != handedNames_.end() && --named->second == 0) {
+        handedNames_.erase(named);
+    }
+    if (file.placed) {
+        noteWritten(name, first.bytes);
+    } else {
+        giveBack(first.charged);
+        if (!file.placement.failure().empty()) {
+            fileFailed(file.placement.failure());
+        }
+        // A file that failed only as it was given its name could not be
+        // created there (a folder or a pipe holds the name, or it is the input).
+        noteUnwritten(name, {.atCreate = !file.failedWriting,
+                             .reason = file.placement.failure(),
+                             .atReplace = file.placement.replaceRefused()});
+    }
+    if (file.held.capacity() >= OutputFile::blockSize) {
+        file.held.clear();
+        spares_.push_back(std::move(file.held));
+    }
+}
+
+OutputFile Outputs::make(const std::string& name, OutputFile::Counting counting, OutputFile::Naming naming, bool keeps)
+{
+    // A name made again comes after the files handed over under it.
+    if (!retiring_ && handedNames_.contains(name)) {
+        settle();
+    }
+    if (nowhere_) {
+        return OutputFile(*this, FilePlacement::nowhere(name), counting, keeps);
+    }
+    FilePlacement placement(name, keeps);
+    // Keeping what exists is the one case that asks about the name before
+    // the file is made: nothing is written there at all.
+    if (keepExisting_ && System::statusOf(name, System::Links::own)) {
+        noteUnwritten(name, {.kept = true, .atCreate = false, .reason = {}});
+        return OutputFile(*this, std::move(placement), counting, keeps);
+    }
+    placement.create(naming, rules_);
+    if (!placement.isOpen()) {
+        noteUnwritten(name, {.atCreate = true, .reason = placement.failure(), .atReplace = placement.replaceRefused()});
+    }
+    return OutputFile(*this, std::move(placement), counting, keeps);
 }
 
 std::optional<Outputs::Unwritten> Outputs::unwrittenOf(const std::string& name) const
@@ -58,32 +205,6 @@ void Outputs::noteWritten(const std::string& name, uint64_t bytes)
     if (onWritten_) {
         onWritten_(name, bytes);
     }
-}
-
-std::string Outputs::refusalAt(const std::string& name) const
-{
-    const std::optional<System::FileStatus> found = System::statusOf(name, System::Links::own);
-    if (!found) {
-        return {};
-    }
-    if (found->kind == System::FileKind::folder) {
-        return "Is a directory";
-    }
-    if (found->kind == System::FileKind::other) {
-        return "Not a regular file";
-    }
-    return denotesInput(name) ? "It is the input file" : std::string();
-}
-
-bool Outputs::denotesInput(const std::string& name) const
-{
-    // Identities, not texts: on Windows one file has many spellings (letter
-    // case, short names, either slash, ".\\").
-    if (!input_) {
-        return false;
-    }
-    const std::optional<System::FileStatus> named = System::statusOf(name, System::Links::follow);
-    return named && named->identity == *input_;
 }
 
 void Outputs::giveBack(uint64_t count)
@@ -118,8 +239,12 @@ std::string Outputs::limitMessage() const
     return "output limit of " + limitText_ + " reached; raise it with --max-output";
 }
 
-std::vector<uint8_t> Outputs::takeBlock()
+std::vector<uint8_t> Outputs::fileOpened()
 {
+    ++openFiles_;
+    if (nowhere_) {
+        return {};
+    }
     if (spares_.empty()) {
         std::vector<uint8_t> block;
         block.reserve(OutputFile::blockSize);
@@ -130,25 +255,13 @@ std::vector<uint8_t> Outputs::takeBlock()
     return block;
 }
 
-void Outputs::returnBlock(std::vector<uint8_t>&& block)
+void Outputs::fileClosed(std::vector<uint8_t>&& block)
 {
+    --openFiles_;
     if (block.capacity() >= OutputFile::blockSize) {
         block.clear();
         spares_.push_back(std::move(block));
     }
-}
-
-std::string Outputs::temporaryName(const std::string& name)
-{
-    // The process, so that a later run can tell a name left behind from one
-    // still being written, and a mix of a count and the clock: another run of
-    // this process rarely draws the same.
-    static std::atomic<uint64_t> drawn{0};
-    uint64_t mixed = drawn.fetch_add(1) ^ static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) << 20;
-    mixed = (mixed ^ mixed >> 30) * 0xBF58476D1CE4E5B9U;
-    mixed = (mixed ^ mixed >> 27) * 0x94D049BB133111EBU;
-    mixed ^= mixed >> 31;
-    return folderOf(name) + UnfinishedNames::temporaryNameOf(System::processId(), mixed);
 }
 
 } // namespace RipUtil

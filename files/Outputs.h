@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <string>
@@ -21,7 +23,7 @@ namespace RipUtil {
 // input), keeps the run's output limit (a small damaged file can state
 // pictures and frames that would fill any disk) and the memory blocks in
 // which the files gather their bytes. It must outlive every file it made.
-class Outputs {
+class Outputs : public OutputLedger {
 public:
     // The limit when the command line names none: 16 GiB.
     static constexpr uint64_t defaultLimit = uint64_t{16} << 30;
@@ -46,6 +48,26 @@ public:
     // OutputFile::failure tells it; empty while none failed.
     const std::string& lastFailure() const { return lastFailure_; }
 
+    // Creates `name` as a file for the writer threads (see handTo), or as
+    // create does while there are none. Its close hands it over and returns
+    // true: whether it was written is told by unwrittenOf once the files
+    // handed before it and it are done (settle, or a step of afterHanded).
+    OutputFile createHanded(const std::string& name);
+    // With a pool, files made by createHanded are created, written and named
+    // by its threads while the run goes on; null: by the run itself.
+    void handTo(WriterPool* pool);
+    // Waits for every file handed over and tells what became of each, in
+    // the order they were handed over (unwrittenOf, the files counted, the
+    // callback of onWritten), running between them the steps they held back.
+    void settle() override;
+    // Runs `step` once every file handed over so far is done and told: at
+    // once when none is waiting, and within a step. The run's lines and
+    // records of outcomes thus come in the order they would without writers.
+    void afterHanded(std::function<void()> step);
+    // Holds `step` back like afterHanded; false (keeping nothing) when it
+    // would run at once.
+    bool holdBack(std::function<void()>& step);
+
     // Creates `name` as the run's log: uncounted, and put in place with what
     // reached it also when a write fails (a full disk), never removed.
     OutputFile createLog(const std::string& name);
@@ -66,7 +88,7 @@ public:
     // replaced ("cannot replace NAME: no room for a temporary file"), and a
     // free one is not created, rather than leave a file an interrupted run
     // would cut short.
-    void wholeFilesOnly(bool whole) { wholeFilesOnly_ = whole; }
+    void wholeFilesOnly(bool whole) { rules_.wholeFilesOnly = whole; }
     // The memory the run's pictures share with other runs' (nothing: no limit).
     void sharePictureMemory(PictureMemory* memory) { pictureMemory_ = memory; }
     PictureMemory* pictureMemory() const { return pictureMemory_; }
@@ -74,15 +96,7 @@ public:
     void onWritten(std::function<void(const std::string&, uint64_t)> call) { onWritten_ = std::move(call); }
 
     // Why one of this run's names holds no file of this run.
-    struct Unwritten {
-        bool kept = false;
-        // It could not be created (else it failed while written or closed).
-        bool atCreate = false;
-        // Why, as OutputFile::failure tells it; empty when nobody said.
-        std::string reason;
-        // A file held the name and could not be replaced (no temporary file).
-        bool atReplace = false;
-    };
+    using Unwritten = RipUtil::Unwritten;
     // What became of `name` when the run did not write it; nothing for a
     // name written or never made.
     std::optional<Unwritten> unwrittenOf(const std::string& name) const;
@@ -99,41 +113,56 @@ public:
     // True when `name` denotes the input file on disk (the same file, also
     // through a link or another spelling of its path). One query of the
     // system, which for a name that does not exist fails at once.
-    bool denotesInput(const std::string& name) const;
+    bool denotesInput(const std::string& name) const { return rules_.denotesInput(name); }
 
 private:
-    friend class OutputFile;
+    OutputFile make(const std::string& name, OutputFile::Counting counting, OutputFile::Naming naming, bool keeps);
 
-    // Takes `count` more bytes of the limit; false (taking none) when they
-    // would pass it.
-    bool charge(uint64_t count);
-    // Gives back bytes of a file that was removed.
-    void giveBack(uint64_t count);
-    // Why a complete file may not take `name`: it holds a folder ("Is a
-    // directory"), a device, a FIFO or a socket ("Not a regular file"), or is
-    // the input ("It is the input file"). Empty when it holds nothing, or a
-    // file or a link other than the input.
-    std::string refusalAt(const std::string& name) const;
-    // The message of the failure that passing the limit ends the run with.
-    std::string limitMessage() const;
+    bool charge(uint64_t count) override;
+    void giveBack(uint64_t count) override;
+    std::string limitMessage() const override;
+    const PlacementRules& placementRules() const override { return rules_; }
+    // A spare block when there is one: fresh memory costs the system a page
+    // fault for every 4 KB, which for many small files would cost more than
+    // writing them.
+    std::vector<uint8_t> fileOpened() override;
+    void fileClosed(std::vector<uint8_t>&& block) override;
+    void fileFailed(const std::string& reason) override { lastFailure_ = reason; }
+    void noteWritten(const std::string& name, uint64_t bytes) override;
+    void noteUnwritten(const std::string& name, Unwritten unwritten) override { unwritten_[name] = unwritten; }
+    void hand(std::shared_ptr<HandedFile> file, uint64_t bytes, uint64_t charged) override;
+    // Tells the first of the files handed over, waiting for it, or runs the
+    // first step held back.
+    void retireFirst();
+    // Tells the files at the front that are done, without waiting.
+    void retireDone();
 
-    // A block for a new file to gather its bytes in: a spare one when there is.
-    std::vector<uint8_t> takeBlock();
-    void returnBlock(std::vector<uint8_t>&& block);
+    // A file handed over, or a step held back behind the files before it.
+    struct Handed {
+        std::shared_ptr<HandedFile> file;
+        uint64_t bytes = 0;
+        uint64_t charged = 0;
+        std::function<void()> step;
+    };
+    // Hands the writers the files not yet sent to them.
+    void send();
 
-    // A fresh temporary name in the folder of `name`: ".tarnex-" and twelve
-    // characters, as short whatever the name (a name near the system's
-    // limit still gets one). Names of concurrent runs meet rarely; they are
-    // created exclusively and drawn again when taken.
-    static std::string temporaryName(const std::string& name);
+    WriterPool* pool_ = nullptr;
+    std::deque<Handed> handed_;
+    // Files handed over and not yet sent to the writers: sent a few at a
+    // time, a writer woken for each costs more than a small file.
+    std::vector<std::shared_ptr<HandedFile>> unsent_;
+    // Names handed over and not yet told, with how many times each: a name
+    // made again waits for them, so that the later file is the one left.
+    std::unordered_map<std::string, int> handedNames_;
+    // Memory the files handed over hold.
+    uint64_t handedBytes_ = 0;
+    // A step runs: what it holds back runs at once.
+    bool retiring_ = false;
 
-    void noteWritten(const std::string& name, uint64_t bytes);
-    void noteUnwritten(const std::string& name, Unwritten unwritten) { unwritten_[name] = unwritten; }
-
-    std::optional<System::FileIdentity> input_;
+    PlacementRules rules_;
     bool keepExisting_ = false;
     bool nowhere_ = false;
-    bool wholeFilesOnly_ = false;
     PictureMemory* pictureMemory_ = nullptr;
     std::function<void(const std::string&, uint64_t)> onWritten_;
     std::unordered_map<std::string, Unwritten> unwritten_;
@@ -143,9 +172,7 @@ private:
     uint64_t used_ = 0;
     std::atomic<uint64_t>* sharedUsed_ = nullptr;
     std::string limitText_;
-    // Blocks of files already closed, kept for the next files: fresh memory
-    // costs the system a page fault for every 4 KB, which for many small
-    // files would cost more than writing them.
+    // Blocks of files already closed, kept for the next files.
     std::vector<std::vector<uint8_t>> spares_;
     std::string lastFailure_;
     // Files made and not yet closed or failed; none may be left at the end.

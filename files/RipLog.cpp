@@ -53,6 +53,16 @@ void RipLog::openLater(std::function<OutputFile()> openLog)
     openLog_ = std::move(openLog);
 }
 
+void RipLog::holdLinesWith(std::function<bool(std::function<void()>&)> holdBack)
+{
+    holdBack_ = std::move(holdBack);
+}
+
+bool RipLog::heldBack(std::function<void()> line)
+{
+    return holdBack_ && holdBack_(line);
+}
+
 void RipLog::close()
 {
     openLog_ = nullptr;
@@ -64,33 +74,51 @@ void RipLog::close()
 
 void RipLog::error(const std::string& message)
 {
+    if (holdBack_ && heldBack([this, message] { error(message); })) {
+        return;
+    }
     writeLimited("ERROR: ", message);
 }
 
 void RipLog::warning(const std::string& message)
 {
+    if (holdBack_ && heldBack([this, message] { warning(message); })) {
+        return;
+    }
     writeLimited("WARNING: ", message);
 }
 
 void RipLog::contentWarning(const std::string& message)
 {
+    if (holdBack_ && heldBack([this, message] { contentWarning(message); })) {
+        return;
+    }
     ++content_;
     warning(message);
 }
 
 void RipLog::fileNotWritten(const std::string& message)
 {
+    if (holdBack_ && heldBack([this, message] { fileNotWritten(message); })) {
+        return;
+    }
     ++unwritten_;
     error(message);
 }
 
 void RipLog::note(const std::string& line)
 {
+    if (holdBack_ && heldBack([this, line] { note(line); })) {
+        return;
+    }
     console_ << linePrefix_ << line << '\n';
 }
 
 void RipLog::reportHeldBack()
 {
+    if (holdBack_ && heldBack([this] { reportHeldBack(); })) {
+        return;
+    }
     if (heldBack_ > 0) {
         writeLine("WARNING: ", std::to_string(heldBack_) + " more messages not shown");
     }

@@ -43,6 +43,11 @@ public:
     // Like open, but the file is made by `openLog` only when the first line
     // comes: a run without a message leaves no log.
     void openLater(std::function<OutputFile()> openLog);
+    // While set, every line (and what it counts) goes first to `holdBack`,
+    // which may keep it to be written later, in its turn: behind output
+    // files whose fate is told later (Outputs::afterHanded). Empty: every
+    // line is written at once.
+    void holdLinesWith(std::function<bool(std::function<void()>&)> holdBack);
     // Closes the log file, if one is open, putting it in place; later lines
     // reach the console only.
     void close();
@@ -75,6 +80,9 @@ public:
 private:
     void writeLine(const char* prefix, const std::string& message);
     void writeLimited(const char* prefix, const std::string& message);
+    // True when `line` is kept to be written in its turn; asked only while
+    // lines may be held, so that a line costs no copy of its text otherwise.
+    bool heldBack(std::function<void()> line);
 
     std::ostream& console_;
     const uint64_t limit_;
@@ -82,6 +90,7 @@ private:
     std::optional<OutputFile> file_;
     // Makes the log file when the first line comes; empty when it is made already.
     std::function<OutputFile()> openLog_;
+    std::function<bool(std::function<void()>&)> holdBack_;
     uint64_t written_ = 0;
     uint64_t heldBack_ = 0;
     uint64_t messages_ = 0;

@@ -293,6 +293,14 @@ void tuneAllocator();
 // pictures of a run hold together bounds what the process holds.
 void returnFreedMemory();
 
+// The processors the process may run on (at least 1).
+unsigned processorCount();
+
+// True where output files are made without a name (createUnnamed) and
+// named once complete: there writer threads make many small files faster
+// than one thread. Windows makes each through a temporary name and a rename.
+bool namesFilesWhenComplete();
+
 // The size of a page of memory, or 0 when the system does not tell.
 size_t pageSize();
 

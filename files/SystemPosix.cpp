@@ -16,6 +16,7 @@
 #include <limits>
 #include <string>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -269,15 +270,17 @@ Created createUnnamed(const std::string& folder)
         created.unsupported = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
         return created;
     }
-    if (linkWay.load(std::memory_order_relaxed) == untried) {
-        const LinkWay learnt = learnLinkWay(at);
-        if (learnt != untried) {
-            linkWay.store(learnt, std::memory_order_relaxed);
+    // Asked again: another thread may have learnt meanwhile that no way works.
+    int way = linkWay.load(std::memory_order_relaxed);
+    if (way == untried) {
+        way = learnLinkWay(at);
+        if (way != untried) {
+            linkWay.store(way, std::memory_order_relaxed);
         }
-        if (learnt == noWay) {
-            created.file.close();
-            created.unsupported = true;
-        }
+    }
+    if (way == noWay) {
+        created.file.close();
+        created.unsupported = true;
     }
 #else
     (void)folder;
@@ -573,6 +576,31 @@ std::string standardInputName()
 bool isTerminal(StandardStream stream)
 {
     return ::isatty(stream == StandardStream::output ? STDOUT_FILENO : STDERR_FILENO) == 1;
+}
+
+unsigned processorCount()
+{
+#if defined(__linux__)
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        const int count = CPU_COUNT(&allowed);
+        if (count > 0) {
+            return static_cast<unsigned>(count);
+        }
+    }
+#endif
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<unsigned>(online) : 1;
+}
+
+bool namesFilesWhenComplete()
+{
+#if defined(O_TMPFILE)
+    return true;
+#else
+    return false;
+#endif
 }
 
 size_t pageSize()

@@ -615,6 +615,18 @@ bool isTerminal(StandardStream stream)
     return ::GetConsoleMode(handle, &mode) != 0;
 }
 
+unsigned processorCount()
+{
+    SYSTEM_INFO information{};
+    ::GetSystemInfo(&information);
+    return information.dwNumberOfProcessors > 0 ? information.dwNumberOfProcessors : 1;
+}
+
+bool namesFilesWhenComplete()
+{
+    return false;
+}
+
 size_t pageSize()
 {
     SYSTEM_INFO information{};

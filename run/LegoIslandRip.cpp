@@ -12,6 +12,7 @@
 #include "catalogue/HtmlPage.h"
 #include "catalogue/Manifest.h"
 #include "extract/ObjectFiles.h"
+#include "files/HandedWrites.h"
 #include "script/Parser.h"
 #include "script/Report.h"
 
@@ -487,6 +488,9 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, const Ru
         return;
     }
 
+    // Objects' files are written by the writer threads while the next objects
+    // are read; what became of each is told, and recorded, in its turn.
+    const RipUtil::HandedWrites handedWrites(outputs, log);
     for (size_t g = 0; g < groups.size(); ++g) {
         const Catalogue::Group& group = groups[g];
         // What is not selected is not looked at, and leaves no line.
@@ -494,41 +498,46 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, const Ru
             continue;
         }
         const MxObChunk* object = group.object != Catalogue::none ? catalogue.objects()[group.object].record : nullptr;
-        ObjectFiles files(outputs, log, context.style, outputBase, group.id,
-                          config.namesInFileNames && object != nullptr ? safeName(object->name) : std::string(),
-                          // Messages of the explained style quote the object's name after its id.
-                          object != nullptr && explained ? object->name : std::string());
+        const auto files = std::make_shared<ObjectFiles>(
+            outputs, log, context.style, outputBase, group.id,
+            config.namesInFileNames && object != nullptr ? safeName(object->name) : std::string(),
+            // Messages of the explained style quote the object's name after its id.
+            object != nullptr && explained ? object->name : std::string());
         try {
-            const char* passedOver = extractGroup(config, context, files, input, object, group);
-            if (context.tally != nullptr) {
-                RipUtil::RunTally& tally = *context.tally;
-                if (passedOver == switchedOff) {
-                    tally.flcSkipped += group.kind == MediaKind::flcAnimation ? 1 : 0;
-                    tally.phonemeSkipped += group.kind == MediaKind::phonemeAnimation ? 1 : 0;
+            const char* passedOver = extractGroup(config, context, *files, input, object, group);
+            outputs.afterHanded([&, g, passedOver, files] {
+                if (context.tally != nullptr) {
+                    RipUtil::RunTally& tally = *context.tally;
+                    if (passedOver == switchedOff) {
+                        tally.flcSkipped += group.kind == MediaKind::flcAnimation ? 1 : 0;
+                        tally.phonemeSkipped += group.kind == MediaKind::phonemeAnimation ? 1 : 0;
+                    }
+                    ++(!files->firstFailure().empty() ? tally.failed
+                       : !files->written().empty()    ? tally.objectsWritten
+                                                      : tally.skipped);
                 }
-                ++(!files.firstFailure().empty() ? tally.failed
-                   : !files.written().empty()    ? tally.objectsWritten
-                                                 : tally.skipped);
-            }
-            if (damage && !files.written().empty()) {
-                firstOutputs[g] = writtenFileNames(files).front();
-            }
-            if (outcomesKept) {
-                Outcome& outcome = outcomes[g];
-                outcome.outputs = writtenFileNames(files);
-                // An animation of fewer than two chunks has no frame to write.
-                outcome.skipped = passedOver != nullptr          ? passedOver
-                                  : !files.firstFailure().empty() ? files.firstFailure()
-                                  : files.keptAny()               ? "kept existing file"
-                                                                  : "no frames";
-            }
+                if (damage && !files->written().empty()) {
+                    firstOutputs[g] = writtenFileNames(*files).front();
+                }
+                if (outcomesKept) {
+                    Outcome& outcome = outcomes[g];
+                    outcome.outputs = writtenFileNames(*files);
+                    // An animation of fewer than two chunks has no frame to write.
+                    outcome.skipped = passedOver != nullptr           ? passedOver
+                                      : !files->firstFailure().empty() ? files->firstFailure()
+                                      : files->keptAny()               ? "kept existing file"
+                                                                       : "no frames";
+                }
+            });
         } catch (const std::exception& failure) {
+            // What the files before the failure came to is told before it.
+            outputs.settle();
             if (context.tally != nullptr) {
                 ++context.tally->failed;
             }
             // The manifest and the page still tell what this run wrote before the failure ended it.
             if (outcomesKept) {
-                outcomes[g].outputs = writtenFileNames(files);
+                outcomes[g].outputs = writtenFileNames(*files);
                 outcomes[g].skipped = failure.what();
                 writeCatalogues();
             }
@@ -543,6 +552,7 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, const Ru
             throw;
         }
     }
+    outputs.settle();
     tellDamage();
     writeCatalogues();
     if (ripped_) {

@@ -24,9 +24,6 @@ BUILDER_MAY_INCLUDE = {"builder", "script/Format.h", "media/BmpLayout.h"}
 # Pairs of units that still use each other, each waiting on a change of its
 # own. A pair that no longer does must leave this list, so it only shrinks.
 KNOWN_PAIRS = {
-    # The output file and the run's outputs are friends of each other until
-    # where a file goes is parted from how its bytes are written.
-    ("files/OutputFile", "files/Outputs"),
     # The rebuild's plan and its layout and media fill share the rebuild's records.
     ("pack/Layout", "pack/Rebuild"),
     ("pack/MediaFill", "pack/Rebuild"),

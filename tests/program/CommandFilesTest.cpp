@@ -347,4 +347,62 @@ TEST(CommandFiles, AStoppedParallelRunLeavesNothingForGood)
     }
 }
 
+// Interrupted or killed while the writer threads hold many small files of one
+// input (each given its name only once whole), into an empty folder and over
+// an earlier run's files, in both forms: no cut file under a final name, and
+// the next run makes the whole set.
+TEST(CommandFiles, AStoppedRunOfManySmallFilesLeavesNothingCut)
+{
+    TestSupport::TempDir dir;
+    std::vector<StreamShape> streams;
+    for (uint32_t id = 1; id <= 2000; ++id) {
+        streams.push_back(objectStream(ObjectType::movingPicture, id,
+                                       {smackerPayload(300 + id % 700, static_cast<uint8_t>(id)), countingBytes(400, 1)}));
+    }
+    const std::string input = dir.write("many.si", ScriptBuilder::scriptFile(streams));
+    struct Form {
+        const char* name;
+        std::vector<std::string> args;
+        std::string folder;
+    };
+    const Form forms[] = {
+        {"Compatible", {input, "-o", dir.file("old/x")}, dir.file("old")},
+        {"Extract", {"extract", "-q", "-C", dir.file("out"), input}, dir.file("out")},
+    };
+    for (const Form& form : forms) {
+        fs::create_directories(form.folder);
+        ASSERT_EQ(runDenied({}, form.args, dir), 0);
+        const auto whole = treeOf(form.folder);
+        for (const bool over : {false, true}) {
+            for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
+                for (const int delayMs : {15, 80}) {
+                    SCOPED_TRACE(std::string(form.name) + (over ? " over earlier files, " : " into an empty folder, ") +
+                                 std::to_string(signal) + " after " + std::to_string(delayMs) + " ms");
+                    if (!over) {
+                        fs::remove_all(form.folder);
+                        fs::create_directories(form.folder);
+                    }
+                    const pid_t run = startDenied({}, form.args, dir);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                    ::kill(run, signal);
+                    const int status = waitFor(run);
+                    EXPECT_TRUE(status == 0 || status == 128 + signal) << status;
+                    for (const auto& [name, bytes] : treeOf(form.folder)) {
+                        if (name.find(".tarnex-") == std::string::npos) {
+                            SCOPED_TRACE(name);
+                            ASSERT_TRUE(whole.contains(name));
+                            EXPECT_TRUE(bytes == whole.at(name));
+                        }
+                    }
+                    ASSERT_EQ(runDenied({}, form.args, dir), 0);
+                    // The compatible form leaves other runs' temporary names alone.
+                    auto after = treeOf(form.folder);
+                    std::erase_if(after, [](const auto& file) { return file.first.find(".tarnex-") != std::string::npos; });
+                    EXPECT_EQ(after, whole);
+                }
+            }
+        }
+    }
+}
+
 #endif
