@@ -7,7 +7,9 @@
 
 namespace Writers {
 
-bool shaInstructionsPresent()
+namespace {
+
+bool processorHasShaInstructions()
 {
     unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
     if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) {
@@ -20,6 +22,16 @@ bool shaInstructionsPresent()
     }
     const bool sha = (ebx & (1u << 29)) != 0;
     return ssse3 && sse41 && sha;
+}
+
+} // namespace
+
+bool shaInstructionsPresent()
+{
+    // Asked once: under a hypervisor each cpuid costs microseconds, more
+    // than hashing a few kilobytes.
+    static const bool present = processorHasShaInstructions();
+    return present;
 }
 
 // The rounds instruction keeps the eight working words as two vectors, one
