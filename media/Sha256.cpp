@@ -1,22 +1,13 @@
 #include "media/Sha256.h"
 
+#include "media/Sha256Blocks.h"
+
 #include <algorithm>
 #include <bit>
 
 namespace Writers {
 
 namespace {
-
-constexpr std::array<uint32_t, 64> roundConstants = {
-    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
-};
 
 void compressBlock(std::array<uint32_t, 8>& state, const uint8_t* block)
 {
@@ -35,7 +26,7 @@ void compressBlock(std::array<uint32_t, 8>& state, const uint8_t* block)
     for (int i = 0; i < 64; ++i) {
         const uint32_t s1 = std::rotr(e, 6) ^ std::rotr(e, 11) ^ std::rotr(e, 25);
         const uint32_t choice = (e & f) ^ (~e & g);
-        const uint32_t t1 = h + s1 + choice + roundConstants[i] + words[i];
+        const uint32_t t1 = h + s1 + choice + sha256RoundConstants[i] + words[i];
         const uint32_t s0 = std::rotr(a, 2) ^ std::rotr(a, 13) ^ std::rotr(a, 22);
         const uint32_t majority = (a & b) ^ (a & c) ^ (b & c);
         const uint32_t t2 = s0 + majority;
@@ -54,10 +45,36 @@ void compressBlock(std::array<uint32_t, 8>& state, const uint8_t* block)
     }
 }
 
+// The compression this processor runs fastest, asked of it once.
+Sha256::Compress fastestCompression()
+{
+    static const Sha256::Compress chosen = shaInstructionsPresent() ? compressWithShaInstructions : compressPortably;
+    return chosen;
+}
+
 } // namespace
 
+void compressPortably(std::array<uint32_t, 8>& state, const uint8_t* blocks, size_t count)
+{
+    for (size_t block = 0; block < count; ++block) {
+        compressBlock(state, blocks + 64 * block);
+    }
+}
+
 Sha256::Sha256()
-    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19}
+    : Sha256(fastestCompression())
+{
+}
+
+Sha256::Sha256(Sha256Path path)
+    : Sha256(path == Sha256Path::shaInstructions && shaInstructionsPresent() ? compressWithShaInstructions
+                                                                             : compressPortably)
+{
+}
+
+Sha256::Sha256(Compress compress)
+    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19},
+      compress_(compress)
 {
 }
 
@@ -73,11 +90,13 @@ void Sha256::add(std::span<const uint8_t> bytes)
         if (pending_ < block_.size()) {
             return;
         }
-        compressBlock(state_, block_.data());
+        compress_(state_, block_.data(), 1);
         pending_ = 0;
     }
-    for (; bytes.size() - at >= block_.size(); at += block_.size()) {
-        compressBlock(state_, bytes.data() + at);
+    const size_t whole = (bytes.size() - at) / block_.size();
+    if (whole > 0) {
+        compress_(state_, bytes.data() + at, whole);
+        at += whole * block_.size();
     }
     std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end(), block_.begin());
     pending_ = bytes.size() - at;
@@ -95,9 +114,7 @@ std::array<uint8_t, 32> Sha256::digest()
     for (int i = 0; i < 8; ++i) {
         tail[tailSize - 1 - static_cast<size_t>(i)] = static_cast<uint8_t>(bits >> (8 * i));
     }
-    for (size_t at = 0; at < tailSize; at += 64) {
-        compressBlock(state_, tail.data() + at);
-    }
+    compress_(state_, tail.data(), tailSize / 64);
     std::array<uint8_t, 32> digest{};
     for (int i = 0; i < 8; ++i) {
         for (int j = 0; j < 4; ++j) {
