@@ -386,38 +386,56 @@ TEST(DamageTold, TheLogOfAFolderIsTheLastRunsLog)
 }
 
 // list --json gives each object the files extract with the same options
-// writes, as extract's manifest has them.
+// writes, as extract's manifest has them, with the same digests: of a whole
+// input and of one cut short, whose lost media come as zeros.
 TEST(DamageTold, ListNamesTheFilesExtractWrites)
 {
     const Bytes demo = Samples::demoScript();
+    struct Input {
+        const char* name;
+        Bytes bytes;
+        int status;
+    };
+    const Input inputs[] = {{"Whole", demo, 0}, {"CutShort", cutTo(demo, 100000), 7}};
     TempDir dir;
-    const std::string path = dir.write("demo.si", demo);
     const std::vector<std::vector<std::string>> optionSets{
-        {}, {"--flc", "--phoneme"}, {"--names", "--raw"}, {"--nowave", "--flc"}, {"--id", "7..11", "--phoneme"}};
-    for (const std::vector<std::string>& options : optionSets) {
-        SCOPED_TRACE(::testing::PrintToString(options));
-        std::vector<std::string> listArgs{"list", "--json", path};
-        listArgs.insert(listArgs.end(), options.begin(), options.end());
-        const nlohmann::json listed = nlohmann::json::parse(runTarnex(listArgs).out).at(0);
+        {}, {"--flc", "--phoneme"}, {"--names", "--raw"}, {"--nowave", "--flc"}, {"--id", "7..11", "--phoneme"},
+        {"--flc", "--phoneme", "--raw", "--names"}};
+    for (const Input& in : inputs) {
+        SCOPED_TRACE(in.name);
+        const std::string path = dir.write("demo.si", in.bytes);
+        for (const std::vector<std::string>& options : optionSets) {
+            SCOPED_TRACE(::testing::PrintToString(options));
+            std::vector<std::string> listArgs{"list", "--json", path};
+            listArgs.insert(listArgs.end(), options.begin(), options.end());
+            const RunResult list = runTarnex(listArgs);
+            EXPECT_EQ(list.status, in.status);
+            const nlohmann::json listed = nlohmann::json::parse(list.out).at(0);
 
-        std::filesystem::remove_all(dir.path() / "out");
-        std::vector<std::string> extractArgs{"extract", "-q", "--manifest", "-C", dir.file("out"), path};
-        extractArgs.insert(extractArgs.end(), options.begin(), options.end());
-        ASSERT_EQ(runTarnex(extractArgs).status, 0);
-        nlohmann::json manifest =
-            nlohmann::json::parse(TestSupport::readText(dir.file("out/demo/demo-objects.json")));
-        // Only the files written have digests; the listing names them unwritten.
-        for (nlohmann::json& object : manifest.at("objects")) {
-            object.erase("sha256");
+            std::filesystem::remove_all(dir.path() / "out");
+            std::vector<std::string> extractArgs{"extract", "-q", "--manifest", "-C", dir.file("out"), path};
+            extractArgs.insert(extractArgs.end(), options.begin(), options.end());
+            ASSERT_EQ(runTarnex(extractArgs).status, in.status);
+            const nlohmann::json manifest =
+                nlohmann::json::parse(TestSupport::readText(dir.file("out/demo/demo-objects.json")));
+            EXPECT_EQ(listed.at("sha256"), manifest.at("sha256"));
+            EXPECT_EQ(listed.at("input"), path);
+            EXPECT_EQ(manifest.at("input"), path);
+            EXPECT_EQ(listed.at("objects"), manifest.at("objects"));
+            EXPECT_EQ(listed.at("orphans"), manifest.at("orphans"));
+            // Nothing stops the rip: every file named has its digest.
+            for (const char* member : {"objects", "orphans"}) {
+                for (const nlohmann::json& object : listed.at(member)) {
+                    if (object.contains("outputs")) {
+                        std::vector<std::string> hashed;
+                        for (const auto& [name, digest] : object.at("sha256").items()) {
+                            hashed.push_back(name);
+                        }
+                        EXPECT_EQ(hashed, object.at("outputs").get<std::vector<std::string>>()) << object.dump();
+                    }
+                }
+            }
         }
-        for (nlohmann::json& orphan : manifest.at("orphans")) {
-            orphan.erase("sha256");
-        }
-        EXPECT_EQ(listed.at("sha256"), manifest.at("sha256"));
-        EXPECT_EQ(listed.at("input"), path);
-        EXPECT_EQ(manifest.at("input"), path);
-        EXPECT_EQ(listed.at("objects"), manifest.at("objects"));
-        EXPECT_EQ(listed.at("orphans"), manifest.at("orphans"));
     }
 }
 
