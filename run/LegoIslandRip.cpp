@@ -231,6 +231,13 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, const R
                          RipUtil::RunContext& context, std::ostream& out, RipUtil::ListForm form,
                          const std::string& linePrefix)
 {
+    // The rip that hashes the files runs first: what it read is let go
+    // before the listing reads the input again.
+    std::unordered_map<std::string, std::string> digests;
+    const bool hashed = form == RipUtil::ListForm::json && context.fileHashes;
+    if (hashed) {
+        digests = digestsOfRip(input, outputBase, config, context);
+    }
     input.rewind();
     RipLog& log = *context.log;
     RIFFOMNIChunk file;
@@ -287,12 +294,8 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, const R
         context.inputDamaged = true;
     }
     if (form == RipUtil::ListForm::json) {
-        std::unordered_map<std::string, std::string> digests;
-        if (context.fileHashes) {
-            digests = digestsOfRip(input, outputBase, config, context);
-        }
         printManifest(out, input, catalogue, outcomes, damage.get(), context.inputName,
-                      ManifestHashes{context.fileHashes, std::nullopt, context.fileHashes ? &digests : nullptr});
+                      ManifestHashes{context.fileHashes, std::nullopt, hashed ? &digests : nullptr});
         return;
     }
     std::string text;
