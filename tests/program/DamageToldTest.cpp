@@ -410,6 +410,11 @@ TEST(DamageTold, ListNamesTheFilesExtractWrites)
             listArgs.insert(listArgs.end(), options.begin(), options.end());
             const RunResult list = runTarnex(listArgs);
             EXPECT_EQ(list.status, in.status);
+            // The rip behind the digests says nothing: the damage is told once, as without --json.
+            listArgs.erase(listArgs.begin() + 1);
+            const RunResult lines = runTarnex(listArgs);
+            EXPECT_EQ(list.err, lines.err);
+            EXPECT_EQ(lines.status, in.status);
             const nlohmann::json listed = nlohmann::json::parse(list.out).at(0);
 
             std::filesystem::remove_all(dir.path() / "out");
