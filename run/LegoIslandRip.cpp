@@ -103,7 +103,6 @@ const char* extractGroup(const RunConfig& config, const RipUtil::RunContext& con
     return nullptr;
 }
 
-// The files written, by their names without the folders of the output base.
 // The digests a manifest of the commands carries: the input's and those of
 // the files written beside it.
 ManifestHashes manifestHashes(const RipUtil::RunContext& context, const std::string& outputBase)
@@ -134,6 +133,7 @@ private:
     Writers::Sha256 sha256_;
 };
 
+// The files written, by their names without the folders of the output base.
 std::vector<std::string> writtenFileNames(const ObjectFiles& files)
 {
     std::vector<std::string> names;
