@@ -193,7 +193,8 @@ TEST(DamageTold, CutsAgreeWithWhatTheWholeFileHolds)
 }
 
 // Files damaged in many ways, each checked and extracted: check prints the
-// very lines extract prints, each after the path, and ends with the same status.
+// very lines extract prints, each after the path, and ends with the same
+// status; list --json gives the digests of extract's manifest.
 TEST(DamageTold, CheckSaysWhatExtractMeets)
 {
     std::vector<std::pair<std::string, Bytes>> files;
@@ -239,6 +240,7 @@ TEST(DamageTold, CheckSaysWhatExtractMeets)
     TempDir dir;
     std::map<int, size_t> statuses;
     size_t tried = 0;
+    size_t hashedAfterFailure = 0;
     for (const auto& [name, bytes] : files) {
         // Every seventh with one message shown and the rest counted.
         const std::string limit = tried++ % 7 == 0 ? "--max-messages=1" : "--max-messages=10000";
@@ -269,6 +271,26 @@ TEST(DamageTold, CheckSaysWhatExtractMeets)
         if (extracted.status == 7) {
             EXPECT_NE(lines, "");
         }
+
+        // list --json gives every object the digests extract's manifest
+        // gives it, none for the files a failure leaves unwritten.
+        std::filesystem::remove_all(dir.path() / "out");
+        const RunResult manifested = runTarnex({"extract", "-q", "--manifest", "-C", dir.file("out"), path});
+        const std::string manifestPath = dir.file("out/in/in-objects.json");
+        if (TestSupport::fileExists(manifestPath)) {
+            const nlohmann::json manifest = nlohmann::json::parse(TestSupport::readText(manifestPath));
+            const nlohmann::json listed = nlohmann::json::parse(runTarnex({"list", "--json", path}).out).at(0);
+            EXPECT_EQ(listed.at("sha256"), manifest.at("sha256"));
+            for (const char* member : {"objects", "orphans"}) {
+                ASSERT_EQ(listed.at(member).size(), manifest.at(member).size()) << member;
+                for (size_t i = 0; i < manifest.at(member).size(); ++i) {
+                    const nlohmann::json none = nlohmann::json::object();
+                    EXPECT_EQ(listed.at(member).at(i).value("sha256", none), manifest.at(member).at(i).value("sha256", none))
+                        << member << " " << i;
+                }
+            }
+            hashedAfterFailure += manifested.status == 3 ? 1 : 0;
+        }
     }
     std::cout << "Files checked and extracted: " << files.size() << " (status 0: " << statuses[0]
               << ", 3: " << statuses[3] << ", 7: " << statuses[7] << ")\n";
@@ -276,6 +298,7 @@ TEST(DamageTold, CheckSaysWhatExtractMeets)
     EXPECT_GT(statuses[0], 0u);
     EXPECT_GT(statuses[3], 0u);
     EXPECT_GT(statuses[7], 0u);
+    EXPECT_GT(hashedAfterFailure, 0u);
 }
 
 // Whatever the offset table of a whole file holds, the file is whole: status
