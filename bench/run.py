@@ -404,6 +404,15 @@ class Bench:
                                              parse_alone)
             self.row(f"8 {word} of {count} objects, against the parse alone", f"<= {target}", measured, script,
                      target, float("inf"))
+        # list --json hashes the files a rip would write, writing none: it
+        # costs the rip and the hashing, never more than extract --manifest,
+        # which writes the files and reads them back.
+        for listed, what in ((script, f"{count} objects"), (first, f"a {size} MB input")):
+            manifest = [self.tarnex, "extract", "-q", "--manifest", "-C", other, listed]
+            measured = self.commands_against(lambda: fresh(out), [self.tarnex, "list", "--json", listed],
+                                             lambda: fresh(other), manifest)
+            self.row(f"8 list --json of {what}, against extract --manifest", "<= 1.2", measured, listed, 1.2,
+                     float("inf"))
         fresh(other)
 
     def case_still_frames(self):

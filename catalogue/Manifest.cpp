@@ -35,17 +35,21 @@ std::string systemNameText(const std::string& name)
 }
 
 // Adds "outputs" or "skipped": what the run did with a group of chunks, or
-// why it did not look at them; with `outputFolder`, "sha256" of each output.
-void addOutcome(Json& entry, const Outcome* outcome, bool selected, bool listOnly,
-                const std::optional<std::string>& outputFolder)
+// why it did not look at them; with an output folder or the outputs'
+// digests, "sha256" of each output.
+void addOutcome(Json& entry, const Outcome* outcome, bool selected, bool listOnly, const ManifestHashes& hashes)
 {
     const std::string_view reason = skippedReason(outcome, selected, listOnly);
     if (reason.empty()) {
         entry["outputs"] = outcome->outputs;
-        if (outputFolder) {
+        if (hashes.outputFolder || hashes.outputDigests != nullptr) {
             Json digests = Json::object();
             for (const std::string& name : outcome->outputs) {
-                if (const std::optional<std::string> digest = Writers::fileSha256(*outputFolder + name)) {
+                if (hashes.outputDigests != nullptr) {
+                    if (const auto found = hashes.outputDigests->find(name); found != hashes.outputDigests->end()) {
+                        digests[name] = found->second;
+                    }
+                } else if (const std::optional<std::string> digest = Writers::fileSha256(*hashes.outputFolder + name)) {
                     digests[name] = *digest;
                 }
             }
@@ -125,7 +129,7 @@ void addDamage(Json& entry, const ObjectDamage& damage)
 }
 
 Json objectEntry(RipUtil::RipInput& input, const Catalogue& catalogue, size_t index, const Outcome* outcome,
-                 bool listOnly, const DamageAccount* damage, const std::optional<std::string>& outputFolder)
+                 bool listOnly, const DamageAccount* damage, const ManifestHashes& hashes)
 {
     const Catalogue::Object& object = catalogue.objects()[index];
     const MxObChunk& record = *object.record;
@@ -160,7 +164,7 @@ Json objectEntry(RipUtil::RipInput& input, const Catalogue& catalogue, size_t in
     entry["unk8"] = static_cast<uint32_t>(record.unk8);
     entry["unkBlock"] = hexText(record.unkBlock);
     entry["unkTail"] = record.unkTail;
-    addOutcome(entry, outcome, object.selected, listOnly, outputFolder);
+    addOutcome(entry, outcome, object.selected, listOnly, hashes);
     return entry;
 }
 
@@ -204,7 +208,7 @@ void writeManifestText(Sink& file, RipUtil::RipInput& input, const Catalogue& ca
         const auto& objects = catalogue.objects();
         for (size_t index = 0; index < objects.size(); ++index) {
             const Outcome* outcome = objects[index].group != Catalogue::none ? &outcomes[objects[index].group] : nullptr;
-            emit(objectEntry(input, catalogue, index, outcome, listOnly, damage, hashes.outputFolder));
+            emit(objectEntry(input, catalogue, index, outcome, listOnly, damage, hashes));
         }
     });
     file.write(",\n", 2);
@@ -220,7 +224,7 @@ void writeManifestText(Sink& file, RipUtil::RipInput& input, const Catalogue& ca
             if (damage != nullptr && damage->groupDeclaredBytes(g) != damage->groupPresentBytes(g)) {
                 entry["declaredBytes"] = damage->groupDeclaredBytes(g);
             }
-            addOutcome(entry, &outcomes[g], groups[g].selected, listOnly, hashes.outputFolder);
+            addOutcome(entry, &outcomes[g], groups[g].selected, listOnly, hashes);
             emit(entry);
         }
     });

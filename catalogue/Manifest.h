@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace LegoIsland {
@@ -17,10 +18,13 @@ namespace LegoIsland {
 // its size, and with `outputFolder` set each output file's, read back from
 // that folder once written ("sha256": {name: digest} beside "outputs"; a file
 // that cannot be read gets none). Hashing reads every byte again, so only
-// the documents that hold digests ask for it.
+// the documents that hold digests ask for it. A listing, which writes
+// nothing, gives instead `outputDigests`: the digests of the files a rip
+// would write, by name; a name missing there gets none.
 struct ManifestHashes {
     bool input = false;
     std::optional<std::string> outputFolder;
+    const std::unordered_map<std::string, std::string>* outputDigests = nullptr;
 };
 
 // Writes the JSON manifest as `file` and completes it: the input's name and size, the program's

@@ -43,7 +43,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     : ledger_(other.ledger_), placement_(std::move(other.placement_)), counted_(other.counted_),
       keeps_(other.keeps_), failureTold_(other.failureTold_), charged_(other.charged_), bytes_(other.bytes_),
       opened_(std::exchange(other.opened_, false)), staged_(std::move(other.staged_)),
-      gathered_(std::move(other.gathered_)), handed_(std::move(other.handed_)), source_(other.source_)
+      gathered_(std::move(other.gathered_)), handed_(std::move(other.handed_)), source_(other.source_),
+      seen_(std::move(other.seen_))
 {
 }
 
@@ -69,7 +70,7 @@ void OutputFile::write(const void* bytes, size_t count)
     bytes_ += count;
     if (handed_) {
         hold(static_cast<const uint8_t*>(bytes), count);
-    } else if (!writesNowhere()) {
+    } else if (!writesNowhere() || seen_) {
         append(static_cast<const uint8_t*>(bytes), count);
     }
 }
@@ -123,6 +124,10 @@ void OutputFile::writeHere()
 
 void OutputFile::append(const uint8_t* bytes, size_t count)
 {
+    if (seen_) {
+        seen_->add({bytes, count});
+        return;
+    }
     writeGathered();
     // A large piece goes straight to the file when nothing waits before it.
     if (staged_.empty() && count >= directSize) {
@@ -192,7 +197,7 @@ void OutputFile::copyFrom(ByteSource& source, std::span<const InputRun> runs)
                 if (opened_) {
                     copyRun(source, run);
                 }
-            } else if (!writesNowhere()) {
+            } else if (!writesNowhere() || seen_) {
                 copyRun(source, run);
             }
         }
@@ -207,7 +212,7 @@ void OutputFile::copyRun(ByteSource& source, InputRun run)
     // (the media of most data chunks) are cheaper through the source's
     // window, which holds many of them at once.
     const System::File* from = source.file();
-    if (from != nullptr && run.length >= kernelCopyFrom) {
+    if (from != nullptr && run.length >= kernelCopyFrom && !seen_) {
         // Staged bytes come first in the file.
         flush();
         bool copying = true;
@@ -259,7 +264,7 @@ void OutputFile::copyRun(ByteSource& source, InputRun run)
 
 void OutputFile::gather(const uint8_t* bytes, size_t count)
 {
-    if (!System::gathersWrites()) {
+    if (!System::gathersWrites() || seen_) {
         append(bytes, count);
         return;
     }
@@ -345,6 +350,9 @@ bool OutputFile::close()
     }
     if (complete) {
         ledger_->noteWritten(placement_.name(), bytes_);
+        if (seen_) {
+            std::exchange(seen_, nullptr)->completed(placement_.name());
+        }
     } else {
         // A file that failed only as it was given its name could not be
         // created there (a folder or a pipe holds the name, or it is the input).

@@ -23,6 +23,16 @@ struct Unwritten {
     bool atReplace = false;
 };
 
+// Is given, in order, every byte of a file that its run writes nowhere, and
+// told the file's name once it is complete: what a run that writes nothing
+// learns of the files it would write. A file that fails tells nothing.
+class WrittenBytes {
+public:
+    virtual ~WrittenBytes() = default;
+    virtual void add(std::span<const uint8_t> bytes) = 0;
+    virtual void completed(const std::string& name) = 0;
+};
+
 // What an output file keeps account of with the run that made it (the run's
 // Outputs): the output limit, the memory blocks files gather their bytes in,
 // and what became of each name.
@@ -89,6 +99,10 @@ public:
 
     // Size of the block in which writes reach a file.
     static constexpr size_t blockSize = size_t{1} << 20;
+
+    // For a file written nowhere: `seen` is given its bytes, those copied
+    // from the input read from it, as they would reach a file.
+    void showTo(std::unique_ptr<WrittenBytes> seen) { seen_ = std::move(seen); }
 
     // False when the file could not be created, and after it failed or was closed.
     bool isOpen() const { return opened_; }
@@ -170,6 +184,8 @@ private:
     std::shared_ptr<HandedFile> handed_;
     // The input its pieces are copied from.
     ByteSource* source_ = nullptr;
+    // Given the bytes of a file written nowhere; null: nobody asks.
+    std::unique_ptr<WrittenBytes> seen_;
 };
 
 } // namespace RipUtil

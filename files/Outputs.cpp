@@ -165,7 +165,11 @@ OutputFile Outputs::make(const std::string& name, OutputFile::Counting counting,
         settle();
     }
     if (nowhere_) {
-        return OutputFile(*this, FilePlacement::nowhere(name), counting, keeps);
+        OutputFile file(*this, FilePlacement::nowhere(name), counting, keeps);
+        if (showNowhere_) {
+            file.showTo(showNowhere_());
+        }
+        return file;
     }
     FilePlacement placement(name, keeps);
     // Keeping what exists is the one case that asks about the name before

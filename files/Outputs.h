@@ -83,6 +83,9 @@ public:
     // With `nowhere`, every file of the run is made, written and completed
     // without reaching the system: a run that only asks what it would meet.
     void writeNowhere(bool nowhere) { nowhere_ = nowhere; }
+    // With files written nowhere, each is shown to what `make` gives for it
+    // (OutputFile::showTo); empty: to nothing.
+    void showNowhereTo(std::function<std::unique_ptr<WrittenBytes>()> make) { showNowhere_ = std::move(make); }
     // With `whole`, a file is never written at its name itself: where no
     // temporary file can be made beside it, a name holding a file is not
     // replaced ("cannot replace NAME: no room for a temporary file"), and a
@@ -163,6 +166,7 @@ private:
     PlacementRules rules_;
     bool keepExisting_ = false;
     bool nowhere_ = false;
+    std::function<std::unique_ptr<WrittenBytes>()> showNowhere_;
     PictureMemory* pictureMemory_ = nullptr;
     std::function<void(const std::string&, uint64_t)> onWritten_;
     std::unordered_map<std::string, Unwritten> unwritten_;

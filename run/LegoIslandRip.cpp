@@ -11,6 +11,7 @@
 #include "extract/MediaExtractors.h"
 #include "catalogue/HtmlPage.h"
 #include "catalogue/Manifest.h"
+#include "media/Sha256.h"
 #include "extract/ObjectFiles.h"
 #include "files/HandedWrites.h"
 #include "script/Parser.h"
@@ -24,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace LegoIsland {
 
@@ -101,7 +103,6 @@ const char* extractGroup(const RunConfig& config, const RipUtil::RunContext& con
     return nullptr;
 }
 
-// The files written, by their names without the folders of the output base.
 // The digests a manifest of the commands carries: the input's and those of
 // the files written beside it.
 ManifestHashes manifestHashes(const RipUtil::RunContext& context, const std::string& outputBase)
@@ -112,11 +113,32 @@ ManifestHashes manifestHashes(const RipUtil::RunContext& context, const std::str
     return {true, outputBase.substr(0, static_cast<size_t>(RipUtil::lastSeparator(outputBase) + 1))};
 }
 
+// The bare name of an output, as the manifest names it.
+std::string fileNameOf(const std::string& name)
+{
+    return name.substr(static_cast<size_t>(RipUtil::lastSeparator(name) + 1));
+}
+
+// The digest of one file a listing's rip would write, kept by its name once
+// the file is complete.
+class DigestOnClose final : public RipUtil::WrittenBytes {
+public:
+    explicit DigestOnClose(std::unordered_map<std::string, std::string>& digests) : digests_(digests) {}
+    void add(std::span<const uint8_t> bytes) override { sha256_.add(bytes); }
+    // A name written again holds the later file, as on disk.
+    void completed(const std::string& name) override { digests_[fileNameOf(name)] = Writers::hexText(sha256_.digest()); }
+
+private:
+    std::unordered_map<std::string, std::string>& digests_;
+    Writers::Sha256 sha256_;
+};
+
+// The files written, by their names without the folders of the output base.
 std::vector<std::string> writtenFileNames(const ObjectFiles& files)
 {
     std::vector<std::string> names;
     for (const std::string& name : files.written()) {
-        names.push_back(name.substr(static_cast<size_t>(RipUtil::lastSeparator(name) + 1)));
+        names.push_back(fileNameOf(name));
     }
     return names;
 }
@@ -172,10 +194,50 @@ void LegoIslandRip::warnOfSelection(Catalogue& catalogue, const RunConfig& confi
     catalogue.select(config.selection);
 }
 
+std::unordered_map<std::string, std::string> LegoIslandRip::digestsOfRip(RipInput& input, const std::string& outputBase,
+                                                                       const RunConfig& config,
+                                                                       const RipUtil::RunContext& context)
+{
+    std::unordered_map<std::string, std::string> digests;
+    // Only the objects' files: the log, the manifest and the page are no outputs of an object.
+    RunConfig ripping = config;
+    ripping.log = false;
+    ripping.manifest = false;
+    ripping.html = false;
+    RipUtil::Outputs outputs({}, config.limits.outputBytes, config.limits.outputText);
+    outputs.writeNowhere(true);
+    if (context.outputs != nullptr) {
+        outputs.sharePictureMemory(context.outputs->pictureMemory());
+    }
+    outputs.showNowhereTo([&digests] { return std::make_unique<DigestOnClose>(digests); });
+    // The listing tells what the input holds and lost its own way: the rip's lines reach nobody.
+    std::ostream unheard(nullptr);
+    RipLog quiet(unheard, *context.log);
+    RipUtil::RunContext ripContext = context;
+    ripContext.outputs = &outputs;
+    ripContext.log = &quiet;
+    ripContext.tally = nullptr;
+    ripContext.page = nullptr;
+    try {
+        rip(input, outputBase, ripping, ripContext);
+    } catch (const std::exception&) {
+        // What ended the rip (the output limit, a failure) leaves the files
+        // completed before it; the one it ended has no digest.
+    }
+    return digests;
+}
+
 void LegoIslandRip::list(RipInput& input, const std::string& outputBase, const RunConfig& config,
                          RipUtil::RunContext& context, std::ostream& out, RipUtil::ListForm form,
                          const std::string& linePrefix)
 {
+    // The rip that hashes the files runs first: what it read is let go
+    // before the listing reads the input again.
+    std::unordered_map<std::string, std::string> digests;
+    const bool hashed = form == RipUtil::ListForm::json && context.fileHashes;
+    if (hashed) {
+        digests = digestsOfRip(input, outputBase, config, context);
+    }
     input.rewind();
     RipLog& log = *context.log;
     RIFFOMNIChunk file;
@@ -233,7 +295,7 @@ void LegoIslandRip::list(RipInput& input, const std::string& outputBase, const R
     }
     if (form == RipUtil::ListForm::json) {
         printManifest(out, input, catalogue, outcomes, damage.get(), context.inputName,
-                      ManifestHashes{context.fileHashes, std::nullopt});
+                      ManifestHashes{context.fileHashes, std::nullopt, hashed ? &digests : nullptr});
         return;
     }
     std::string text;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 namespace LegoIsland {
 
@@ -67,6 +68,13 @@ private:
     // objects whose kind is switched off.
     static void warnOfSelection(Catalogue& catalogue, const RipUtil::RunConfig& config,
                                 const RipUtil::RunContext& context);
+    // The SHA-256 digests of the files a rip with `config` would write, by
+    // their names without folders, from a rip whose files are written
+    // nowhere and whose lines reach nobody. A file that rip would not write
+    // (the output limit, a failure) has none.
+    std::unordered_map<std::string, std::string> digestsOfRip(RipUtil::RipInput& input, const std::string& outputBase,
+                                                              const RipUtil::RunConfig& config,
+                                                              const RipUtil::RunContext& context);
 
     std::string nearMiss_;
     // Set by check while its rip runs: told what the rip found, at its end or

@@ -46,6 +46,29 @@ bool writeOutput(Outputs& outputs, const std::string& name, const Bytes& bytes)
     return file.close();
 }
 
+// What a file written nowhere shows: its bytes, and the name it was completed under.
+struct Shown {
+    Bytes bytes;
+    std::vector<std::string> completed;
+};
+
+class ShownTo final : public RipUtil::WrittenBytes {
+public:
+    explicit ShownTo(Shown& shown) : shown_(shown) {}
+    void add(std::span<const uint8_t> bytes) override { shown_.bytes.insert(shown_.bytes.end(), bytes.begin(), bytes.end()); }
+    void completed(const std::string& name) override { shown_.completed.push_back(name); }
+
+private:
+    Shown& shown_;
+};
+
+// Outputs that write nowhere and show every file to `shown`.
+void showNowhere(Outputs& outputs, Shown& shown)
+{
+    outputs.writeNowhere(true);
+    outputs.showNowhereTo([&shown] { return std::make_unique<ShownTo>(shown); });
+}
+
 } // namespace
 
 // Whatever stands at the name, the name ends up holding the whole new file
@@ -454,6 +477,31 @@ TEST(Outputs, ARemovedFileGivesItsBytesBack)
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"input", "last"}));
 }
 
+// A file written nowhere is told complete only when a written one would be:
+// one stopped at the output limit, or left unclosed, is not.
+TEST(OutputFile, AFileWrittenNowhereIsToldCompleteOnlyWhenClosedWhole)
+{
+    const Bytes inputBytes = ScriptBuild::countingBytes(100, 1);
+    RipUtil::RipInput input("memory", inputBytes);
+    Outputs outputs({}, 100, "100");
+    Shown shown;
+    showNowhere(outputs, shown);
+    EXPECT_TRUE(writeOutput(outputs, "fits", Bytes(60, 1)));
+    {
+        OutputFile stopped = outputs.create("stopped");
+        const InputRun runs[] = {{0, 50}};
+        EXPECT_THROW(stopped.copyFrom(input.source(), runs), RipUtil::DefaultException);
+        EXPECT_FALSE(stopped.close());
+    }
+    {
+        OutputFile unclosed = outputs.create("unclosed");
+        unclosed.write(Bytes(10, 2));
+    }
+    // The bytes of the stopped file were given back.
+    EXPECT_TRUE(writeOutput(outputs, "after", Bytes(40, 3)));
+    EXPECT_EQ(shown.completed, (std::vector<std::string>{"fits", "after"}));
+}
+
 // Runs of the input land in the file as the input holds them, from a file
 // read in windows of any size and from bytes in memory alike; bytes the file
 // has lost since it was measured come as zeros, so a header written from the
@@ -513,6 +561,19 @@ TEST(OutputFile, CopiesRunsOfTheInput)
             file.write(Bytes{0xBB});
             ASSERT_TRUE(file.close());
             EXPECT_EQ(readFile(dir.file("out")), ScriptBuild::joinBytes({{0xAA}, c.expected, {0xBB}}));
+
+            // A file written nowhere is shown the same bytes, read from the input.
+            Outputs nowhere;
+            Shown shown;
+            showNowhere(nowhere, shown);
+            OutputFile unwritten = nowhere.create(dir.file("unwritten"));
+            unwritten.write(Bytes{0xAA});
+            unwritten.copyFrom(input->source(), c.runs);
+            unwritten.write(Bytes{0xBB});
+            ASSERT_TRUE(unwritten.close());
+            EXPECT_EQ(shown.bytes, ScriptBuild::joinBytes({{0xAA}, c.expected, {0xBB}}));
+            EXPECT_EQ(shown.completed, std::vector<std::string>{dir.file("unwritten")});
+            EXPECT_FALSE(TestSupport::fileExists(dir.file("unwritten")));
         }
     }
 }

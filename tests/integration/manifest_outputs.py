@@ -3,8 +3,11 @@
 checks the manifest against the folder: every output it names exists, and
 every file the run wrote (other than the log, the report and the manifest) is
 named in it, once. Run with the selection options too, where most objects
-are named as not selected."""
+are named as not selected. Then lists it with the command words: the digests
+list --json gives, without writing, are those hashlib reads from the files
+extract writes with the same options."""
 
+import hashlib
 import json
 import os
 import subprocess
@@ -19,6 +22,15 @@ RUNS = [
     ["--nowave", "--raw"],
 ]
 OWN_FILES = ("-log.txt", "-report.txt", "-objects.json")
+LISTED_RUNS = [
+    [],
+    ["--flc", "--phoneme", "--raw", "--names"],
+    ["--nowave", "--id", "7..12", "--flc"],
+]
+
+
+def refuse_constant(name):
+    raise ValueError(f"not JSON: {name}")
 
 
 def check_run(tarnex, script, folder, options, failures):
@@ -47,6 +59,34 @@ def check_run(tarnex, script, folder, options, failures):
     return len(named)
 
 
+def check_listed_digests(tarnex, script, folder, options, failures):
+    label = "list --json " + " ".join(options)
+    listed = subprocess.run([tarnex, "list", "--json", script, *options], capture_output=True, text=True)
+    extracted = subprocess.run([tarnex, "extract", "-q", "-C", folder, script, *options], capture_output=True, text=True)
+    if listed.returncode != 0 or extracted.returncode != 0 or listed.stderr:
+        failures.append(f"[{label}] status {listed.returncode}, extract {extracted.returncode}: {listed.stderr}")
+        return 0
+    document = json.loads(listed.stdout, parse_constant=refuse_constant)[0]
+    outputs = os.path.join(folder, os.path.splitext(os.path.basename(script))[0])
+    with open(script, "rb") as f:
+        if document["sha256"] != hashlib.sha256(f.read()).hexdigest():
+            failures.append(f"[{label}] the input's digest {document['sha256']}")
+    checked = 0
+    for entry in document["objects"] + document["orphans"]:
+        if "outputs" not in entry:
+            continue
+        digests = entry.get("sha256")
+        if digests is None or list(digests) != entry["outputs"]:
+            failures.append(f"[{label}] object {entry['id']}: digests {digests} for {entry['outputs']}")
+            continue
+        for name, digest in digests.items():
+            with open(os.path.join(outputs, name), "rb") as f:
+                if hashlib.sha256(f.read()).hexdigest() != digest:
+                    failures.append(f"[{label}] {name}: listed {digest}")
+            checked += 1
+    return checked
+
+
 def main():
     tarnex, sample_tool = sys.argv[1], sys.argv[2]
     failures = []
@@ -58,10 +98,14 @@ def main():
             folder = os.path.join(work, f"run{index}")
             os.mkdir(folder)
             checked += check_run(tarnex, script, folder, options, failures)
+        hashed = 0
+        for index, options in enumerate(LISTED_RUNS):
+            hashed += check_listed_digests(tarnex, script, os.path.join(work, f"listed{index}"), options, failures)
     for failure in failures:
         print("FAIL:", failure)
-    print(f"{checked} outputs named in {len(RUNS)} manifests, {len(failures)} failures")
-    return 1 if failures or checked == 0 else 0
+    print(f"{checked} outputs named in {len(RUNS)} manifests, {hashed} digests listed in {len(LISTED_RUNS)} "
+          f"listings, {len(failures)} failures")
+    return 1 if failures or checked == 0 or hashed == 0 else 0
 
 
 if __name__ == "__main__":

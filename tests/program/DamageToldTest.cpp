@@ -193,7 +193,8 @@ TEST(DamageTold, CutsAgreeWithWhatTheWholeFileHolds)
 }
 
 // Files damaged in many ways, each checked and extracted: check prints the
-// very lines extract prints, each after the path, and ends with the same status.
+// very lines extract prints, each after the path, and ends with the same
+// status; list --json gives the digests of extract's manifest.
 TEST(DamageTold, CheckSaysWhatExtractMeets)
 {
     std::vector<std::pair<std::string, Bytes>> files;
@@ -239,6 +240,7 @@ TEST(DamageTold, CheckSaysWhatExtractMeets)
     TempDir dir;
     std::map<int, size_t> statuses;
     size_t tried = 0;
+    size_t hashedAfterFailure = 0;
     for (const auto& [name, bytes] : files) {
         // Every seventh with one message shown and the rest counted.
         const std::string limit = tried++ % 7 == 0 ? "--max-messages=1" : "--max-messages=10000";
@@ -269,6 +271,26 @@ TEST(DamageTold, CheckSaysWhatExtractMeets)
         if (extracted.status == 7) {
             EXPECT_NE(lines, "");
         }
+
+        // list --json gives every object the digests extract's manifest
+        // gives it, none for the files a failure leaves unwritten.
+        std::filesystem::remove_all(dir.path() / "out");
+        const RunResult manifested = runTarnex({"extract", "-q", "--manifest", "-C", dir.file("out"), path});
+        const std::string manifestPath = dir.file("out/in/in-objects.json");
+        if (TestSupport::fileExists(manifestPath)) {
+            const nlohmann::json manifest = nlohmann::json::parse(TestSupport::readText(manifestPath));
+            const nlohmann::json listed = nlohmann::json::parse(runTarnex({"list", "--json", path}).out).at(0);
+            EXPECT_EQ(listed.at("sha256"), manifest.at("sha256"));
+            for (const char* member : {"objects", "orphans"}) {
+                ASSERT_EQ(listed.at(member).size(), manifest.at(member).size()) << member;
+                for (size_t i = 0; i < manifest.at(member).size(); ++i) {
+                    const nlohmann::json none = nlohmann::json::object();
+                    EXPECT_EQ(listed.at(member).at(i).value("sha256", none), manifest.at(member).at(i).value("sha256", none))
+                        << member << " " << i;
+                }
+            }
+            hashedAfterFailure += manifested.status == 3 ? 1 : 0;
+        }
     }
     std::cout << "Files checked and extracted: " << files.size() << " (status 0: " << statuses[0]
               << ", 3: " << statuses[3] << ", 7: " << statuses[7] << ")\n";
@@ -276,6 +298,7 @@ TEST(DamageTold, CheckSaysWhatExtractMeets)
     EXPECT_GT(statuses[0], 0u);
     EXPECT_GT(statuses[3], 0u);
     EXPECT_GT(statuses[7], 0u);
+    EXPECT_GT(hashedAfterFailure, 0u);
 }
 
 // Whatever the offset table of a whole file holds, the file is whole: status
@@ -386,38 +409,61 @@ TEST(DamageTold, TheLogOfAFolderIsTheLastRunsLog)
 }
 
 // list --json gives each object the files extract with the same options
-// writes, as extract's manifest has them.
+// writes, as extract's manifest has them, with the same digests: of a whole
+// input and of one cut short, whose lost media come as zeros.
 TEST(DamageTold, ListNamesTheFilesExtractWrites)
 {
     const Bytes demo = Samples::demoScript();
+    struct Input {
+        const char* name;
+        Bytes bytes;
+        int status;
+    };
+    const Input inputs[] = {{"Whole", demo, 0}, {"CutShort", cutTo(demo, 100000), 7}};
     TempDir dir;
-    const std::string path = dir.write("demo.si", demo);
     const std::vector<std::vector<std::string>> optionSets{
-        {}, {"--flc", "--phoneme"}, {"--names", "--raw"}, {"--nowave", "--flc"}, {"--id", "7..11", "--phoneme"}};
-    for (const std::vector<std::string>& options : optionSets) {
-        SCOPED_TRACE(::testing::PrintToString(options));
-        std::vector<std::string> listArgs{"list", "--json", path};
-        listArgs.insert(listArgs.end(), options.begin(), options.end());
-        const nlohmann::json listed = nlohmann::json::parse(runTarnex(listArgs).out).at(0);
+        {}, {"--flc", "--phoneme"}, {"--names", "--raw"}, {"--nowave", "--flc"}, {"--id", "7..11", "--phoneme"},
+        {"--flc", "--phoneme", "--raw", "--names"}};
+    for (const Input& in : inputs) {
+        SCOPED_TRACE(in.name);
+        const std::string path = dir.write("demo.si", in.bytes);
+        for (const std::vector<std::string>& options : optionSets) {
+            SCOPED_TRACE(::testing::PrintToString(options));
+            std::vector<std::string> listArgs{"list", "--json", path};
+            listArgs.insert(listArgs.end(), options.begin(), options.end());
+            const RunResult list = runTarnex(listArgs);
+            EXPECT_EQ(list.status, in.status);
+            // The rip behind the digests says nothing: the damage is told once, as without --json.
+            listArgs.erase(listArgs.begin() + 1);
+            const RunResult lines = runTarnex(listArgs);
+            EXPECT_EQ(list.err, lines.err);
+            EXPECT_EQ(lines.status, in.status);
+            const nlohmann::json listed = nlohmann::json::parse(list.out).at(0);
 
-        std::filesystem::remove_all(dir.path() / "out");
-        std::vector<std::string> extractArgs{"extract", "-q", "--manifest", "-C", dir.file("out"), path};
-        extractArgs.insert(extractArgs.end(), options.begin(), options.end());
-        ASSERT_EQ(runTarnex(extractArgs).status, 0);
-        nlohmann::json manifest =
-            nlohmann::json::parse(TestSupport::readText(dir.file("out/demo/demo-objects.json")));
-        // Only the files written have digests; the listing names them unwritten.
-        for (nlohmann::json& object : manifest.at("objects")) {
-            object.erase("sha256");
+            std::filesystem::remove_all(dir.path() / "out");
+            std::vector<std::string> extractArgs{"extract", "-q", "--manifest", "-C", dir.file("out"), path};
+            extractArgs.insert(extractArgs.end(), options.begin(), options.end());
+            ASSERT_EQ(runTarnex(extractArgs).status, in.status);
+            const nlohmann::json manifest =
+                nlohmann::json::parse(TestSupport::readText(dir.file("out/demo/demo-objects.json")));
+            EXPECT_EQ(listed.at("sha256"), manifest.at("sha256"));
+            EXPECT_EQ(listed.at("input"), path);
+            EXPECT_EQ(manifest.at("input"), path);
+            EXPECT_EQ(listed.at("objects"), manifest.at("objects"));
+            EXPECT_EQ(listed.at("orphans"), manifest.at("orphans"));
+            // Nothing stops the rip: every file named has its digest.
+            for (const char* member : {"objects", "orphans"}) {
+                for (const nlohmann::json& object : listed.at(member)) {
+                    if (object.contains("outputs")) {
+                        std::vector<std::string> hashed;
+                        for (const auto& [name, digest] : object.at("sha256").items()) {
+                            hashed.push_back(name);
+                        }
+                        EXPECT_EQ(hashed, object.at("outputs").get<std::vector<std::string>>()) << object.dump();
+                    }
+                }
+            }
         }
-        for (nlohmann::json& orphan : manifest.at("orphans")) {
-            orphan.erase("sha256");
-        }
-        EXPECT_EQ(listed.at("sha256"), manifest.at("sha256"));
-        EXPECT_EQ(listed.at("input"), path);
-        EXPECT_EQ(manifest.at("input"), path);
-        EXPECT_EQ(listed.at("objects"), manifest.at("objects"));
-        EXPECT_EQ(listed.at("orphans"), manifest.at("orphans"));
     }
 }
 
