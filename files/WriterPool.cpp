@@ -144,9 +144,43 @@ private:
 
 } // namespace
 
-void writeHandedFile(HandedFile& file)
+namespace {
+
+// Whether the fence before `file`, if any, took its name: waited for, as
+// the file may take its own only after it.
+bool fenceHeld(HandedFile& file, WriterPool* pool)
 {
-    file.placement.create(FilePlacement::Naming::fromBase, *file.rules);
+    if (file.after == nullptr) {
+        return true;
+    }
+    if (pool != nullptr) {
+        pool->waitFor(*file.after);
+    }
+    return file.after->done.load(std::memory_order_acquire) && file.after->placed;
+}
+
+} // namespace
+
+void writeHandedFile(HandedFile& file, WriterPool* pool)
+{
+    if (file.after != nullptr) {
+        // Behind a fence the file shows no name of its own yet: written at
+        // its name (where neither an unnamed file nor a temporary name can
+        // be made), it is begun only once the fence holds.
+        PlacementRules unnamedOnly = *file.rules;
+        unnamedOnly.wholeFilesOnly = true;
+        file.placement.create(FilePlacement::Naming::fromBase, unnamedOnly);
+        if (!file.placement.isOpen()) {
+            if (!fenceHeld(file, pool)) {
+                file.dropped = true;
+                return;
+            }
+            file.placement = FilePlacement(file.placement.name(), false);
+            file.placement.create(FilePlacement::Naming::fromBase, *file.rules);
+        }
+    } else {
+        file.placement.create(FilePlacement::Naming::fromBase, *file.rules);
+    }
     file.created = file.placement.isOpen();
     if (!file.created) {
         return;
@@ -154,6 +188,12 @@ void writeHandedFile(HandedFile& file)
     Filler(file).fill();
     if (file.placement.failed()) {
         file.failedWriting = true;
+        file.placement.discard();
+        return;
+    }
+    if (!fenceHeld(file, pool)) {
+        // Removes the temporary name, if it has one.
+        file.dropped = true;
         file.placement.discard();
         return;
     }
@@ -245,7 +285,7 @@ void WriterPool::work()
             file = std::move(state_->queue.front());
             state_->queue.pop_front();
         }
-        writeHandedFile(*file);
+        writeHandedFile(*file, this);
         bool awaited = false;
         {
             // Under the lock, so that a thread about to wait cannot miss it.
