@@ -18,6 +18,8 @@ constexpr uint64_t kernelCopyFrom = uint64_t{64} << 10;
 constexpr size_t windowSize = size_t{1} << 20;
 // The most pieces of memory written by one gathering write.
 constexpr size_t gatherLimit = 1000;
+// Times a writer looks again at a fence before it sleeps until it is done.
+constexpr int fenceSpins = 200;
 
 // Fills one handed file, the pieces in order: short pieces of the input
 // through a window of it, in gathering writes with the bytes in memory.
@@ -152,6 +154,11 @@ bool fenceHeld(HandedFile& file, WriterPool* pool)
 {
     if (file.after == nullptr) {
         return true;
+    }
+    // The fence is most often being named by another writer at this moment:
+    // a short spin costs less than sleeping and being woken.
+    for (int spin = 0; spin < fenceSpins && !file.after->done.load(std::memory_order_acquire); ++spin) {
+        std::this_thread::yield();
     }
     if (pool != nullptr) {
         pool->waitFor(*file.after);
