@@ -179,7 +179,6 @@ void writeHandedFile(HandedFile& file, WriterPool* pool)
         file.placement.create(FilePlacement::Naming::fromBase, unnamedOnly);
         if (!file.placement.isOpen()) {
             if (!fenceHeld(file, pool)) {
-                file.dropped = true;
                 return;
             }
             file.placement = FilePlacement(file.placement.name(), false);
@@ -199,8 +198,7 @@ void writeHandedFile(HandedFile& file, WriterPool* pool)
         return;
     }
     if (!fenceHeld(file, pool)) {
-        // Removes the temporary name, if it has one.
-        file.dropped = true;
+        // Dropped with no name: a temporary name, if it has one, goes.
         file.placement.discard();
         return;
     }

@@ -50,8 +50,6 @@ struct HandedFile {
     // file may be created and filled meanwhile, but takes its name only once
     // that fence has; should it fail, this file is dropped with no name.
     std::shared_ptr<HandedFile> after;
-    // Dropped behind a fence that failed.
-    bool dropped = false;
     // Sent to the writers (the run's thread alone reads it).
     bool sent = false;
 };
