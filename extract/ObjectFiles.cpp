@@ -69,6 +69,16 @@ void ObjectFiles::note(const std::string& name, bool written)
     outputs_.afterHanded([this, name, written] { noteNow(name, written && !outputs_.unwrittenOf(name)); });
 }
 
+void ObjectFiles::noteEnding(const std::string& name, std::function<void()> end)
+{
+    outputs_.afterHanded([this, name, end = std::move(end)] {
+        if (outputs_.unwrittenOf(name)) {
+            end();
+        }
+        noteNow(name, true);
+    });
+}
+
 void ObjectFiles::fail(std::string message)
 {
     outputs_.afterHanded([this, message = std::move(message)] { failNow(message); });

@@ -5,6 +5,7 @@
 #include "files/RipLog.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,9 +61,13 @@ public:
     // Outputs::afterHanded): the object must outlive them.
     void note(const std::string& name, bool written);
 
-    // Creates the file `name` to be written by the run itself, whose failure
-    // must be known as soon as it is closed (it ends the run).
-    RipUtil::OutputFile createHere(const std::string& name) { return outputs_.create(name); }
+    // Creates the file `name` whose failure ends the run: handed over like
+    // the others, but no file handed after it takes its name before it has
+    // taken its own (Outputs::createHanded).
+    RipUtil::OutputFile createEnding(const std::string& name) { return outputs_.createHanded(name, true); }
+    // Records the outcome of such a file, closed and handed over: in its
+    // turn, `end` is called (and throws) should it turn out not written.
+    void noteEnding(const std::string& name, std::function<void()> end);
 
     // Records a failure that left a file unmade before it was begun: the
     // ERROR line `message`, and the object goes on.

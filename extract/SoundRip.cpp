@@ -11,20 +11,26 @@ namespace {
 
 // A WAV file that cannot be written can end the run, unlike a picture, a
 // video or the report, which give an ERROR line and let the rip go on; a
-// file kept is never a failure.
+// file kept is never a failure. Handed to the writers, its failure is known
+// only in its turn, and ends the run there.
 void noteSound(ObjectFiles& files, const SoundForms& forms, const std::string& name, bool written)
 {
-    if (!written && forms.unwrittenEndsRun) {
-        throw RipUtil::DefaultException(RipUtil::FailureKind::writeFailure);
+    if (!forms.unwrittenEndsRun) {
+        files.note(name, written);
+        return;
     }
-    files.note(name, written);
+    const auto endRun = [] { throw RipUtil::DefaultException(RipUtil::FailureKind::writeFailure); };
+    if (!written) {
+        endRun();
+    }
+    files.noteEnding(name, endRun);
 }
 
-// Nothing after a sound whose failure ends the run may be written: it is
-// written by the run itself, which then knows at once.
+// Nothing after a sound whose failure ends the run may take its name before
+// the sound has.
 RipUtil::OutputFile createSound(ObjectFiles& files, const SoundForms& forms, const std::string& name)
 {
-    return forms.unwrittenEndsRun ? files.createHere(name) : files.create(name);
+    return forms.unwrittenEndsRun ? files.createEnding(name) : files.create(name);
 }
 
 } // namespace

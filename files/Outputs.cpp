@@ -41,13 +41,15 @@ OutputFile Outputs::createLog(const std::string& name)
     return make(name, OutputFile::Counting::uncounted, OutputFile::Naming::fromBase, true);
 }
 
-OutputFile Outputs::createHanded(const std::string& name)
+OutputFile Outputs::createHanded(const std::string& name, bool fence)
 {
     if (pool_ == nullptr || nowhere_ || (keepExisting_ && System::statusOf(name, System::Links::own)) ||
         handedNames_.contains(name)) {
         return create(name);
     }
-    return OutputFile(*this, std::make_shared<HandedFile>(FilePlacement(name, false), rules_));
+    auto handed = std::make_shared<HandedFile>(FilePlacement(name, false), rules_);
+    handed->fence = fence;
+    return OutputFile(*this, std::move(handed));
 }
 
 void Outputs::handTo(WriterPool* pool)
@@ -60,6 +62,10 @@ void Outputs::hand(std::shared_ptr<HandedFile> file, uint64_t bytes, uint64_t ch
 {
     handedBytes_ += file->held.capacity();
     ++handedNames_[file->placement.name()];
+    file->after = lastFence_;
+    if (file->fence) {
+        lastFence_ = file;
+    }
     unsent_.push_back(file);
     handed_.push_back({.file = std::move(file), .bytes = bytes, .charged = charged, .step = {}});
     if (unsent_.size() >= sentTogether) {
@@ -102,6 +108,9 @@ void Outputs::retireDone()
 void Outputs::send()
 {
     if (!unsent_.empty()) {
+        for (const std::shared_ptr<HandedFile>& file : unsent_) {
+            file->sent = true;
+        }
         pool_->hand(unsent_);
         unsent_.clear();
     }
@@ -124,6 +133,7 @@ void Outputs::retireFirst()
             first.step();
         } catch (...) {
             retiring_ = false;
+            dropHanded();
             throw;
         }
         retiring_ = false;
@@ -136,6 +146,12 @@ void Outputs::retireFirst()
     HandedFile& file = *first.file;
     const std::string& name = file.placement.name();
     handedBytes_ -= file.held.capacity();
+    // Done, so no writer reads it any more: the chain of fences spans only
+    // the files not yet told.
+    file.after.reset();
+    if (lastFence_ == first.file) {
+        lastFence_.reset();
+    }
     if (const auto named = handedNames_.find(name); named != handedNames_.end() && --named->second == 0) {
         handedNames_.erase(named);
     }
@@ -156,6 +172,25 @@ void Outputs::retireFirst()
         file.held.clear();
         spares_.push_back(std::move(file.held));
     }
+}
+
+void Outputs::dropHanded()
+{
+    // Never sent, so no writer has them.
+    unsent_.clear();
+    for (const Handed& entry : handed_) {
+        if (entry.file != nullptr) {
+            giveBack(entry.charged);
+            // They hold the input and the rules of this run.
+            if (entry.file->sent) {
+                pool_->waitFor(*entry.file);
+            }
+        }
+    }
+    handed_.clear();
+    handedNames_.clear();
+    handedBytes_ = 0;
+    lastFence_.reset();
 }
 
 OutputFile Outputs::make(const std::string& name, OutputFile::Counting counting, OutputFile::Naming naming, bool keeps)

@@ -52,7 +52,9 @@ public:
     // create does while there are none. Its close hands it over and returns
     // true: whether it was written is told by unwrittenOf once the files
     // handed before it and it are done (settle, or a step of afterHanded).
-    OutputFile createHanded(const std::string& name);
+    // A `fence` is a file whose failure ends the run: no file handed after
+    // it takes its name unless the fence took its own.
+    OutputFile createHanded(const std::string& name, bool fence = false);
     // With a pool, files made by createHanded are created, written and named
     // by its threads while the run goes on; null: by the run itself.
     void handTo(WriterPool* pool);
@@ -63,6 +65,10 @@ public:
     // Runs `step` once every file handed over so far is done and told: at
     // once when none is waiting, and within a step. The run's lines and
     // records of outcomes thus come in the order they would without writers.
+    // A step that throws ends the run where it stands: what was handed and
+    // held back after it is dropped untold (a fence that failed keeps every
+    // later file from its name), and the exception goes on from the call
+    // that ran the step.
     void afterHanded(std::function<void()> step);
     // Holds `step` back like afterHanded; false (keeping nothing) when it
     // would run at once.
@@ -139,6 +145,9 @@ private:
     void retireFirst();
     // Tells the files at the front that are done, without waiting.
     void retireDone();
+    // Drops everything handed and held back, untold, once the writers are
+    // done with what they were sent.
+    void dropHanded();
 
     // A file handed over, or a step held back behind the files before it.
     struct Handed {
@@ -160,6 +169,8 @@ private:
     std::unordered_map<std::string, int> handedNames_;
     // Memory the files handed over hold.
     uint64_t handedBytes_ = 0;
+    // The last fence handed over and not yet told.
+    std::shared_ptr<HandedFile> lastFence_;
     // A step runs: what it holds back runs at once.
     bool retiring_ = false;
 

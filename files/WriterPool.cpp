@@ -18,6 +18,8 @@ constexpr uint64_t kernelCopyFrom = uint64_t{64} << 10;
 constexpr size_t windowSize = size_t{1} << 20;
 // The most pieces of memory written by one gathering write.
 constexpr size_t gatherLimit = 1000;
+// Times a writer looks again at a fence before it sleeps until it is done.
+constexpr int fenceSpins = 200;
 
 // Fills one handed file, the pieces in order: short pieces of the input
 // through a window of it, in gathering writes with the bytes in memory.
@@ -144,9 +146,47 @@ private:
 
 } // namespace
 
-void writeHandedFile(HandedFile& file)
+namespace {
+
+// Whether the fence before `file`, if any, took its name: waited for, as
+// the file may take its own only after it.
+bool fenceHeld(HandedFile& file, WriterPool* pool)
 {
-    file.placement.create(FilePlacement::Naming::fromBase, *file.rules);
+    if (file.after == nullptr) {
+        return true;
+    }
+    // The fence is most often being named by another writer at this moment:
+    // a short spin costs less than sleeping and being woken.
+    for (int spin = 0; spin < fenceSpins && !file.after->done.load(std::memory_order_acquire); ++spin) {
+        std::this_thread::yield();
+    }
+    if (pool != nullptr) {
+        pool->waitFor(*file.after);
+    }
+    return file.after->done.load(std::memory_order_acquire) && file.after->placed;
+}
+
+} // namespace
+
+void writeHandedFile(HandedFile& file, WriterPool* pool)
+{
+    if (file.after != nullptr) {
+        // Behind a fence the file shows no name of its own yet: written at
+        // its name (where neither an unnamed file nor a temporary name can
+        // be made), it is begun only once the fence holds.
+        PlacementRules unnamedOnly = *file.rules;
+        unnamedOnly.wholeFilesOnly = true;
+        file.placement.create(FilePlacement::Naming::fromBase, unnamedOnly);
+        if (!file.placement.isOpen()) {
+            if (!fenceHeld(file, pool)) {
+                return;
+            }
+            file.placement = FilePlacement(file.placement.name(), false);
+            file.placement.create(FilePlacement::Naming::fromBase, *file.rules);
+        }
+    } else {
+        file.placement.create(FilePlacement::Naming::fromBase, *file.rules);
+    }
     file.created = file.placement.isOpen();
     if (!file.created) {
         return;
@@ -154,6 +194,11 @@ void writeHandedFile(HandedFile& file)
     Filler(file).fill();
     if (file.placement.failed()) {
         file.failedWriting = true;
+        file.placement.discard();
+        return;
+    }
+    if (!fenceHeld(file, pool)) {
+        // Dropped with no name: a temporary name, if it has one, goes.
         file.placement.discard();
         return;
     }
@@ -245,7 +290,7 @@ void WriterPool::work()
             file = std::move(state_->queue.front());
             state_->queue.pop_front();
         }
-        writeHandedFile(*file);
+        writeHandedFile(*file, this);
         bool awaited = false;
         {
             // Under the lock, so that a thread about to wait cannot miss it.

@@ -42,6 +42,16 @@ struct HandedFile {
     // A run's thread waits for it (under the pool's lock): only then is it
     // woken when the file is done.
     bool awaited = false;
+
+    // Its failure ends the run: nothing handed after it may take a name
+    // unless it took its own.
+    bool fence = false;
+    // The last fence handed before it and not yet told (null: none). The
+    // file may be created and filled meanwhile, but takes its name only once
+    // that fence has; should it fail, this file is dropped with no name.
+    std::shared_ptr<HandedFile> after;
+    // Sent to the writers (the run's thread alone reads it).
+    bool sent = false;
 };
 
 // The threads that write handed files, shared by every run of the process:
@@ -74,7 +84,8 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// Writes `file` on the calling thread: for writers, and for tests.
-void writeHandedFile(HandedFile& file);
+// Writes `file` on the calling thread: for writers, and for tests. A file
+// behind a fence waits for it through `pool` (null: the fence is done).
+void writeHandedFile(HandedFile& file, WriterPool* pool = nullptr);
 
 } // namespace RipUtil

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <cstdint>
 #include <iostream>
 #include <sstream>
@@ -553,21 +554,29 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, const Ru
     // Objects' files are written by the writer threads while the next objects
     // are read; what became of each is told, and recorded, in its turn.
     const RipUtil::HandedWrites handedWrites(outputs, log);
-    for (size_t g = 0; g < groups.size(); ++g) {
-        const Catalogue::Group& group = groups[g];
-        // What is not selected is not looked at, and leaves no line.
-        if (!group.selected) {
-            continue;
-        }
-        const MxObChunk* object = group.object != Catalogue::none ? catalogue.objects()[group.object].record : nullptr;
-        const auto files = std::make_shared<ObjectFiles>(
-            outputs, log, context.style, outputBase, group.id,
-            config.namesInFileNames && object != nullptr ? safeName(object->name) : std::string(),
-            // Messages of the explained style quote the object's name after its id.
-            object != nullptr && explained ? object->name : std::string());
-        try {
+    // The groups begun and not yet told, in order: a failure told in its
+    // turn (a sound whose file failed) ends the run at the first of them.
+    std::deque<std::shared_ptr<ObjectFiles>> untold;
+    std::deque<size_t> untoldGroups;
+    try {
+        for (size_t g = 0; g < groups.size(); ++g) {
+            const Catalogue::Group& group = groups[g];
+            // What is not selected is not looked at, and leaves no line.
+            if (!group.selected) {
+                continue;
+            }
+            const MxObChunk* object = group.object != Catalogue::none ? catalogue.objects()[group.object].record : nullptr;
+            const auto files = std::make_shared<ObjectFiles>(
+                outputs, log, context.style, outputBase, group.id,
+                config.namesInFileNames && object != nullptr ? safeName(object->name) : std::string(),
+                // Messages of the explained style quote the object's name after its id.
+                object != nullptr && explained ? object->name : std::string());
+            untold.push_back(files);
+            untoldGroups.push_back(g);
             const char* passedOver = extractGroup(config, context, *files, input, object, group);
             outputs.afterHanded([&, g, passedOver, files] {
+                untold.pop_front();
+                untoldGroups.pop_front();
                 if (context.tally != nullptr) {
                     RipUtil::RunTally& tally = *context.tally;
                     if (passedOver == switchedOff) {
@@ -591,30 +600,40 @@ void LegoIslandRip::rip(RipInput& input, const std::string& outputBase, const Ru
                                                                        : "no frames";
                 }
             });
-        } catch (const std::exception& failure) {
-            // What the files before the failure came to is told before it.
-            outputs.settle();
-            if (context.tally != nullptr) {
-                ++context.tally->failed;
-            }
-            // The manifest and the page still tell what this run wrote before the failure ended it.
-            if (outcomesKept) {
-                outcomes[g].outputs = writtenFileNames(*files);
-                outcomes[g].skipped = failure.what();
-                writeCatalogues();
-            }
-            // A person is told what the file lost before what ended the run,
-            // which may be its damage read as data.
-            if (explained) {
-                tellDamage();
-            }
-            if (ripped_) {
-                ripped_(catalogue, damage.get(), failure.what());
-            }
-            throw;
         }
+        outputs.settle();
+    } catch (const std::exception& thrown) {
+        std::exception_ptr ending = std::current_exception();
+        std::string failure = thrown.what();
+        // What the files before the failure came to is told before it; one
+        // of them may end the run first, of a group begun earlier.
+        try {
+            outputs.settle();
+        } catch (const std::exception& earlier) {
+            ending = std::current_exception();
+            failure = earlier.what();
+        }
+        if (context.tally != nullptr) {
+            ++context.tally->failed;
+        }
+        // The manifest and the page still tell what this run wrote before the failure ended it.
+        if (outcomesKept) {
+            if (!untold.empty()) {
+                outcomes[untoldGroups.front()].outputs = writtenFileNames(*untold.front());
+                outcomes[untoldGroups.front()].skipped = failure;
+            }
+            writeCatalogues();
+        }
+        // A person is told what the file lost before what ended the run,
+        // which may be its damage read as data.
+        if (explained) {
+            tellDamage();
+        }
+        if (ripped_) {
+            ripped_(catalogue, damage.get(), failure);
+        }
+        std::rethrow_exception(ending);
     }
-    outputs.settle();
     tellDamage();
     writeCatalogues();
     if (ripped_) {

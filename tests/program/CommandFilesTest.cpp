@@ -349,7 +349,8 @@ TEST(CommandFiles, AStoppedParallelRunLeavesNothingForGood)
 
 // Interrupted or killed while the writer threads hold many small files of one
 // input (each given its name only once whole), into an empty folder and over
-// an earlier run's files, in both forms: no cut file under a final name, and
+// an earlier run's files, in both forms (and the compatible form with the
+// sounds whose failure would end it): no cut file under a final name, and
 // the next run makes the whole set.
 TEST(CommandFiles, AStoppedRunOfManySmallFilesLeavesNothingCut)
 {
@@ -360,6 +361,13 @@ TEST(CommandFiles, AStoppedRunOfManySmallFilesLeavesNothingCut)
                                        {smackerPayload(300 + id % 700, static_cast<uint8_t>(id)), countingBytes(400, 1)}));
     }
     const std::string input = dir.write("many.si", ScriptBuilder::scriptFile(streams));
+    // Sounds among them: the compatible form's files then wait, unnamed,
+    // for the sounds before them to take their names.
+    const Bytes format = ScriptBuild::waveFormatPayload({.channels = 1, .sampleRate = 11025, .bitsPerSample = 8});
+    for (uint32_t id = 1; id <= 2000; id += 2) {
+        streams[id - 1] = objectStream(ObjectType::sound, id, {format, countingBytes(300 + id % 500, 1), {}});
+    }
+    const std::string withSounds = dir.write("sounds.si", ScriptBuilder::scriptFile(streams));
     struct Form {
         const char* name;
         std::vector<std::string> args;
@@ -367,6 +375,7 @@ TEST(CommandFiles, AStoppedRunOfManySmallFilesLeavesNothingCut)
     };
     const Form forms[] = {
         {"Compatible", {input, "-o", dir.file("old/x")}, dir.file("old")},
+        {"CompatibleWithSounds", {withSounds, "-o", dir.file("sounds/x")}, dir.file("sounds")},
         {"Extract", {"extract", "-q", "-C", dir.file("out"), input}, dir.file("out")},
     };
     for (const Form& form : forms) {

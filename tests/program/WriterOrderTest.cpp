@@ -64,10 +64,11 @@ struct Seen {
     std::map<std::string, std::string> tree;
 };
 
-Seen runOnce(bool writers, const std::vector<std::string>& args, const std::function<void(TestSupport::TempDir&)>& prepare)
+Seen runOnce(bool writers, const std::vector<std::string>& args, const std::function<void(TestSupport::TempDir&)>& prepare,
+             uint32_t objects = 400)
 {
     TestSupport::TempDir dir;
-    dir.write("in.si", manyObjects(400));
+    dir.write("in.si", manyObjects(objects));
     prepare(dir);
     RipUtil::WriterPool::switchOff(!writers);
     const TestSupport::RunResult result = TestSupport::runIn(dir, args);
@@ -147,5 +148,79 @@ TEST(WriterOrder, FailuresAmongManyFilesAreToldAsWithoutWriters)
         EXPECT_EQ(withWriters.out, alone.out);
         EXPECT_EQ(withWriters.err, alone.err);
         EXPECT_EQ(withWriters.tree, alone.tree);
+    }
+}
+
+// A sound that cannot be written ends the compatible form's run: handed to
+// the writers like every file, it still ends the run where a run writing
+// each file itself ends, and nothing handed after it shows. Earlier files
+// at the later names stay as they were; no temporary name is left.
+TEST(WriterOrder, ASoundThatFailsEndsTheRunAsWithoutWriters)
+{
+    if (RipUtil::WriterPool::shared() == nullptr) {
+        GTEST_SKIP() << "this system writes every file on the run's own thread";
+    }
+    // Sounds are the objects whose ids are multiples of 4, the last one 1200.
+    constexpr uint32_t objects = 1200;
+    const std::string earlier = "an earlier run's file";
+    const std::vector<std::string> laterNames = {"x-bmp-601.bmp", "x-smk-602.smk", "x-wav-604.wav", "x-wav-1200.wav"};
+    const auto soundTaken = [](std::vector<std::string> names) {
+        return [names](TestSupport::TempDir& dir) {
+            for (const std::string& name : names) {
+                folderAt(dir, name);
+            }
+        };
+    };
+    const auto withEarlierFiles = [&](std::function<void(TestSupport::TempDir&)> prepare) {
+        return [&, prepare](TestSupport::TempDir& dir) {
+            prepare(dir);
+            for (const std::string& name : laterNames) {
+                dir.write(name, Bytes(earlier.begin(), earlier.end()));
+            }
+        };
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::function<void(TestSupport::TempDir&)> prepare;
+        int status;
+        // Files of an earlier run that must be left as they were.
+        std::vector<std::string> unchanged;
+    };
+    const Case cases[] = {
+        {"First", {"in.si", "-o", "x"}, soundTaken({"x-wav-4.wav"}), 3, {}},
+        {"Middle", {"in.si", "-o", "x"}, soundTaken({"x-wav-600.wav"}), 3, {}},
+        {"Last", {"in.si", "-o", "x"}, soundTaken({"x-wav-1200.wav"}), 3, {}},
+        {"TwoFail", {"in.si", "-o", "x"}, soundTaken({"x-wav-600.wav", "x-wav-800.wav"}), 3, {}},
+        {"FirstOverEarlierFiles", {"in.si", "-o", "x"}, withEarlierFiles(soundTaken({"x-wav-4.wav"})), 3, laterNames},
+        {"MiddleOverEarlierFiles", {"in.si", "-o", "x"}, withEarlierFiles(soundTaken({"x-wav-600.wav"})), 3, laterNames},
+        {"MiddleKeepAsked", {"in.si", "-o", "x", "-k"}, withEarlierFiles(soundTaken({"x-wav-600.wav"})), 3, laterNames},
+        {"MiddleWithManifestAndLog", {"in.si", "-o", "x", "--manifest", "--enable_report"},
+         withEarlierFiles(soundTaken({"x-wav-600.wav"})), 3, laterNames},
+        // The limit would be reached after the sound: the sound ends the run first.
+        {"MiddleBeforeTheOutputLimit", {"in.si", "-o", "x", "--max-output", "400000"}, soundTaken({"x-wav-600.wav"}),
+         3, {}},
+        // Without a failure, sounds among the files change nothing.
+        {"NoneFails", {"in.si", "-o", "x"}, withEarlierFiles([](TestSupport::TempDir&) {}), 0, {}},
+        // The commands keep what holds a sound's name and go on.
+        {"ExtractKeepExisting", {"extract", "-v", "-k", "-C", "out", "--manifest", "in.si"},
+         soundTaken({"out/in/in-wav-600.wav"}), 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Seen alone = runOnce(false, c.args, c.prepare, objects);
+        const Seen withWriters = runOnce(true, c.args, c.prepare, objects);
+        EXPECT_EQ(alone.status, c.status) << alone.out << alone.err;
+        EXPECT_EQ(withWriters.status, alone.status);
+        EXPECT_EQ(withWriters.out, alone.out);
+        EXPECT_EQ(withWriters.err, alone.err);
+        EXPECT_EQ(withWriters.tree, alone.tree);
+        for (const std::string& name : c.unchanged) {
+            ASSERT_TRUE(withWriters.tree.contains(name)) << name;
+            EXPECT_EQ(withWriters.tree.at(name), earlier) << name;
+        }
+        for (const auto& [name, bytes] : withWriters.tree) {
+            EXPECT_EQ(name.find(".tarnex-"), std::string::npos) << name;
+        }
     }
 }
