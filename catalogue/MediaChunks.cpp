@@ -2,7 +2,9 @@
 
 #include "files/OutputFile.h"
 #include "files/Outputs.h"
+#include "files/Exceptions.h"
 #include "files/PrintableText.h"
+#include "media/ImageSize.h"
 #include "script/ChunkHeads.h"
 #include "script/Format.h"
 
@@ -37,6 +39,29 @@ uint32_t readMediaField(RipUtil::RipInput& input, const MxChChunk& chunk, int32_
 {
     seekIntoMedia(input, chunk, mediaOffset);
     return readUInt(input, count);
+}
+
+StillImageHeader readStillImageHeader(RipUtil::RipInput& input, const MxChChunk& first)
+{
+    using namespace StillImage;
+    StillImageHeader header;
+    header.width = static_cast<int32_t>(readMediaField(input, first, widthAt, 4));
+    header.height = static_cast<int32_t>(readMediaField(input, first, heightAt, 4));
+    header.planes = readMediaField(input, first, planesAt, 2);
+    header.bitsPerPixel = readMediaField(input, first, bitsPerPixelAt, 2);
+    header.imageSize = static_cast<int32_t>(readMediaField(input, first, imageSizeAt, 4));
+    return header;
+}
+
+void checkStillImageHeader(const StillImageHeader& header)
+{
+    if (header.planes != 1) {
+        throw RipUtil::DefaultException(RipUtil::FailureKind::imageCompression);
+    }
+    if (header.bitsPerPixel != 8) {
+        throw RipUtil::DefaultException(RipUtil::FailureKind::imageBpp);
+    }
+    checkImageSize(header.width, header.height);
 }
 
 std::span<const uint8_t> readMedia(RipUtil::RipInput& input, const MxChChunk& chunk)

@@ -28,6 +28,24 @@ void seekIntoMedia(RipUtil::RipInput& input, const MxChChunk& chunk, int32_t med
 // as zero.
 uint32_t readMediaField(RipUtil::RipInput& input, const MxChChunk& chunk, int32_t mediaOffset, int count);
 
+// The header of a still image as its first data chunk `first` states it.
+struct StillImageHeader {
+    int32_t width = 0;
+    int32_t height = 0;
+    uint32_t planes = 0;
+    uint32_t bitsPerPixel = 0;
+    int32_t imageSize = 0;
+};
+StillImageHeader readStillImageHeader(RipUtil::RipInput& input, const MxChChunk& first);
+
+// Throws what ends the extraction of a still image with `header`, the one
+// rule for the extractor and for the rebuild, which must not call a file
+// whole that extraction cannot read: RipUtil::DefaultException for a picture
+// of more than one plane, of other than 8 bits per pixel, or of a size no
+// picture can have (checkImageSize). The compression is not read: the rows
+// are taken as stored whatever it says.
+void checkStillImageHeader(const StillImageHeader& header);
+
 // Number of media bytes a data chunk states: dataSize - 14, or 0 when the chunk
 // is too small to hold its header (or states a size of 2^31 or more).
 int32_t mediaLength(const MxChChunk& chunk);

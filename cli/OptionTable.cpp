@@ -27,9 +27,10 @@ constexpr uint8_t bit(Command command)
 
 constexpr uint8_t extract = bit(Command::extract);
 constexpr uint8_t extractList = bit(Command::extract) | bit(Command::list);
-constexpr uint8_t allCommands = bit(Command::extract) | bit(Command::list) | bit(Command::check);
+// The commands that read inputs object by object, those that rebuild a file, and all.
+constexpr uint8_t reading = bit(Command::extract) | bit(Command::list) | bit(Command::check);
 constexpr uint8_t rebuilding = bit(Command::replace) | bit(Command::pack);
-constexpr uint8_t everyCommand = allCommands | rebuilding | bit(Command::diff);
+constexpr uint8_t everyCommand = reading | rebuilding | bit(Command::diff);
 
 // What the options do, each into its field of the configuration.
 
@@ -220,7 +221,7 @@ constexpr OptionSpec options[] = {
                           "Stop before the files written pass SIZE\nbytes in all (K, M, G: 2^10, 2^20, 2^30;\ndefault {default})",
                           {}, Outputs::defaultLimitText, limit<true>, true},
     {Id::maxMessages,     "--max-messages",           {},    Reader::runLimit,   Value::count,   "N",       Place::furtherParameters,
-                          "--max-messages",           0,     allCommands, 0,
+                          "--max-messages",           0,     reading,     0,
                           "Show and log at most N ERROR and WARNING\nlines, then count the rest (default {default})",
                           {}, "10000", limit<false>, true},
     {Id::flcOnly,         "--flconly",                {},    Reader::moduleFlag, Value::none,    {},        Place::furtherParameters,
@@ -257,7 +258,7 @@ constexpr OptionSpec options[] = {
                           "Write every FLC and phoneme animation\nas one looping animated GIF", {}, {}, set<&C::gif>, false},
     // The commands read every such file as far as it goes.
     {Id::salvage,         "--salvage",                {},    Reader::moduleOption, Value::none,  {},        Place::furtherParameters,
-                          "--salvage",                0,     allCommands, allCommands,
+                          "--salvage",                0,     reading,     reading,
                           "Read a file cut short or with bytes\nappended as far as it goes",
                           "Extract what a file cut short or with\nbytes appended holds", {}, set<&C::salvage>, false},
 

@@ -1,6 +1,4 @@
-#include "files/Exceptions.h"
 #include "extract/Extractors.h"
-#include "media/ImageSize.h"
 #include "media/PalettedImage.h"
 
 #include <algorithm>
@@ -10,27 +8,6 @@
 namespace LegoIsland {
 
 namespace {
-
-struct BitmapHeader {
-    int32_t width = 0;
-    int32_t height = 0;
-    uint32_t planes = 0;
-    uint32_t bitsPerPixel = 0;
-    int32_t imageSize = 0;
-};
-
-BitmapHeader readBitmapHeader(RipUtil::RipInput& input, const MxChChunk& first)
-{
-    using namespace StillImage;
-    // The compression is not read: the rows are taken as stored whatever it says.
-    BitmapHeader header;
-    header.width = static_cast<int32_t>(readMediaField(input, first, widthAt, 4));
-    header.height = static_cast<int32_t>(readMediaField(input, first, heightAt, 4));
-    header.planes = readMediaField(input, first, planesAt, 2);
-    header.bitsPerPixel = readMediaField(input, first, bitsPerPixelAt, 2);
-    header.imageSize = static_cast<int32_t>(readMediaField(input, first, imageSizeAt, 4));
-    return header;
-}
 
 // The colour table: blue, green, red and a reserved byte per entry.
 Writers::Palette readPalette(RipUtil::RipInput& input, const MxChChunk& first)
@@ -96,14 +73,8 @@ private:
 void ripBitmap(ObjectFiles& files, RipUtil::RipInput& input, const ChunkList& chunks)
 {
     const MxChChunk& first = *chunks.front();
-    const BitmapHeader header = readBitmapHeader(input, first);
-    if (header.planes != 1) {
-        throw RipUtil::DefaultException(RipUtil::FailureKind::imageCompression);
-    }
-    if (header.bitsPerPixel != 8) {
-        throw RipUtil::DefaultException(RipUtil::FailureKind::imageBpp);
-    }
-    checkImageSize(header.width, header.height);
+    const StillImageHeader header = readStillImageHeader(input, first);
+    checkStillImageHeader(header);
 
     const RipUtil::PictureMemory::Share memory =
         files.holdPictureMemory(static_cast<uint64_t>(header.width) * static_cast<uint64_t>(header.height));

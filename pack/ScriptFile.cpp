@@ -1,7 +1,6 @@
 #include "pack/ScriptFile.h"
 
 #include "catalogue/MediaChunks.h"
-#include "media/ImageSize.h"
 #include "script/Format.h"
 
 #include <array>
@@ -23,13 +22,8 @@ bool tagAt(const std::array<uint8_t, 16>& head, size_t at, std::string_view tag)
 // call the file OK.
 bool readablePicture(RipUtil::RipInput& input, const MxChChunk& first)
 {
-    using namespace StillImage;
-    if (readMediaField(input, first, planesAt, 2) != 1 || readMediaField(input, first, bitsPerPixelAt, 2) != 8) {
-        return false;
-    }
     try {
-        checkImageSize(static_cast<int32_t>(readMediaField(input, first, widthAt, 4)),
-                       static_cast<int32_t>(readMediaField(input, first, heightAt, 4)));
+        checkStillImageHeader(readStillImageHeader(input, first));
     } catch (const std::exception&) {
         return false;
     }
